@@ -1,0 +1,184 @@
+// The tagged binary serialisation format of save files and pack indexes:
+// an object table (count, then id/offset pairs in ascending id order) in
+// front of the values. Values written with id 0 have no table entry and are
+// read back in sequence; a value read by an id that is missing leaves the
+// destination unchanged, so fields added later read as their defaults.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "file/binary_stream.h"
+
+namespace velmora {
+
+class CArchive;
+
+class ISerializable {
+public:
+    virtual ~ISerializable() = default;
+    virtual void Save(CArchive& archive) const = 0;
+    virtual void Load(CArchive& archive) = 0;
+};
+
+class CArchive {
+public:
+    // A writing archive.
+    CArchive() = default;
+    // A reading archive over bytes that must outlive it. A table that does not
+    // fit the bytes marks the archive failed.
+    explicit CArchive(std::span<const uint8_t> bytes);
+
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool IsReading() const { return reading_; }
+    // Set once any read ran past the bytes or met an impossible length.
+    bool Failed() const { return failed_; }
+
+    // Writing: table first, then data.
+    std::vector<uint8_t> Finish() const;
+
+    // --- writing ---
+    void WriteInt(int id, int32_t value);
+    void WriteBool(int id, bool value);
+    void WriteByte(int id, uint8_t value);
+    void WriteString(int id, std::string_view value);
+    void WriteObject(int id, const ISerializable& object);
+    void WriteRaw(const void* data, size_t size);
+
+    template <class T>
+    void Write(int id, const T& value) {
+        Mark(id);
+        WriteValue(value);
+    }
+
+    // --- reading: true on failure; a missing id is not a failure ---
+    bool ReadInt(int id, int32_t& value);
+    bool ReadBool(int id, bool& value);
+    bool ReadByte(int id, uint8_t& value);
+    bool ReadString(int id, std::string& value);
+    bool ReadObject(int id, ISerializable& object);
+    bool ReadRaw(void* data, size_t size);
+
+    template <class T>
+    bool Read(int id, T& value) {
+        if (!Seek(id)) return failed_;
+        T temp{};
+        if (ReadValue(temp)) return true;
+        value = std::move(temp);
+        return false;
+    }
+
+    // Whether the table holds id (reading).
+    bool Has(int id) const;
+    // Bytes left from the read position.
+    size_t Remaining() const { return bytes_.size() - position_; }
+
+private:
+    void Mark(int id);
+    // Moves the read position to id's value; false when id is missing.
+    bool Seek(int id);
+    bool Fail() {
+        failed_ = true;
+        return true;
+    }
+
+    // Encodings of each value type (id 0 inside containers).
+    void WriteValue(int32_t v) { WriteRaw4(static_cast<uint32_t>(v)); }
+    void WriteValue(uint32_t v) { WriteRaw4(v); }
+    void WriteValue(bool v) { uint8_t b = v ? 1 : 0; data_.Write(&b, 1); }
+    void WriteValue(uint8_t v) { data_.Write(&v, 1); }
+    void WriteValue(const std::string& v) { WriteString(0, v); }
+    void WriteValue(const ISerializable& v) { WriteObject(0, v); }
+    template <class A, class B>
+    void WriteValue(const std::pair<A, B>& v) { WriteValue(v.first); WriteValue(v.second); }
+    template <class T>
+    void WriteSequence(const T& c) {
+        WriteRaw4(static_cast<uint32_t>(c.size()));
+        for (const auto& e : c) WriteValue(e);
+    }
+    template <class T> void WriteValue(const std::vector<T>& c) { WriteSequence(c); }
+    template <class T> void WriteValue(const std::list<T>& c) { WriteSequence(c); }
+    template <class T> void WriteValue(const std::deque<T>& c) { WriteSequence(c); }
+    template <class T> void WriteValue(const std::set<T>& c) { WriteSequence(c); }
+    template <class K, class V>
+    void WriteValue(const std::map<K, V>& c) {
+        WriteRaw4(static_cast<uint32_t>(c.size()));
+        for (const auto& [k, v] : c) {
+            WriteValue(k);
+            WriteValue(v);
+        }
+    }
+    void WriteRaw4(uint32_t v);
+
+    bool ReadValue(int32_t& v);
+    bool ReadValue(uint32_t& v);
+    bool ReadValue(bool& v);
+    bool ReadValue(uint8_t& v);
+    bool ReadValue(std::string& v);
+    bool ReadValue(ISerializable& v);
+    template <class A, class B>
+    bool ReadValue(std::pair<A, B>& v) { return ReadValue(v.first) || ReadValue(v.second); }
+    bool ReadCount(uint32_t& count);
+    template <class C>
+    bool ReadSequence(C& c) {
+        uint32_t n;
+        if (ReadCount(n)) return true;
+        c.clear();
+        for (uint32_t i = 0; i < n; ++i) {
+            typename C::value_type e{};
+            if (ReadValue(e)) return true;
+            c.push_back(std::move(e));
+        }
+        return false;
+    }
+    template <class T> bool ReadValue(std::vector<T>& c) { return ReadSequence(c); }
+    template <class T> bool ReadValue(std::list<T>& c) { return ReadSequence(c); }
+    template <class T> bool ReadValue(std::deque<T>& c) { return ReadSequence(c); }
+    template <class T>
+    bool ReadValue(std::set<T>& c) {
+        uint32_t n;
+        if (ReadCount(n)) return true;
+        c.clear();
+        for (uint32_t i = 0; i < n; ++i) {
+            T e{};
+            if (ReadValue(e)) return true;
+            c.insert(std::move(e));
+        }
+        return false;
+    }
+    template <class K, class V>
+    bool ReadValue(std::map<K, V>& c) {
+        uint32_t n;
+        if (ReadCount(n)) return true;
+        c.clear();
+        for (uint32_t i = 0; i < n; ++i) {
+            K k{};
+            V v{};
+            if (ReadValue(k) || ReadValue(v)) return true;
+            c[std::move(k)] = std::move(v);
+        }
+        return false;
+    }
+
+    bool reading_ = false;
+    bool failed_ = false;
+    // Writing.
+    CBinaryStream data_;
+    std::map<int, uint32_t> table_;  // id -> data position (before the table)
+    // Reading.
+    std::span<const uint8_t> bytes_;
+    std::map<int, uint32_t> offsets_;  // id -> offset from the archive start
+    size_t position_ = 0;
+};
+
+}  // namespace velmora

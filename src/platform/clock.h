@@ -1,0 +1,24 @@
+// Time for the whole process: a monotonic millisecond clock, or a virtual
+// clock that only moves when told (headless runs), so runs are repeatable.
+#pragma once
+
+#include <cstdint>
+
+namespace velmora::platform {
+
+// Milliseconds since an arbitrary start; wraps like a 32-bit tick count.
+uint32_t TimeGetTime();
+
+// Finer time in units of 1/1024 ms, used by frame pacing.
+uint64_t TimeUnits();
+
+// Sleeps on the real clock; with the virtual clock it returns at once.
+void SleepMs(uint32_t ms);
+
+// Switches the process to the virtual clock starting at 0.
+void UseVirtualClock();
+bool IsVirtualClock();
+// Moves the virtual clock forward; units of 1/1024 ms.
+void AdvanceVirtualClock(uint64_t units);
+
+}  // namespace velmora::platform

@@ -1,0 +1,259 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "platform/charset.h"
+
+namespace velmora::platform {
+
+namespace {
+
+struct DirListing {
+    struct timespec mtime {};
+    std::vector<std::string> names;
+};
+
+std::map<std::string, DirListing>& ListingCache() {
+    static std::map<std::string, DirListing> cache;
+    return cache;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Entries of a directory, re-read only when the directory has changed.
+const std::vector<std::string>* ListDirectory(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto& cache = ListingCache();
+    auto it = cache.find(dir);
+    if (it != cache.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        return &it->second.names;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return nullptr;
+    DirListing listing;
+    listing.mtime = st.st_mtim;
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") listing.names.push_back(std::move(n));
+    }
+    ::closedir(d);
+    auto& slot = cache[dir];
+    slot = std::move(listing);
+    return &slot.names;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ResolveIgnoringCase(const std::string& path) {
+    if (Exists(path)) return path;
+    std::string current;
+    size_t pos = 0;
+    if (!path.empty() && path[0] == '/') {
+        current = "/";
+        pos = 1;
+    }
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        std::string component = path.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (component.empty() || component == ".") {
+            if (slash == path.size()) break;
+            continue;
+        }
+        std::string base = current.empty() ? std::string(".") : current;
+        std::string joined = current.empty() ? component
+                            : (current.back() == '/' ? current + component : current + "/" + component);
+        if (component != ".." && !Exists(joined)) {
+            const auto* names = ListDirectory(base);
+            if (!names) return std::nullopt;
+            const std::string* match = nullptr;
+            for (const auto& n : *names) {
+                if (EqualsIgnoreCase(n, component)) {
+                    match = &n;
+                    break;
+                }
+            }
+            if (!match) return std::nullopt;
+            joined = current.empty() ? *match
+                     : (current.back() == '/' ? current + *match : current + "/" + *match);
+        }
+        current = joined;
+        if (slash == path.size()) break;
+    }
+    if (current.empty() || !Exists(current)) return std::nullopt;
+    return current;
+}
+
+int64_t g_fail_after = -1;
+
+}  // namespace
+
+std::optional<std::string> ResolveDataPath(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    std::string path(name);
+    for (auto& c : path)
+        if (c == '\\') c = '/';
+    if (auto found = ResolveIgnoringCase(path)) return found;
+    if (!IsValidUtf8(path)) {
+        if (auto utf8 = ConvertCharset(path, "CP932", "UTF-8")) return ResolveIgnoringCase(*utf8);
+    }
+    return std::nullopt;
+}
+
+void ClearPathCache() { ListingCache().clear(); }
+
+bool MakeDirectories(std::string_view path, bool lastIsFile) {
+    std::string p(path);
+    for (auto& c : p)
+        if (c == '\\') c = '/';
+    size_t end = p.size();
+    if (lastIsFile) {
+        size_t slash = p.rfind('/');
+        if (slash == std::string::npos) return false;
+        end = slash;
+    }
+    for (size_t i = 1; i <= end; ++i) {
+        if (i == end || p[i] == '/') {
+            std::string prefix = p.substr(0, i);
+            if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+                struct stat st {};
+                if (::stat(prefix.c_str(), &st) != 0) return true;
+            }
+        }
+    }
+    struct stat st {};
+    return end > 0 && (::stat(p.substr(0, end).c_str(), &st) != 0 || !S_ISDIR(st.st_mode));
+}
+
+CAtomicFileWriter::~CAtomicFileWriter() { Abandon(); }
+
+bool CAtomicFileWriter::Open(std::string_view path) {
+    Abandon();
+    path_.assign(path);
+    for (auto& c : path_)
+        if (c == '\\') c = '/';
+    MakeDirectories(path_, true);
+    temp_path_ = path_ + ".tmp-XXXXXX";
+    fd_ = ::mkstemp(temp_path_.data());
+    failed_ = fd_ < 0;
+    if (fd_ >= 0) ::fchmod(fd_, 0644);
+    return failed_;
+}
+
+bool CAtomicFileWriter::Write(const void* data, size_t size) {
+    if (fd_ < 0 || failed_) return true;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        size_t chunk = size;
+        if (g_fail_after >= 0) {
+            if (g_fail_after == 0) {
+                failed_ = true;
+                return true;
+            }
+            if (static_cast<int64_t>(chunk) > g_fail_after) chunk = static_cast<size_t>(g_fail_after);
+        }
+        ssize_t n = ::write(fd_, p, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failed_ = true;
+            return true;
+        }
+        if (g_fail_after >= 0) g_fail_after -= n;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return false;
+}
+
+bool CAtomicFileWriter::Commit() {
+    if (fd_ < 0) return true;
+    bool bad = failed_ || ::fsync(fd_) != 0;
+    bad = (::close(fd_) != 0) || bad;
+    fd_ = -1;
+    if (!bad) bad = ::rename(temp_path_.c_str(), path_.c_str()) != 0;
+    if (bad) {
+        ::unlink(temp_path_.c_str());
+    } else {
+        size_t slash = path_.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+        int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    temp_path_.clear();
+    return bad;
+}
+
+void CAtomicFileWriter::Abandon() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(temp_path_.c_str());
+    }
+    temp_path_.clear();
+    failed_ = false;
+}
+
+bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> data) {
+    CAtomicFileWriter writer;
+    if (writer.Open(path)) return true;
+    if (writer.Write(data.data(), data.size())) return true;
+    return writer.Commit();
+}
+
+void FailAtomicWritesAfter(int64_t bytes) { g_fail_after = bytes; }
+
+bool RemoveFile(std::string_view path) {
+    std::string p(path);
+    for (auto& c : p)
+        if (c == '\\') c = '/';
+    return ::unlink(p.c_str()) != 0;
+}
+
+std::string GetCurrentDir() {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return {};
+    return buf;
+}
+
+bool SetCurrentDir(std::string_view path) {
+    std::string p(path);
+    for (auto& c : p)
+        if (c == '\\') c = '/';
+    return ::chdir(p.c_str()) != 0;
+}
+
+std::string ExecutablePath() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,65 @@
+// Game data on disk: names as games written on Windows spell them, found on
+// a case-sensitive file system; and files written so that a crash never
+// leaves a half-written file in place of a good one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velmora::platform {
+
+// Finds a plain file or directory for a game data name: `\` is taken as `/`,
+// the exact name is tried first, then a case-insensitive match component by
+// component, then (for a name that is not UTF-8) its Shift_JIS reading
+// converted to UTF-8. Directory listings are cached. nullopt: not found.
+std::optional<std::string> ResolveDataPath(std::string_view name);
+
+// Forgets cached directory listings (after files were added or removed).
+void ClearPathCache();
+
+// Creates every missing directory of path (not the last component when
+// lastIsFile). True on failure.
+bool MakeDirectories(std::string_view path, bool lastIsFile);
+
+// Writes a file through a temporary file in the same directory, flushed to
+// disk and renamed into place. The old file stays intact until then.
+class CAtomicFileWriter {
+public:
+    CAtomicFileWriter() = default;
+    ~CAtomicFileWriter();  // abandons an uncommitted file
+    CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+    CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+    // True on failure. Missing directories are created.
+    bool Open(std::string_view path);
+    bool Write(const void* data, size_t size);
+    // Flushes, closes and renames into place. True on failure (then the
+    // target is untouched).
+    bool Commit();
+    void Abandon();
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string path_;
+    std::string temp_path_;
+};
+
+// Whole-file form of the writer above. True on failure.
+bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> data);
+
+// Hook for tests: makes the next atomic write fail after this many bytes
+// (negative: never).
+void FailAtomicWritesAfter(int64_t bytes);
+
+bool RemoveFile(std::string_view path);
+std::string GetCurrentDir();
+bool SetCurrentDir(std::string_view path);
+// Absolute path of the running executable.
+std::string ExecutablePath();
+
+}  // namespace velmora::platform

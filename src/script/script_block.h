@@ -1,0 +1,41 @@
+// One executable element of a script: a tag with its parameters.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "file/archive.h"
+
+namespace velmora {
+
+class CScriptBlock : public ISerializable {
+public:
+    CScriptBlock() = default;
+    CScriptBlock(std::string name, int line = 0) : name(std::move(name)), line(line) {}
+
+    // "print" for text, "@" for the click wait, "\vgoto" for compiled jumps.
+    std::string name;
+    // Ordered byte-wise; positional parameters are keyed "0", "1", ...
+    std::map<std::string, std::string> params;
+    // Source line; 0 for inserted and run-time blocks, -1 for blocks from Lua.
+    int line = 0;
+
+    bool Has(const std::string& key) const { return params.count(key) != 0; }
+    // The value, or fallback when the parameter is absent.
+    const std::string& Get(const std::string& key, const std::string& fallback = Empty()) const;
+    // Tag booleans are true unless the value is exactly "0".
+    bool GetBool(const std::string& key, bool fallback) const;
+    bool IsEmpty() const { return name.empty(); }
+
+    bool operator==(const CScriptBlock& other) const {
+        return name == other.name && line == other.line && params == other.params;
+    }
+
+    void Save(CArchive& archive) const override;
+    void Load(CArchive& archive) override;
+
+private:
+    static const std::string& Empty();
+};
+
+}  // namespace velmora

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "file/archive.h"
+#include "script/script_block.h"
+
+using namespace velmora;
+using Bytes = std::vector<uint8_t>;
+
+TEST(Archive, EncodingsMatchHandWrittenBytes) {
+    struct Case {
+        const char* what;
+        std::function<void(CArchive&)> write;
+        Bytes expected;
+    };
+    const std::vector<Case> cases = {
+        {"int without id", [](CArchive& a) { a.Write(0, int32_t{0x01020304}); },
+         {0, 0, 0, 0, 4, 3, 2, 1}},
+        {"int with id", [](CArchive& a) { a.Write(7, int32_t{-1}); },
+         {1, 0, 0, 0, 7, 0, 0, 0, 12, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"bool and byte", [](CArchive& a) { a.Write(0, true); a.Write(0, uint8_t{9}); },
+         {0, 0, 0, 0, 1, 9}},
+        {"string", [](CArchive& a) { a.Write(0, std::string("ab")); },
+         {0, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'}},
+        {"list", [](CArchive& a) { a.Write(0, std::vector<int32_t>{5, 6}); },
+         {0, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}},
+        {"map in key order", [](CArchive& a) { a.Write(0, std::map<std::string, bool>{{"b", false}, {"a", true}}); },
+         {0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 1, 0, 0, 0, 'b', 0}},
+        {"ids in ascending order, offsets from archive start",
+         [](CArchive& a) { a.Write(9, true); a.Write(2, false); },
+         {2, 0, 0, 0, 2, 0, 0, 0, 21, 0, 0, 0, 9, 0, 0, 0, 20, 0, 0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        CArchive a;
+        c.write(a);
+        EXPECT_EQ(a.Finish(), c.expected) << c.what;
+    }
+}
+
+TEST(Archive, NestedObjectIsLengthPrefixedArchive) {
+    CScriptBlock block("lyc", 3);
+    block.params["id"] = "bg";
+    CArchive a;
+    a.WriteObject(0, block);
+    Bytes bytes = a.Finish();
+    // outer table (4) + length (4) + nested table 3 entries (4 + 24) + data
+    const Bytes nested_data = {3, 0, 0, 0,                    // line
+                               3, 0, 0, 0, 'l', 'y', 'c',     // name
+                               1, 0, 0, 0, 2, 0, 0, 0, 'i', 'd', 2, 0, 0, 0, 'b', 'g'};
+    ASSERT_EQ(bytes.size(), 4 + 4 + 28 + nested_data.size());
+    EXPECT_EQ(bytes[4], 28 + nested_data.size());
+    EXPECT_EQ(Bytes(bytes.end() - nested_data.size(), bytes.end()), nested_data);
+
+    CArchive r(bytes);
+    CScriptBlock back;
+    EXPECT_FALSE(r.ReadObject(0, back));
+    EXPECT_EQ(back, block);
+}
+
+TEST(Archive, MissingIdLeavesDefaultAndIsNoFailure) {
+    CArchive w;
+    w.Write(1, int32_t{42});
+    Bytes bytes = w.Finish();
+    CArchive r(bytes);
+    int32_t present = 0, missing = 77;
+    std::string text = "keep";
+    EXPECT_FALSE(r.Read(1, present));
+    EXPECT_FALSE(r.Read(2, missing));
+    EXPECT_FALSE(r.Read(3, text));
+    EXPECT_EQ(present, 42);
+    EXPECT_EQ(missing, 77);
+    EXPECT_EQ(text, "keep");
+    EXPECT_FALSE(r.Failed());
+}
+
+TEST(Archive, RoundTripOfNestedContainers) {
+    std::map<std::string, std::vector<CScriptBlock>> records;
+    records["bg"].emplace_back("lyc", 1);
+    records["bg"].back().params["file"] = "room";
+    records["chara"].emplace_back("lyprop", 2);
+    std::deque<std::set<int32_t>> queue = {{1, 2}, {}};
+    std::map<std::string, std::pair<bool, std::string>> pairs = {{"msg", {true, "auto"}}};
+
+    CArchive w;
+    w.Write(26, records);
+    w.Write(4, queue);
+    w.Write(19, pairs);
+    Bytes bytes = w.Finish();
+
+    CArchive r(bytes);
+    decltype(records) records2;
+    decltype(queue) queue2;
+    decltype(pairs) pairs2;
+    EXPECT_FALSE(r.Read(19, pairs2));
+    EXPECT_FALSE(r.Read(26, records2));
+    EXPECT_FALSE(r.Read(4, queue2));
+    EXPECT_EQ(records2, records);
+    EXPECT_EQ(queue2, queue);
+    EXPECT_EQ(pairs2, pairs);
+}
+
+TEST(Archive, OldTextElementBecomesPrint) {
+    CArchive w;
+    w.Write(1, int32_t{0});
+    w.Write(3, std::string("hello"));
+    Bytes bytes = w.Finish();
+    CArchive r(bytes);
+    CScriptBlock b;
+    b.Load(r);
+    EXPECT_EQ(b.name, "print");
+    EXPECT_EQ(b.params.at("data"), "hello");
+}
+
+TEST(Archive, CorruptLengthsFailWithoutChangingDestination) {
+    struct Case { const char* what; Bytes bytes; };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"table count beyond bytes", {0xFF, 0xFF, 0xFF, 0x7F}},
+        {"string length beyond bytes", {1, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0, 0xFF, 0xFF, 0, 0, 'a'}},
+        {"offset beyond bytes", {1, 0, 0, 0, 1, 0, 0, 0, 99, 0, 0, 0}},
+        {"list count beyond bytes", {1, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        CArchive r(c.bytes);
+        std::string s = "unchanged";
+        std::vector<std::string> list = {"kept"};
+        r.Read(1, s);
+        CArchive r2(c.bytes);
+        r2.Read(1, list);
+        EXPECT_EQ(s, "unchanged") << c.what;
+        EXPECT_EQ(list, std::vector<std::string>{"kept"}) << c.what;
+    }
+}

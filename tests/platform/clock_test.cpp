@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+
+using namespace velmora::platform;
+
+TEST(Clock, RealClockIsMonotonic) {
+    uint64_t a = TimeUnits();
+    SleepMs(2);
+    uint64_t b = TimeUnits();
+    EXPECT_GE(b - a, 2u * 1024u);
+}
+
+TEST(Clock, VirtualClockMovesOnlyWhenAdvanced) {
+    UseVirtualClock();
+    EXPECT_EQ(TimeGetTime(), 0u);
+    SleepMs(1000);
+    EXPECT_EQ(TimeGetTime(), 0u);
+    for (int i = 0; i < 60; ++i) AdvanceVirtualClock(1024000 / 60);
+    // 60 frames of 1/60 s: one second, less the rounding of each frame.
+    EXPECT_EQ(TimeGetTime(), 999u);
+    EXPECT_TRUE(IsVirtualClock());
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/file_system.h"
+
+namespace fs = std::filesystem;
+using namespace velmora::platform;
+
+namespace {
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("velmora-fs-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    void Touch(const fs::path& p, const std::string& text = "x") {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    static std::string Slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path root_;
+};
+}  // namespace
+
+TEST_F(TempDir, ResolvesBackslashesAndCase) {
+    Touch(root_ / "Graphic" / "BG" / "Room.png");
+    const std::string base = root_.string();
+    struct Case { std::string name; bool found; };
+    const Case cases[] = {
+        {base + "/Graphic/BG/Room.png", true},
+        {base + "\\Graphic\\BG\\Room.png", true},
+        {base + "/graphic/bg/room.PNG", true},
+        {base + "\\GRAPHIC\\bg\\ROOM.png", true},
+        {base + "/graphic/bg/room.jpg", false},
+        {base + "/graphics/bg/room.png", false},
+    };
+    for (const auto& c : cases) {
+        auto r = ResolveDataPath(c.name);
+        EXPECT_EQ(r.has_value(), c.found) << c.name;
+        if (r) {
+            EXPECT_EQ(*r, (root_ / "Graphic" / "BG" / "Room.png").string());
+        }
+    }
+}
+
+TEST_F(TempDir, ExactNameWinsOverCaseInsensitiveMatch) {
+    Touch(root_ / "a.txt", "lower");
+    Touch(root_ / "A.txt", "upper");
+    EXPECT_EQ(*ResolveDataPath((root_ / "A.txt").string()), (root_ / "A.txt").string());
+    EXPECT_EQ(*ResolveDataPath((root_ / "a.txt").string()), (root_ / "a.txt").string());
+}
+
+TEST_F(TempDir, ShiftJisNameFindsUtf8File) {
+    Touch(root_ / "\xE3\x81\x82.txt");  // あ.txt in UTF-8
+    auto r = ResolveDataPath(root_.string() + "/\x82\xA0.txt");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, (root_ / "\xE3\x81\x82.txt").string());
+}
+
+TEST_F(TempDir, NewFileIsSeenAfterDirectoryChanges) {
+    EXPECT_FALSE(ResolveDataPath((root_ / "late.TXT").string()));
+    Touch(root_ / "LATE.txt");
+    EXPECT_TRUE(ResolveDataPath((root_ / "late.TXT").string()));
+}
+
+TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
+    const auto target = root_ / "save" / "deep" / "slot.dat";
+    const std::string first = "first version";
+    ASSERT_FALSE(WriteFileAtomically(target.string(),
+                                     {reinterpret_cast<const uint8_t*>(first.data()), first.size()}));
+    EXPECT_EQ(Slurp(target), first);
+    const std::string second(100000, 'z');
+    ASSERT_FALSE(WriteFileAtomically(target.string(),
+                                     {reinterpret_cast<const uint8_t*>(second.data()), second.size()}));
+    EXPECT_EQ(Slurp(target), second);
+}
+
+TEST_F(TempDir, FailedWriteLeavesOldFileAndNoTemporary) {
+    const auto target = root_ / "slot.dat";
+    Touch(target, "good old data");
+    FailAtomicWritesAfter(10);
+    const std::string next(1000, 'n');
+    EXPECT_TRUE(WriteFileAtomically(target.string(),
+                                    {reinterpret_cast<const uint8_t*>(next.data()), next.size()}));
+    FailAtomicWritesAfter(-1);
+    EXPECT_EQ(Slurp(target), "good old data");
+    int files = 0;
+    for (auto& e : fs::directory_iterator(root_)) (void)e, ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(TempDir, AbandonedWriterLeavesNothing) {
+    const auto target = root_ / "never.dat";
+    {
+        CAtomicFileWriter w;
+        ASSERT_FALSE(w.Open(target.string()));
+        ASSERT_FALSE(w.Write("abc", 3));
+    }
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_empty(root_));
+}
