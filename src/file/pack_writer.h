@@ -1,0 +1,62 @@
+// Writing pack archives (velmora-pack and tests).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file/pack_index.h"
+
+namespace velmora {
+
+class CPackWriter {
+public:
+    struct CEntry {
+        std::string name;  // `\` separators
+        uint64_t size = 0;
+        // Either held in memory or read from a file (any game name) at an offset.
+        std::vector<uint8_t> bytes;
+        std::string sourcePath;
+        uint64_t sourceOffset = 0;
+    };
+    // (bytes written so far, total bytes)
+    using Progress = std::function<void(uint64_t, uint64_t)>;
+
+    explicit CPackWriter(EPackFormat format = EPackFormat::Pf2) : format_(format) {}
+
+    // `/` in names is stored as `\`. A later entry of the same name wins.
+    void AddBytes(std::string_view name, std::vector<uint8_t> bytes);
+    void AddFile(std::string_view name, std::string sourcePath, uint64_t offset, uint64_t size);
+    // Entries sorted by name, duplicates removed.
+    const std::vector<CEntry>& Entries();
+    // Sum of the entry sizes.
+    uint64_t DataSize() const;
+
+    // Writes the archive to path (atomically). With maxPartSize > 0, entries
+    // are spread over the main archive and parts "<path>.000", ... so that
+    // each file holds at most maxPartSize bytes of entry data (a larger entry
+    // gets a file of its own). True on failure, reason in error.
+    bool Write(std::string_view path, std::string* error = nullptr, uint64_t maxPartSize = 0,
+               const Progress& progress = {});
+    // The archive as bytes, laid out to start at base in its host file.
+    bool ToBytes(std::vector<uint8_t>& out, uint64_t base = 0, std::string* error = nullptr);
+    // Appends the archive to a copy of the host file at path (MZ or any other
+    // executable): offsets are made absolute and the base goes into the last
+    // four bytes. Written atomically; the file keeps its permissions.
+    bool AppendTo(std::string_view hostPath, std::string* error = nullptr, const Progress& progress = {});
+
+private:
+    class CSink;
+    std::vector<uint8_t> BuildIndex(const std::vector<const CEntry*>& entries, uint64_t dataStart) const;
+    uint64_t HeaderSize(const std::vector<const CEntry*>& entries) const;
+    bool WriteArchive(CSink& sink, const std::vector<const CEntry*>& entries, uint64_t base,
+                      std::string* error, const Progress& progress, uint64_t& done, uint64_t total);
+
+    EPackFormat format_;
+    std::vector<CEntry> entries_;
+    bool sorted_ = true;
+};
+
+}  // namespace velmora
