@@ -1,0 +1,64 @@
+#include "platform/native_library.h"
+
+#include <dlfcn.h>
+
+#include <vector>
+
+namespace velmora::platform {
+
+namespace {
+
+std::vector<std::string> Candidates(std::string_view module, std::string_view directory) {
+    std::string dir(directory);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    std::string name(module);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    std::vector<std::string> out;
+    auto add = [&](const std::string& n) {
+        if (n.find('/') == std::string::npos || n[0] != '/') out.push_back(dir + n);
+        else out.push_back(n);
+    };
+    add(name);
+    std::string base = name;
+    size_t slash = base.rfind('/');
+    std::string prefix = slash == std::string::npos ? "" : base.substr(0, slash + 1);
+    std::string file = slash == std::string::npos ? base : base.substr(slash + 1);
+    if (file.size() > 4) {
+        std::string ext = file.substr(file.size() - 4);
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".dll") {
+            std::string stem = file.substr(0, file.size() - 4);
+            add(prefix + "lib" + stem + ".so");
+            add(prefix + stem + ".so");
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> CallNativeStringFunction(std::string_view module, std::string_view function,
+                                                     std::string_view argument, std::string_view directory) {
+    void* handle = nullptr;
+    for (const std::string& path : Candidates(module, directory)) {
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle) break;
+    }
+    if (!handle) return std::nullopt;
+    using Function = const char* (*)(const char*);
+    using Deleter = void (*)(const char*);
+    auto fn = reinterpret_cast<Function>(dlsym(handle, std::string(function).c_str()));
+    if (!fn) {
+        dlclose(handle);
+        return std::nullopt;
+    }
+    std::string arg(argument);
+    const char* result = fn(arg.c_str());
+    std::string copy = result ? std::string(result) : std::string();
+    if (auto del = reinterpret_cast<Deleter>(dlsym(handle, "Delete"))) del(result);
+    dlclose(handle);
+    return copy;
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,288 @@
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/key_state.h"
+
+namespace velmora::platform {
+
+namespace {
+
+// SDL key codes onto Windows virtual-key codes, which scripts use.
+int VirtualKeyOf(const SDL_Keysym& key) {
+    SDL_Keycode k = key.sym;
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + (k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 97 + (k - SDLK_KP_1);
+    switch (k) {
+    case SDLK_KP_0: return 96;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 17;
+    case SDLK_LALT:
+    case SDLK_RALT: return 18;
+    case SDLK_PAUSE: return 19;
+    case SDLK_CAPSLOCK: return 20;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    case SDLK_KP_MULTIPLY: return 106;
+    case SDLK_KP_PLUS: return 107;
+    case SDLK_KP_MINUS: return 109;
+    case SDLK_KP_PERIOD: return 110;
+    case SDLK_KP_DIVIDE: return 111;
+    default: return 0;
+    }
+}
+
+int ButtonOf(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return VK_LBUTTON;
+    case SDL_BUTTON_RIGHT: return VK_RBUTTON;
+    case SDL_BUTTON_MIDDLE: return VK_MBUTTON;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+struct CSdlWindow::CImpl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_width = 0;
+    int texture_height = 0;
+};
+
+CSdlWindow::CSdlWindow() : impl_(std::make_unique<CImpl>()) {}
+
+CSdlWindow::~CSdlWindow() { Destroy(); }
+
+bool CSdlWindow::InitVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
+}
+
+void CSdlWindow::GetScreenSize(int& width, int& height) {
+    SDL_Rect rect{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &rect) != 0 || rect.w <= 0) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            rect.w = mode.w;
+            rect.h = mode.h;
+        }
+    }
+    width = rect.w;
+    height = rect.h;
+}
+
+bool CSdlWindow::Create(std::string_view title, int x, int y, int width, int height, const SWindowStyle& style) {
+    Destroy();
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (style.frameless)
+        flags |= SDL_WINDOW_BORDERLESS;
+    else if (style.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    std::string t(title);
+    int px = x == kCentred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : x;
+    int py = y == kCentred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : y;
+    impl_->window = SDL_CreateWindow(t.c_str(), px, py, width, height, flags);
+    if (!impl_->window) return true;
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED);
+    if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl_->renderer) {
+        Destroy();
+        return true;
+    }
+    SDL_ShowWindow(impl_->window);
+    platform::SetClientSize(width, height);
+    SetCursorWarpHandler([this](int cx, int cy) {
+        if (impl_->window) SDL_WarpMouseInWindow(impl_->window, cx, cy);
+    });
+    return false;
+}
+
+void CSdlWindow::Destroy() {
+    if (impl_->texture) SDL_DestroyTexture(impl_->texture);
+    if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
+    if (impl_->window) {
+        SDL_DestroyWindow(impl_->window);
+        SetCursorWarpHandler(nullptr);
+    }
+    impl_->texture = nullptr;
+    impl_->renderer = nullptr;
+    impl_->window = nullptr;
+}
+
+bool CSdlWindow::IsCreated() const { return impl_->window != nullptr; }
+
+void CSdlWindow::GetFrameSize(int& width, int& height) const {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (impl_->window) SDL_GetWindowBordersSize(impl_->window, &top, &left, &bottom, &right);
+    width = left + right;
+    height = top + bottom;
+}
+
+void CSdlWindow::GetClientSize(int& width, int& height) const {
+    width = height = 0;
+    if (impl_->window) SDL_GetWindowSize(impl_->window, &width, &height);
+}
+
+void CSdlWindow::GetPosition(int& x, int& y) const {
+    x = y = 0;
+    if (impl_->window) SDL_GetWindowPosition(impl_->window, &x, &y);
+}
+
+void CSdlWindow::SetTitle(std::string_view utf8) {
+    if (impl_->window) SDL_SetWindowTitle(impl_->window, std::string(utf8).c_str());
+}
+
+void CSdlWindow::SetFullscreen(bool on) {
+    if (impl_->window) SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void CSdlWindow::SetClientSize(int width, int height) {
+    if (impl_->window) SDL_SetWindowSize(impl_->window, width, height);
+}
+
+void CSdlWindow::SetResizable(bool on) {
+    if (impl_->window) SDL_SetWindowResizable(impl_->window, on ? SDL_TRUE : SDL_FALSE);
+}
+
+void CSdlWindow::Clear() {
+    if (!impl_->renderer) return;
+    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(impl_->renderer);
+    SDL_RenderPresent(impl_->renderer);
+}
+
+void CSdlWindow::Present(const uint32_t* pixels, int width, int height, int pitch_bytes) {
+    if (!impl_->renderer || !pixels || width <= 0 || height <= 0) return;
+    if (!impl_->texture || impl_->texture_width != width || impl_->texture_height != height) {
+        if (impl_->texture) SDL_DestroyTexture(impl_->texture);
+        impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           width, height);
+        impl_->texture_width = width;
+        impl_->texture_height = height;
+        if (!impl_->texture) return;
+    }
+    SDL_UpdateTexture(impl_->texture, nullptr, pixels, pitch_bytes);
+    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(impl_->renderer);
+    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+    SDL_RenderPresent(impl_->renderer);
+}
+
+bool CSdlWindow::PollEvent(SWindowEvent& out) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        out = SWindowEvent{};
+        switch (e.type) {
+        case SDL_QUIT:
+            out.kind = SWindowEvent::CLOSE;
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                out.kind = SWindowEvent::CLOSE;
+                return true;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                platform::SetClientSize(e.window.data1, e.window.data2);
+                out.kind = SWindowEvent::RESIZED;
+                out.width = e.window.data1;
+                out.height = e.window.data2;
+                return true;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                out.kind = SWindowEvent::MAXIMIZED;
+                return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                SetWindowForeground(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                SetWindowForeground(false);
+                // Keys released while away would otherwise stay down.
+                ReleaseAllKeys();
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            int vk = VirtualKeyOf(e.key.keysym);
+            if (vk == 0) break;
+            bool down = e.type == SDL_KEYDOWN;
+            SetKeyDown(vk, down);
+            if (down && e.key.repeat) break;
+            out.kind = down ? SWindowEvent::KEY_DOWN : SWindowEvent::KEY_UP;
+            out.code = vk;
+            out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int vk = ButtonOf(e.button.button);
+            if (vk == 0) break;
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            SetKeyDown(vk, down);
+            SetCursorClientPosition(e.button.x, e.button.y);
+            out.kind = down ? SWindowEvent::BUTTON_DOWN : SWindowEvent::BUTTON_UP;
+            out.code = vk;
+            out.x = e.button.x;
+            out.y = e.button.y;
+            return true;
+        }
+        case SDL_MOUSEMOTION:
+            SetCursorClientPosition(e.motion.x, e.motion.y);
+            out.kind = SWindowEvent::MOUSE_MOVE;
+            out.x = e.motion.x;
+            out.y = e.motion.y;
+            return true;
+        case SDL_MOUSEWHEEL: {
+            int dy = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+            if (dy == 0) break;
+            out.kind = SWindowEvent::WHEEL;
+            out.up = dy > 0;
+            return true;
+        }
+        case SDL_TEXTINPUT:
+            out.kind = SWindowEvent::TEXT_INPUT;
+            out.text = e.text.text;
+            return true;
+        case SDL_TEXTEDITING:
+            out.kind = SWindowEvent::TEXT_EDITING;
+            out.text = e.edit.text;
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void ShowMessageBox(std::string_view caption, std::string_view text, bool error) {
+    std::string c(caption), t(text);
+    Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    if (SDL_ShowSimpleMessageBox(flags, c.c_str(), t.c_str(), nullptr) != 0)
+        std::fprintf(stderr, "%s%s%s\n", c.c_str(), c.empty() ? "" : ": ", t.c_str());
+}
+
+}  // namespace velmora::platform
