@@ -1,0 +1,73 @@
+// The process-wide input object: five-state records of the 256 virtual key
+// codes (mouse buttons included), two wheel pseudo-keys, and the mouse in
+// client and stage coordinates. Polled once per frame.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora {
+
+class CInput {
+public:
+    enum KeyState { UP = 0, PRESSED = 1, HELD = 2, REPEATING = 3, RELEASED = 4 };
+    static constexpr int kWheelUp = 136;
+    static constexpr int kWheelDown = 137;
+
+    struct Point {
+        int x = 0;
+        int y = 0;
+        bool operator==(const Point&) const = default;
+    };
+
+    // Created on first use (the main window creates it); Destroy at shutdown.
+    static CInput& Instance();
+    static void Destroy();
+
+    CInput() = default;
+    virtual ~CInput() = default;
+
+    // Polls every key but the wheel codes.
+    void Update(uint32_t now);
+    // Records one wheel step; returns its pseudo-key code.
+    int Wheel(bool up);
+
+    Point GetClientMousePosition();
+    Point GetMousePosition();
+    bool IsMouseInClient();
+    // Moves the system cursor to a stage position.
+    void SetMousePosition(int x, int y);
+    void SetScale(float scale) { scale_ = scale; }
+    void SetOffset(float x, float y) {
+        offset_x_ = x;
+        offset_y_ = y;
+    }
+
+    bool IsPressed(int key);
+    bool IsDown(int key);
+    bool IsRepeat(int key);
+    bool IsReleased(int key);
+
+    int GetState(int key) const { return key >= 0 && key < 256 ? state_[static_cast<size_t>(key)] : UP; }
+    int GetRepeatDelay() const { return repeat_delay_; }
+
+private:
+    // The foreground and in-client rules shared by the four queries; -1 when
+    // the query must answer false, else the state to test.
+    int Query(int key);
+    void Consume(int key);
+    void ReadMouse();
+
+    int repeat_delay_ = 500;
+    std::array<int, 256> state_{};
+    std::array<uint32_t, 256> press_time_{};
+    bool mouse_read_ = false;
+    Point stage_mouse_;
+    Point client_mouse_;
+    float scale_ = 1.0f;
+    float offset_x_ = 0.0f;
+    float offset_y_ = 0.0f;
+};
+
+}  // namespace velmora
