@@ -1,0 +1,121 @@
+// A character-driven scanner for tag languages: text runs, bracketed tags,
+// one-character tags, line commands, comments and escapes. It recognises
+// each construct by the character under the cursor and reports it through
+// the hooks; a derived class decides what to build.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+class CScriptParser {
+public:
+    using Params = std::map<std::string, std::string>;
+
+    CScriptParser();
+    virtual ~CScriptParser() = default;
+    CScriptParser(const CScriptParser&) = delete;
+    CScriptParser& operator=(const CScriptParser&) = delete;
+
+    // Takes a copy of the text; an embedded zero byte ends it.
+    virtual void SetSource(std::string_view text, int encoding);
+    virtual void Parse();
+
+    int Line() const { return line_; }
+    int Encoding() const { return encoding_; }
+
+protected:
+    virtual void OnSingleCharTag(char ch) {}
+    // headChar is the line-head command character, or 0 for a line tag that
+    // starts with a letter.
+    virtual void OnLineCommand(char headChar, const std::string& name,
+                               const std::vector<std::string>& args) {}
+    virtual void OnTag(char openChar, char closeChar, const std::string& name, Params& params) {}
+    virtual void OnLineHead() {}
+    virtual void OnText(const std::string& text) {}
+    // lastChar: the whole byte sequence of the line's last character.
+    virtual void OnTextEnd(const std::string& lastChar) {}
+    virtual void OnBlankLine() {}
+
+    virtual void ParseLineCommand(char headChar);
+    virtual void ParseTag(char openChar);
+    virtual void ParseText();
+    // Skips tabs, carriage returns, comments and, when asked, spaces and
+    // newlines. True when anything was skipped.
+    virtual bool SkipIgnorable(bool skipSpaces, bool skipNewlines);
+    // Appends up to (not including) a delimiter; escapes taken literally.
+    virtual void ReadUntil(std::string_view delimiters, std::string& out);
+    // ReadUntil that also ends where something ignorable was skipped.
+    virtual void ReadToken(std::string_view delimiters, std::string& out);
+
+    // Steps one byte, counting lines and the line-head state.
+    void Advance();
+    // Steps one whole character (a lead byte and its further bytes).
+    void AdvanceChar();
+    // Parses text as if it stood at the cursor; never nested.
+    void InsertText(const std::string& text);
+
+    char Current() const { return *cursor_; }
+    bool AtEnd() const { return cursor_ >= end_; }
+    const char* Cursor() const { return cursor_; }
+    const char* SourceEnd() const { return end_; }
+    bool AtLineHead() const { return line_head_ != 0; }
+    bool IsInserting() const { return inserting_; }
+
+    // Configuration.
+    void SetSingleCharTags(std::string_view chars);
+    void SetLineHeadCommands(std::string_view chars);
+    void AddLineHeadCommand(char ch);
+    void SetTagBracket(char open, char close);
+    void SetLineComments(std::vector<std::string> prefixes);
+    void SetBlockComments(std::vector<std::pair<std::string, std::string>> delimiters);
+    void SetLineTagsEnabled(bool enabled) { line_tags_ = enabled; }
+    void SetEscapeChar(char ch);
+
+    int line_ = 1;
+
+private:
+    enum CharClass : uint8_t {
+        kSingleChar = 1,
+        kLineHead = 2,
+        kOpenBracket = 4,
+        kCommentStart = 8,
+        kEscape = 16,
+    };
+    void SetClass(char ch, uint8_t flag, bool on);
+    bool Has(char ch, uint8_t flag) const { return (classes_[static_cast<uint8_t>(ch)] & flag) != 0; }
+    // Moves the cursor by n bytes (clamped), counting lines like Advance.
+    void Skip(size_t n);
+    bool StartsWith(std::string_view text) const;
+    // The line-command hook, reporting the line on which the command ended.
+    void CallLineCommand(char headChar, int endLine, const std::string& name,
+                         const std::vector<std::string>& args);
+
+    std::string source_;
+    const char* start_ = nullptr;
+    const char* cursor_ = nullptr;
+    const char* end_ = nullptr;
+    int line_head_ = 1;
+    int encoding_ = 0;
+    std::string single_chars_;
+    std::string line_heads_;
+    std::map<char, char> brackets_;
+    std::vector<std::string> line_comments_;
+    std::vector<std::pair<std::string, std::string>> block_comments_;
+    bool line_tags_ = true;
+    char escape_ = '\\';
+    bool inserting_ = false;
+    std::array<uint8_t, 256> classes_{};
+
+protected:
+    // Where the current text run began (kept across inserted text).
+    const char* text_start_ = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,39 @@
+// One script value: an integer or a string, converted on demand and cached.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+class CVariant {
+public:
+    CVariant() = default;
+    explicit CVariant(int32_t number) : number_(number) {}
+    explicit CVariant(std::string text) : is_string_(true), text_(std::move(text)) {}
+
+    // "%d" of an integer; the text of a string.
+    const std::string& ToString() const;
+    // Strings convert like an unsigned 32-bit strtoul (base 16 after "0x"),
+    // read back as signed, so "-5" gives -5.
+    int32_t ToInt() const;
+    void SetString(std::string text);
+    void SetInt(int32_t number);
+    bool IsString() const { return is_string_; }
+    // Integers; strings "0x" + hex digits or optional "-" + decimal digits.
+    bool IsNumeric() const;
+
+private:
+    bool is_string_ = false;
+    mutable bool cache_valid_ = false;
+    mutable std::string text_;
+    mutable int32_t number_ = 0;
+};
+
+// The string-to-integer conversion of CVariant::ToInt.
+int32_t StringToInt(std::string_view text);
+// The numeric test of CVariant::IsNumeric for a string.
+bool IsNumericString(std::string_view text);
+
+}  // namespace velmora

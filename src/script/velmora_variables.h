@@ -1,0 +1,62 @@
+// The engine's variable store: name spaces by prefix ("g." persistent, "s."
+// engine status, "t." temporary, anything else saved per slot), a stack of
+// local scopes for calls and macros, and serialisation for save data.
+#pragma once
+
+#include <list>
+#include <string>
+#include <string_view>
+
+#include "file/archive.h"
+#include "script/compute.h"
+
+namespace velmora {
+
+class CScriptBlock;
+
+class CVelmoraVariables : public CCompute, public ISerializable {
+public:
+    CVelmoraVariables() = default;
+    explicit CVelmoraVariables(int encoding) { SetEncoding(encoding); }
+
+    // The top local scope wins when it has the name; otherwise this store.
+    CVariant* Find(std::string_view name) override;
+    int32_t GetInt(std::string_view name) override;
+    std::string GetString(std::string_view name) override;
+    // Always store here (never in a scope); an unchanged value does nothing;
+    // a change to a "g." name sets the global-data-changed flag.
+    void SetInt(std::string_view name, int32_t number) override;
+    void SetString(std::string_view name, std::string_view text) override;
+
+    // Local scopes: one per active call or macro call.
+    void PushLocalScope();
+    void PopLocalScope();
+    // nullptr without scopes.
+    CVelmoraVariables* TopLocalScope();
+    const std::list<CVelmoraVariables>& LocalScopes() const { return scopes_; }
+
+    bool IsGlobalDataChanged() const { return global_changed_; }
+    void SetGlobalDataChanged(bool changed) { global_changed_ = changed; }
+
+    // Ids 1 quote set, 2 game variables (no "g.", "s.", "t."), 3 scopes.
+    // Loading replaces every variable; restored values are strings.
+    void Save(CArchive& archive) const override;
+    void Load(CArchive& archive) override;
+
+private:
+    // Not a std::deque: scopes are the element type's own class, and pointers
+    // to them must stay valid while others are pushed.
+    std::list<CVelmoraVariables> scopes_;
+    bool global_changed_ = false;
+};
+
+// Whether a variable belongs to the per-slot save (no "g.", "s.", "t.").
+bool IsSlotVariable(std::string_view name);
+
+// The `$` convention of tag parameters: a value beginning with k `$`
+// characters loses them and is evaluated k times; others are returned as is.
+std::string ExpandDollar(CCompute& variables, std::string_view value);
+// ExpandDollar over every parameter of a block.
+void ExpandDollarParameters(CCompute& variables, CScriptBlock& block);
+
+}  // namespace velmora
