@@ -35,7 +35,8 @@ public:
     int GetEncoding() const { return encoding_; }
     const std::string& GetName() const { return name_; }
 
-    // The value, or "" / fallback when the key is missing.
+    // The value; "" when the key is missing, fallback when it is missing or
+    // empty.
     std::string GetString(std::string_view section, std::string_view key) const;
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback) const;
     // The leading decimal integer of the value (0 when none); fallback when

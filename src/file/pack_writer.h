@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,8 @@ public:
     // `/` in names is stored as `\`. A later entry of the same name wins.
     void AddBytes(std::string_view name, std::vector<uint8_t> bytes);
     void AddFile(std::string_view name, std::string sourcePath, uint64_t offset, uint64_t size);
-    // Entries sorted by name, duplicates removed.
-    const std::vector<CEntry>& Entries();
+    // Entries by name, in byte order.
+    const std::map<std::string, CEntry>& Entries() const { return entries_; }
     // Sum of the entry sizes.
     uint64_t DataSize() const;
 
@@ -47,16 +48,17 @@ public:
     // four bytes. Written atomically; the file keeps its permissions.
     bool AppendTo(std::string_view hostPath, std::string* error = nullptr, const Progress& progress = {});
 
-private:
+    // Where archive bytes go (a file or memory).
     class CSink;
-    std::vector<uint8_t> BuildIndex(const std::vector<const CEntry*>& entries, uint64_t dataStart) const;
-    uint64_t HeaderSize(const std::vector<const CEntry*>& entries) const;
+
+private:
+    bool BuildIndex(const std::vector<const CEntry*>& entries, uint64_t base, std::vector<uint8_t>& out,
+                    std::string* error) const;
     bool WriteArchive(CSink& sink, const std::vector<const CEntry*>& entries, uint64_t base,
-                      std::string* error, const Progress& progress, uint64_t& done, uint64_t total);
+                      std::string* error, const Progress& progress, uint64_t& done, uint64_t total) const;
 
     EPackFormat format_;
-    std::vector<CEntry> entries_;
-    bool sorted_ = true;
+    std::map<std::string, CEntry> entries_;
 };
 
 }  // namespace velmora

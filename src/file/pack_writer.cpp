@@ -1,0 +1,266 @@
+#include "file/pack_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "file/archive.h"
+#include "file/pack_file.h"
+#include "platform/file_system.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr size_t kPf0NameSize = 260;
+constexpr size_t kPf0RecordSize = kPf0NameSize + 8;
+constexpr size_t kCopyPiece = size_t{1} << 20;
+constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
+
+void Store32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+bool Fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return true;
+}
+
+std::string GameName(std::string_view name) {
+    std::string n(name);
+    std::replace(n.begin(), n.end(), '/', '\\');
+    return n;
+}
+
+}  // namespace
+
+class CPackWriter::CSink {
+public:
+    virtual ~CSink() = default;
+    virtual bool Write(const void* data, size_t size) = 0;
+};
+
+namespace {
+
+class CMemorySink : public CPackWriter::CSink {
+public:
+    explicit CMemorySink(std::vector<uint8_t>& out) : out_(out) {}
+    bool Write(const void* data, size_t size) override {
+        const auto* p = static_cast<const uint8_t*>(data);
+        out_.insert(out_.end(), p, p + size);
+        return false;
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+};
+
+class CFileSink : public CPackWriter::CSink {
+public:
+    explicit CFileSink(platform::CAtomicFileWriter& out) : out_(out) {}
+    bool Write(const void* data, size_t size) override { return out_.Write(data, size); }
+
+private:
+    platform::CAtomicFileWriter& out_;
+};
+
+}  // namespace
+
+void CPackWriter::AddBytes(std::string_view name, std::vector<uint8_t> bytes) {
+    CEntry entry;
+    entry.name = GameName(name);
+    entry.size = bytes.size();
+    entry.bytes = std::move(bytes);
+    entries_.insert_or_assign(entry.name, std::move(entry));
+}
+
+void CPackWriter::AddFile(std::string_view name, std::string sourcePath, uint64_t offset, uint64_t size) {
+    CEntry entry;
+    entry.name = GameName(name);
+    entry.size = size;
+    entry.sourcePath = std::move(sourcePath);
+    entry.sourceOffset = offset;
+    entries_.insert_or_assign(entry.name, std::move(entry));
+}
+
+uint64_t CPackWriter::DataSize() const {
+    uint64_t total = 0;
+    for (const auto& [name, entry] : entries_) total += entry.size;
+    return total;
+}
+
+bool CPackWriter::BuildIndex(const std::vector<const CEntry*>& entries, uint64_t base, std::vector<uint8_t>& out,
+                             std::string* error) const {
+    out.clear();
+    const char signature[3] = {'p', 'f', static_cast<char>('0' + static_cast<int>(format_))};
+    out.insert(out.end(), signature, signature + 3);
+
+    if (format_ == EPackFormat::Pf0) {
+        // pf0 offsets count from the archive's start; the reader adds the base.
+        const uint64_t header = 7 + uint64_t{entries.size()} * kPf0RecordSize;
+        out.resize(header, 0);
+        Store32(out.data() + 3, static_cast<uint32_t>(entries.size()));
+        uint64_t at = header;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const CEntry& e = *entries[i];
+            if (e.name.size() >= kPf0NameSize) return Fail(error, "name too long for pf0: " + e.name);
+            if (at + e.size > kMax32 || base + at + e.size > kMax32) return Fail(error, "archive larger than 4 GiB");
+            uint8_t* record = out.data() + 7 + i * kPf0RecordSize;
+            std::memcpy(record, e.name.data(), e.name.size());
+            Store32(record + kPf0NameSize, static_cast<uint32_t>(at));
+            Store32(record + kPf0NameSize + 4, static_cast<uint32_t>(e.size));
+            at += e.size;
+        }
+        return false;
+    }
+
+    // The index length does not depend on the offsets' values, so a first
+    // pass with zeros measures it.
+    auto build = [&](uint64_t data_start, std::vector<uint8_t>& index) {
+        CArchive archive;
+        archive.Write(0, static_cast<int32_t>(entries.size()));
+        uint64_t at = data_start;
+        for (const CEntry* e : entries) {
+            archive.WriteString(0, e->name);
+            if (format_ == EPackFormat::Pf1) {
+                archive.Write(0, static_cast<uint32_t>(at));
+                archive.Write(0, static_cast<uint32_t>(e->size));
+            } else {
+                archive.WriteObject(0, CPackFile::CHeader({}, at, e->size));
+            }
+            at += e->size;
+        }
+        index = archive.Finish();
+        return at;
+    };
+    std::vector<uint8_t> index;
+    build(0, index);
+    const uint64_t data_start = base + 7 + index.size();
+    if (build(data_start, index) > kMax32) return Fail(error, "archive larger than 4 GiB");
+    if (format_ == EPackFormat::Pf3) ScramblePackIndex(index.data(), index.size());
+    out.resize(7);
+    Store32(out.data() + 3, static_cast<uint32_t>(index.size()));
+    out.insert(out.end(), index.begin(), index.end());
+    return false;
+}
+
+bool CPackWriter::WriteArchive(CSink& sink, const std::vector<const CEntry*>& entries, uint64_t base,
+                               std::string* error, const Progress& progress, uint64_t& done, uint64_t total) const {
+    std::vector<uint8_t> header;
+    if (BuildIndex(entries, base, header, error)) return true;
+    if (sink.Write(header.data(), header.size())) return Fail(error, "write failed");
+    std::vector<uint8_t> piece;
+    for (const CEntry* e : entries) {
+        if (e->sourcePath.empty()) {
+            if (!e->bytes.empty() && sink.Write(e->bytes.data(), e->bytes.size())) return Fail(error, "write failed");
+            done += e->size;
+            if (progress) progress(done, total);
+            continue;
+        }
+        CFile source;
+        if (source.Open(e->sourcePath)) return Fail(error, "cannot open " + e->sourcePath);
+        if (source.Seek(static_cast<int64_t>(e->sourceOffset), 0) != 0)
+            return Fail(error, "cannot seek in " + e->sourcePath);
+        piece.resize(static_cast<size_t>(std::min<uint64_t>(kCopyPiece, std::max<uint64_t>(e->size, 1))));
+        uint64_t left = e->size;
+        while (left > 0) {
+            size_t n = source.Read(piece.data(), static_cast<size_t>(std::min<uint64_t>(left, piece.size())));
+            if (n == 0) return Fail(error, e->sourcePath + " is shorter than expected");
+            if (sink.Write(piece.data(), n)) return Fail(error, "write failed");
+            left -= n;
+            done += n;
+            if (progress) progress(done, total);
+        }
+    }
+    return false;
+}
+
+bool CPackWriter::ToBytes(std::vector<uint8_t>& out, uint64_t base, std::string* error) {
+    out.clear();
+    std::vector<const CEntry*> all;
+    for (const auto& [name, entry] : entries_) all.push_back(&entry);
+    CMemorySink sink(out);
+    uint64_t done = 0;
+    return WriteArchive(sink, all, base, error, {}, done, DataSize());
+}
+
+bool CPackWriter::Write(std::string_view path, std::string* error, uint64_t maxPartSize, const Progress& progress) {
+    std::vector<std::vector<const CEntry*>> groups(1);
+    uint64_t group_size = 0;
+    for (const auto& [name, entry] : entries_) {
+        if (maxPartSize > 0 && !groups.back().empty() && group_size + entry.size > maxPartSize) {
+            groups.emplace_back();
+            group_size = 0;
+        }
+        groups.back().push_back(&entry);
+        group_size += entry.size;
+    }
+    if (groups.size() > 1001) return Fail(error, "more than 1000 part files needed; use a larger split size");
+    const uint64_t total = DataSize();
+    uint64_t done = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::string file(path);
+        if (g > 0) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, ".%03d", static_cast<int>(g - 1));
+            file += suffix;
+        }
+        platform::CAtomicFileWriter out;
+        if (out.Open(file)) return Fail(error, "cannot create " + file);
+        CFileSink sink(out);
+        if (WriteArchive(sink, groups[g], 0, error, progress, done, total)) return true;
+        if (out.Commit()) return Fail(error, "cannot write " + file);
+    }
+    return false;
+}
+
+bool CPackWriter::AppendTo(std::string_view hostPath, std::string* error, const Progress& progress) {
+    const std::string host_path(hostPath);
+    CFile host;
+    if (host.Open(host_path)) return Fail(error, "cannot open " + host_path);
+    const int64_t host_size = host.Size();
+    if (host_size < 0) return Fail(error, "cannot tell the size of " + host_path);
+    uint8_t head[0x20] = {};
+    size_t head_size = host.Read(head, sizeof head);
+    if (head_size >= 2 && head[0] == 'M' && head[1] == 'Z') {
+        // The reader would take a non-zero header field as the base.
+        if (head_size < 0x20 || (head[0x1C] | head[0x1D] | head[0x1E] | head[0x1F]) != 0)
+            return Fail(error, host_path + ": executable header field 0x1C is in use");
+    }
+    const uint64_t base = static_cast<uint64_t>(host_size);
+    if (base > kMax32) return Fail(error, host_path + " is larger than 4 GiB");
+
+    std::error_code ec;
+    const auto permissions = std::filesystem::status(host_path, ec).permissions();
+    platform::CAtomicFileWriter out;
+    if (out.Open(host_path)) return Fail(error, "cannot write " + host_path);
+    CFileSink sink(out);
+    std::vector<uint8_t> piece(kCopyPiece);
+    if (host.Seek(0, 0) != 0) return Fail(error, "cannot read " + host_path);
+    uint64_t left = base;
+    while (left > 0) {
+        size_t n = host.Read(piece.data(), static_cast<size_t>(std::min<uint64_t>(left, piece.size())));
+        if (n == 0) return Fail(error, "cannot read " + host_path);
+        if (sink.Write(piece.data(), n)) return Fail(error, "write failed");
+        left -= n;
+    }
+    std::vector<const CEntry*> all;
+    for (const auto& [name, entry] : entries_) all.push_back(&entry);
+    uint64_t done = 0;
+    if (WriteArchive(sink, all, base, error, progress, done, DataSize())) return true;
+    uint8_t tail[4];
+    Store32(tail, static_cast<uint32_t>(base));
+    if (sink.Write(tail, 4)) return Fail(error, "write failed");
+    host.Close();
+    if (out.Commit()) return Fail(error, "cannot write " + host_path);
+    if (!ec) std::filesystem::permissions(host_path, permissions, ec);
+    return false;
+}
+
+}  // namespace velmora
