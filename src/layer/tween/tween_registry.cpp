@@ -61,10 +61,15 @@ void CTweenRegistry::FinishTween(int id) {
 }
 
 void CTweenRegistry::Clear() {
+    // Taken out first, then destroyed in identifier order, so that whatever
+    // a destructor triggers meets an empty registry.
     TweenMap active;
     TweenMap pending;
     active.swap(m_active);
     pending.swap(m_pending);
+    for (TweenMap* map : {&active, &pending}) {
+        for (auto& [id, tween] : *map) tween.reset();
+    }
 }
 
 CTweenRegistry& TweenRegistry() {
