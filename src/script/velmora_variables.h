@@ -42,6 +42,8 @@ public:
     // Loading replaces every variable; restored values are strings.
     void Save(CArchive& archive) const override;
     void Load(CArchive& archive) override;
+    // Ids 1 and 2 only (how a stored scope is read).
+    void LoadValues(CArchive& archive);
 
 private:
     // Not a std::deque: scopes are the element type's own class, and pointers

@@ -1,0 +1,205 @@
+#include "script/text_functions.h"
+
+#include <cstdio>
+
+#include "base/encoding.h"
+
+namespace velmora {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+size_t CharLength(std::string_view text, size_t i, int encoding) {
+    int extra = 0;
+    IsLeadByte(static_cast<uint8_t>(text[i]), encoding, extra);
+    return std::min(static_cast<size_t>(extra) + 1, text.size() - i);
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;  // a lone surrogate has no UTF-8 form
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Replaces every occurrence of pattern by value; true when there was one.
+bool ReplaceAll(std::string& text, std::string_view pattern, const std::string& value) {
+    bool found = false;
+    for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + value.size())) {
+        text.replace(at, pattern.size(), value);
+        found = true;
+    }
+    return found;
+}
+
+std::string Format(const char* format, int value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// The two-letter placeholder padded to two digits, else the one-letter one.
+void ReplacePair(std::string& text, char letter, int value) {
+    const char pair[] = {letter, letter, '\0'};
+    if (text.find(pair) != std::string::npos) {
+        ReplaceAll(text, pair, Format("%02d", value));
+    } else {
+        ReplaceAll(text, std::string_view(pair, 1), Format("%d", value));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Explode(std::string_view text, std::string_view delimiter, std::string_view escapes,
+                                 int encoding) {
+    std::vector<std::string> pieces(1);
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (escapes.find(c) != std::string_view::npos) {
+            ++i;
+            if (i >= text.size()) break;
+            if (text[i] == '\n') continue;  // the newline itself stays significant
+            const size_t n = CharLength(text, i, encoding);
+            pieces.back().append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (!delimiter.empty() && text.substr(i, delimiter.size()) == delimiter) {
+            pieces.emplace_back();
+            i += delimiter.size();
+            continue;
+        }
+        const size_t n = CharLength(text, i, encoding);
+        pieces.back().append(text.substr(i, n));
+        i += n;
+    }
+    return pieces;
+}
+
+std::string Implode(const std::vector<std::string>& pieces, std::string_view delimiter) {
+    std::string out;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i) out += delimiter;
+        out += pieces[i];
+    }
+    return out;
+}
+
+std::string UrlEncode(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string UrlDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Base64Encode(std::string_view bytes) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
+                           static_cast<uint8_t>(bytes[i + 2]);
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    const size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+        if (rest == 2) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string CharacterReferenceToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '&' && i + 2 < text.size() && text[i + 1] == '#') {
+            size_t j = i + 2;
+            int base = 10;
+            if (text[j] == 'x' || text[j] == 'X') {
+                base = 16;
+                ++j;
+            }
+            uint32_t value = 0;
+            const size_t digits_start = j;
+            for (int d; j < text.size() && (d = HexValue(text[j])) >= 0 && d < base; ++j)
+                value = (value * base + d) & 0xFFFFFF;  // only the low 16 bits count
+            if (j > digits_start) {
+                AppendUtf8(out, value & 0xFFFF);
+                // The character after the number, normally ";".
+                i = j < text.size() ? j + 1 : j;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+std::string FormatTime(std::string_view format, const CDateTime& time) {
+    std::string text(format);
+    if (text.find("yyyy") != std::string::npos) {
+        ReplaceAll(text, "yyyy", Format("%04d", time.year));
+    } else {
+        ReplaceAll(text, "yy", Format("%02d", time.year % 100));
+    }
+    ReplacePair(text, 'M', time.month);
+    ReplacePair(text, 'd', time.day);
+    ReplacePair(text, 'h', time.hour);
+    ReplacePair(text, 'm', time.minute);
+    ReplacePair(text, 's', time.second);
+    return text;
+}
+
+}  // namespace velmora

@@ -1,0 +1,334 @@
+#include "script/var_tag.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "file/file.h"
+#include "file/file_factory.h"
+#include "platform/charset.h"
+#include "platform/file_system.h"
+#include "script/hash.h"
+#include "script/script_block.h"
+#include "script/text_functions.h"
+#include "script/velmora_variables.h"
+
+namespace velmora {
+
+namespace {
+
+// Longest text implode builds; beyond it the result is dropped.
+constexpr size_t kMaxImplodeBytes = 64u << 20;
+constexpr size_t kCrcPiece = 0x100000;
+
+const char* EncodingName(const std::string& code) {
+    if (code == "sjis") return "CP932";
+    if (code == "euc") return "EUC-JP";
+    if (code == "jis") return "ISO-2022-JP";
+    if (code == "utf8") return "UTF-8";
+    return nullptr;
+}
+
+int EncodingCodeOf(const char* iconvName) {
+    const std::string_view n(iconvName);
+    if (n == "EUC-JP") return ENCODING_EUCJP;
+    if (n == "UTF-8") return ENCODING_UTF8;
+    return ENCODING_SJIS;
+}
+
+// Converts text; characters that do not convert become "?" one by one
+// (a stateful source has no characters to step over and gives "").
+std::string Convert(std::string_view text, const char* from, const char* to) {
+    if (auto whole = platform::ConvertCharset(text, from, to)) return *whole;
+    if (std::string_view(from) == "ISO-2022-JP") return {};
+    const int encoding = EncodingCodeOf(from);
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        int extra = 0;
+        IsLeadByte(static_cast<uint8_t>(text[i]), encoding, extra);
+        const size_t n = std::min(static_cast<size_t>(extra) + 1, text.size() - i);
+        auto piece = platform::ConvertCharset(text.substr(i, n), from, to);
+        out += piece ? *piece : std::string("?");
+        i += n;
+    }
+    return out;
+}
+
+CDateTime LocalTime(std::time_t t) {
+    CDateTime result;
+    if (const std::tm* tm = std::localtime(&t)) {
+        result.year = tm->tm_year + 1900;
+        result.month = tm->tm_mon + 1;
+        result.day = tm->tm_mday;
+        result.hour = tm->tm_hour;
+        result.minute = tm->tm_min;
+        result.second = tm->tm_sec;
+    }
+    return result;
+}
+
+// A parameter that counts as set: present and not "0".
+bool Flag(const CScriptBlock& block, const char* key) { return block.Has(key) && block.Get(key) != "0"; }
+
+class CVarCall {
+public:
+    CVarCall(IVarTagHost& host, CScriptBlock& block)
+        : host_(host), block_(block), vars_(host.Variables()), name_(block.Get("name")) {}
+
+    void Run(const std::string& system);
+
+private:
+    using Function = void (CVarCall::*)();
+    static const std::map<std::string, Function, std::less<>>& Table();
+
+    const std::string& Param(const char* key) const { return block_.Get(key); }
+    std::string Member(const char* field) const { return name_ + "." + field; }
+    void Message(const char* text) {
+        Log(1, "%s(%d): %s", host_.ScriptName().c_str(), block_.line, text);
+    }
+
+    void VarExist() {
+        const std::string& target = Param("target");
+        bool exists;
+        if (Flag(block_, "local")) {
+            CVelmoraVariables* scope = vars_.TopLocalScope();
+            exists = scope && scope->Find(target) != nullptr;
+        } else {
+            exists = vars_.Find(target) != nullptr;
+        }
+        vars_.SetInt(name_, exists ? 1 : 0);
+    }
+    void Delete() { vars_.Delete(name_); }
+    void Array() { vars_.SetInt(Member("size"), 0); }
+    void Random() {
+        const int32_t r = host_.Random();
+        if (block_.Has("min") && block_.Has("max")) {
+            const int64_t low = StringToInt(Param("min"));
+            const int64_t range = static_cast<int64_t>(StringToInt(Param("max"))) - low + 1;
+            // An empty range has no defined result; give the minimum.
+            vars_.SetInt(name_, static_cast<int32_t>(range > 0 ? low + r % range : low));
+        } else {
+            vars_.SetInt(name_, r);
+        }
+    }
+    void Length() { vars_.SetInt(name_, static_cast<int32_t>(Param("source").size())); }
+    void Find() {
+        const size_t at = Param("source").find(Param("string"));
+        vars_.SetInt(name_, at == std::string::npos ? -1 : static_cast<int32_t>(at));
+    }
+    void Substr() {
+        const std::string& source = Param("source");
+        const int64_t position = StringToInt(Param("position"));
+        const int64_t length = StringToInt(Param("length"));
+        if (position < 0 || length < 0 || position + length > static_cast<int64_t>(source.size())) {
+            Message("positionパラメータとlengthパラメータの合計が、sourceパラメータの長さを超えています。");
+            return;
+        }
+        vars_.SetString(name_, source.substr(static_cast<size_t>(position), static_cast<size_t>(length)));
+    }
+    void ImplodeArray() {
+        if (!block_.Has("source")) return;
+        const std::string& source = Param("source");
+        const std::string delimiter = block_.Has("delimiter") ? Param("delimiter") : ",";
+        const int32_t count = vars_.GetInt(source + ".size");
+        std::string text;
+        for (int32_t i = 0; i < count; ++i) {
+            if (i) text += delimiter;
+            text += vars_.GetString(source + "." + std::to_string(i));
+            if (text.size() > kMaxImplodeBytes) {
+                Log(1, "%s(%d): [var system=\"implode\"] result too long", host_.ScriptName().c_str(), block_.line);
+                return;
+            }
+        }
+        vars_.SetString(name_, text);
+    }
+    void ExplodeText() {
+        if (!block_.Has("source")) return;
+        const std::string delimiter = block_.Has("delimiter") ? Param("delimiter") : ",";
+        const std::string escapes = block_.Has("escape") ? Param("escape") : "\\";
+        const auto pieces = Explode(Param("source"), delimiter, escapes, host_.Encoding());
+        WriteArray(vars_, name_, pieces);
+    }
+    void ConvertEncoding() {
+        if (!block_.Has("from") || !block_.Has("to")) {
+            Message("[var system=\"convert_encoding\"] 変換元文字コード(from)または変換先文字コード(to)の指定がありません。");
+            return;
+        }
+        const char* to = EncodingName(Param("to"));
+        if (!to || Param("to") == Param("from")) {
+            Message("[var system=\"convert_encoding\"] 変換先文字コード(to)に未知の文字コードが指定されています。");
+            return;
+        }
+        const char* from = EncodingName(Param("from"));
+        if (!from) {
+            Message("[var system=\"convert_encoding\"] 変換元文字コード(from)に未知の文字コードが指定されています。");
+            return;
+        }
+        vars_.SetString(name_, Convert(Param("source"), from, to));
+    }
+    void ToUtf8() { vars_.SetString(name_, Convert(Param("source"), "CP932", "UTF-8")); }
+    void ToSjis() { vars_.SetString(name_, Convert(Param("source"), "UTF-8", "CP932")); }
+    void CharacterReference() { vars_.SetString(name_, CharacterReferenceToUtf8(Param("source"))); }
+    void UrlEncodeText() { vars_.SetString(name_, UrlEncode(Param("source"))); }
+    void UrlDecodeText() { vars_.SetString(name_, UrlDecode(Param("source"))); }
+    void Base64() { vars_.SetString(name_, Base64Encode(Param("source"))); }
+    void HmacSha1Base64() {
+        const std::string& key = Param("key");
+        if (key.size() < 20) {
+            vars_.SetString(name_, "");
+            return;
+        }
+        const auto digest = HmacSha1(key, Param("message"));
+        vars_.SetString(name_, Base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())));
+    }
+    void Date() {
+        const CDateTime now = LocalTime(std::time(nullptr));
+        vars_.SetInt(Member("year"), now.year);
+        vars_.SetInt(Member("month"), now.month);
+        vars_.SetInt(Member("day"), now.day);
+        vars_.SetInt(Member("hour"), now.hour);
+        vars_.SetInt(Member("minute"), now.minute);
+        vars_.SetInt(Member("second"), now.second);
+    }
+    void UnixTime() { vars_.SetInt(name_, static_cast<int32_t>(std::time(nullptr))); }
+    void Os() { vars_.SetString(name_, "windows"); }
+    void FileExist() { vars_.SetInt(name_, host_.GameFileExists(Param("file"), Flag(block_, "save")) ? 1 : 0); }
+    void FileUpdateTime() {
+        const std::string format = block_.Has("format") ? Param("format") : "yyyy/MM/dd hh:mm:ss";
+        std::string path = Param("file");
+        const std::string directory = host_.SaveDirectory();
+        if (!directory.empty()) path = directory + "/" + path;
+        const std::optional<std::string> found = platform::ResolveDataPath(path);
+        std::error_code error;
+        const auto written = found ? std::filesystem::last_write_time(*found, error) : std::filesystem::file_time_type();
+        if (!found || error || !std::filesystem::is_regular_file(*found, error)) {
+            vars_.SetString(name_, "noexist");
+            return;
+        }
+        const auto system = std::chrono::file_clock::to_sys(written);
+        const std::time_t t = std::chrono::system_clock::to_time_t(
+            std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+        vars_.SetString(name_, FormatTime(format, LocalTime(t)));
+    }
+    void FileCrc() {
+        CFile file;
+        if (file.Open(Param("file"))) {
+            vars_.SetString(name_, "");
+            return;
+        }
+        std::vector<uint8_t> piece(kCrcPiece);
+        uint32_t crc = 0;
+        for (size_t n; (n = file.Read(piece.data(), piece.size())) > 0;)
+            crc = Crc32(crc, std::span<const uint8_t>(piece.data(), n));
+        const bool zerox = Param("zerox") != "0";
+        const bool caps = Param("caps") != "0";
+        char text[16];
+        std::snprintf(text, sizeof text, zerox ? (caps ? "0x%X" : "0x%x") : (caps ? "%X" : "%x"), crc);
+        vars_.SetString(name_, text);
+    }
+
+    IVarTagHost& host_;
+    CScriptBlock& block_;
+    CVelmoraVariables& vars_;
+    const std::string name_;
+};
+
+const std::map<std::string, CVarCall::Function, std::less<>>& CVarCall::Table() {
+    static const std::map<std::string, Function, std::less<>> table = {
+        {"var_exist", &CVarCall::VarExist},
+        {"delete", &CVarCall::Delete},
+        {"array", &CVarCall::Array},
+        {"random", &CVarCall::Random},
+        {"length", &CVarCall::Length},
+        {"find", &CVarCall::Find},
+        {"substr", &CVarCall::Substr},
+        {"implode", &CVarCall::ImplodeArray},
+        {"explode", &CVarCall::ExplodeText},
+        {"convert_encoding", &CVarCall::ConvertEncoding},
+        {"to_utf8", &CVarCall::ToUtf8},
+        {"to_sjis", &CVarCall::ToSjis},
+        {"character_reference_to_utf8", &CVarCall::CharacterReference},
+        {"url_encode", &CVarCall::UrlEncodeText},
+        {"url_decode", &CVarCall::UrlDecodeText},
+        {"base64_encode", &CVarCall::Base64},
+        {"hmac_sha1_base64", &CVarCall::HmacSha1Base64},
+        {"date", &CVarCall::Date},
+        {"unixtime", &CVarCall::UnixTime},
+        {"os", &CVarCall::Os},
+        {"file_exist", &CVarCall::FileExist},
+        {"file_update_time", &CVarCall::FileUpdateTime},
+        {"file_crc", &CVarCall::FileCrc},
+    };
+    return table;
+}
+
+void CVarCall::Run(const std::string& system) {
+    const auto& table = Table();
+    if (auto it = table.find(system); it != table.end()) {
+        (this->*(it->second))();
+        return;
+    }
+    for (const std::string_view other : kSubsystemFunctions) {
+        if (other != system) continue;
+        if (host_.SubsystemFunction(system, name_, block_))
+            Log(2, "%s(%d): [var system=\"%s\"] is not available in this build", host_.ScriptName().c_str(),
+                block_.line, system.c_str());
+        return;
+    }
+}
+
+}  // namespace
+
+bool IVarTagHost::GameFileExists(const std::string& name, bool inSaveDirectory) {
+    const std::string directory = inSaveDirectory ? SaveDirectory() : std::string();
+    const std::string previous = directory.empty() ? std::string() : platform::GetCurrentDir();
+    if (!directory.empty() && platform::SetCurrentDir(directory)) return false;
+    std::shared_ptr<CFile> file = CVelmoraPackFileFactory().Create();
+    const bool exists = file && !file->Open(name);
+    if (!directory.empty()) platform::SetCurrentDir(previous);
+    return exists;
+}
+
+void VarTag(IVarTagHost& host, CScriptBlock& block, bool internal) {
+    CVelmoraVariables& vars = host.Variables();
+    if (block.Has("data")) {
+        vars.SetString(block.Get("name"), block.Get("data"));
+        return;
+    }
+    if (!block.Has("system")) return;
+    CVarCall(host, block).Run(block.Get("system"));
+}
+
+int FixedToPercent(int32_t value) {
+    // Integer part and fraction separately, as the engine reports scales.
+    const int32_t whole = value >> 16;
+    const int32_t fraction = value & 0xFFFF;
+    return whole * 100 + ((fraction * 100) >> 16);
+}
+
+std::string FormatElementText(const CScriptBlock& block) {
+    std::string text = block.name;
+    for (const auto& [key, value] : block.params) {
+        text += ',';
+        text += key;
+        text += ',';
+        for (const char c : value) {
+            if (c == ',') text += '\\';
+            text += c;
+        }
+    }
+    return text;
+}
+
+void WriteArray(CVariables& variables, const std::string& name, const std::vector<std::string>& values) {
+    variables.SetInt(name + ".size", static_cast<int32_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) variables.SetString(name + "." + std::to_string(i), values[i]);
+}
+
+}  // namespace velmora

@@ -1,0 +1,101 @@
+#include "script/variant.h"
+
+#include <cstdio>
+
+namespace velmora {
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+bool IsHexDigit(char c) { return DigitValue(c) < 16; }
+
+}  // namespace
+
+int32_t StringToInt(std::string_view text) {
+    // A 32-bit strtoul: out-of-range values give all bits set, and a minus
+    // sign negates in unsigned arithmetic.
+    const int base = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 16 : 10;
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (base == 16 && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        i + 2 < text.size() && IsHexDigit(text[i + 2])) {
+        i += 2;
+    }
+    uint64_t value = 0;
+    bool overflow = false;
+    for (; i < text.size(); ++i) {
+        const int d = DigitValue(text[i]);
+        if (d >= base) break;
+        value = value * base + d;
+        if (value > 0xFFFFFFFFull) {
+            overflow = true;
+            value = 0xFFFFFFFFull;
+        }
+    }
+    uint32_t result = static_cast<uint32_t>(value);
+    if (overflow) return static_cast<int32_t>(0xFFFFFFFFu);
+    if (negative) result = 0u - result;
+    return static_cast<int32_t>(result);
+}
+
+bool IsNumericString(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        for (size_t i = 2; i < text.size(); ++i)
+            if (!IsHexDigit(text[i])) return false;
+        return true;
+    }
+    size_t i = text[0] == '-' ? 1 : 0;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+const std::string& CVariant::ToString() const {
+    if (!is_string_ && !cache_valid_) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%d", number_);
+        text_ = buffer;
+        cache_valid_ = true;
+    }
+    return text_;
+}
+
+int32_t CVariant::ToInt() const {
+    if (is_string_ && !cache_valid_) {
+        number_ = StringToInt(text_);
+        cache_valid_ = true;
+    }
+    return number_;
+}
+
+void CVariant::SetString(std::string text) {
+    text_ = std::move(text);
+    is_string_ = true;
+    cache_valid_ = false;
+}
+
+void CVariant::SetInt(int32_t number) {
+    number_ = number;
+    is_string_ = false;
+    cache_valid_ = false;
+}
+
+bool CVariant::IsNumeric() const { return !is_string_ || IsNumericString(text_); }
+
+}  // namespace velmora
