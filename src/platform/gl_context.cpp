@@ -29,33 +29,25 @@ std::unique_ptr<CGlContext> CGlContext::Create(void* window) {
 }
 
 std::unique_ptr<CGlContext> CGlContext::CreateHidden(int width, int height) {
-    bool ownsVideo = false;
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-        ownsVideo = true;
-    }
+    // The video subsystem stays up once started: shutting it down unloads the
+    // driver, and a later context would pay its start-up again.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     RequestCoreProfile();
     SDL_Window* window = SDL_CreateWindow("velmora", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window == nullptr) {
-        if (ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
+    if (window == nullptr) return nullptr;
     auto result = Create(window);
     if (!result) {
         SDL_DestroyWindow(window);
-        if (ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     result->m_ownsWindow = true;
-    result->m_ownsVideo = ownsVideo;
     return result;
 }
 
 CGlContext::~CGlContext() {
     if (m_context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     if (m_ownsWindow) SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
-    if (m_ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool CGlContext::MakeCurrent() {

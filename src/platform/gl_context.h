@@ -28,7 +28,6 @@ private:
     void* m_window = nullptr;
     void* m_context = nullptr;
     bool m_ownsWindow = false;
-    bool m_ownsVideo = false;
 };
 
 }  // namespace velmora::platform

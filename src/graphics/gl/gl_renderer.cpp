@@ -286,6 +286,7 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     if (!m_context || draw.surface == nullptr) return;
     ISurface& source = *draw.surface;
     const PIXEL_BITS bits = source.GetPixelBits();
+    if (draw.mode < LAYER_MODE_NORMAL || draw.mode > LAYER_MODE_SCREEN) return;
     if (bits == PIXEL_BITS_8 && draw.mode != LAYER_MODE_COLOR_KEY) return;
     const int opacity = std::clamp(int(std::floor(draw.alpha + 0.5f)), 0, 255);
     if (opacity == 0) return;

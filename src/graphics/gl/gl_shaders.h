@@ -37,6 +37,13 @@ ivec4 Fetch(sampler2D t, ivec2 p) {
     return ivec4(floor(texelFetch(t, p, 0) * 255.0 + 0.5));
 }
 
+// A masked opaque source takes its alpha as 255 before sampling.
+ivec4 Source(ivec2 p) {
+    ivec4 s = Fetch(uSource, p);
+    if (uSourceKind == 1 && uMaskKind != 0) s.a = 255;
+    return s;
+}
+
 int MaskAt(ivec2 p) {
     ivec4 m = Fetch(uMask, p);
     return uMaskKind == 2 ? m.a : m.r;
@@ -60,13 +67,13 @@ void main() {
         int w01 = (((255 - fx) * (fy + 1)) >> 8) + 1;
         int w11 = ((fx * (fy + 1)) >> 8) + 1;
         ivec2 r = i + ivec2(1, 0), b = i + ivec2(0, 1), rb = i + ivec2(1, 1);
-        s = (((Fetch(uSource, i) * w00) >> 8) + ((Fetch(uSource, r) * w10) >> 8) +
-             ((Fetch(uSource, b) * w01) >> 8) + ((Fetch(uSource, rb) * w11) >> 8)) & 255;
+        s = (((Source(i) * w00) >> 8) + ((Source(r) * w10) >> 8) + ((Source(b) * w01) >> 8) +
+             ((Source(rb) * w11) >> 8)) & 255;
         if (uMaskKind != 0)
             m = (((MaskAt(i) * w00) >> 8) + ((MaskAt(r) * w10) >> 8) + ((MaskAt(b) * w01) >> 8) +
                  ((MaskAt(rb) * w11) >> 8)) & 255;
     } else {
-        s = Fetch(uSource, i);
+        s = Source(i);
         if (uMaskKind != 0) m = MaskAt(i);
     }
     if (uSourceKind == 0) s = ivec4(s.r, s.r, s.r, 255);
@@ -74,7 +81,7 @@ void main() {
     ivec4 d = Fetch(uDest, pixel);
     int A = uOpacity;
     bool withAlpha = uMaskKind != 0 || uSourceKind == 2;
-    int sa = uSourceKind == 2 ? s.a : 255;
+    int sa = s.a;
     if (uMaskKind != 0) sa = (sa * (m + 1)) >> 8;
     int outA = d.a;
     ivec3 c;
