@@ -11,6 +11,19 @@ namespace {
 using test::SFakeClock;
 using test::SValueLog;
 
+struct SStep {
+    unsigned now;
+    int value;  // applied by this update
+    bool done;  // what the update returns
+};
+
+void ExpectSteps(CIntTween& tween, const SValueLog& log, std::initializer_list<SStep> steps) {
+    for (const SStep& step : steps) {
+        EXPECT_EQ(tween.Update(step.now), step.done) << "at " << step.now;
+        EXPECT_EQ(log.Last(), step.value) << "at " << step.now;
+    }
+}
+
 TEST(IntTweenTest, LinearAlphaTruncatesAndFinishesOnce) {
     SValueLog log;
     auto tween = log.Make(0, 255, 1000);
@@ -51,16 +64,9 @@ TEST(IntTweenTest, ZeroDurationShowsStartThenEnd) {
 TEST(IntTweenTest, DelayHoldsStartValueAndShiftsTheCurve) {
     SValueLog log;
     auto tween = log.Make(0, 100, 100, 50);
-    const struct {
-        unsigned now;
-        int value;
-        bool done;
-    } steps[] = {{1000, 0, false}, {1030, 0, false}, {1050, 0, false},
-                 {1075, 25, false}, {1149, 99, false}, {1150, 100, true}};
-    for (const auto& step : steps) {
-        EXPECT_EQ(tween->Update(step.now), step.done) << step.now;
-        EXPECT_EQ(log.Last(), step.value) << step.now;
-    }
+    ExpectSteps(*tween, log,
+                {{1000, 0, false}, {1030, 0, false}, {1050, 0, false}, {1075, 25, false},
+                 {1149, 99, false}, {1150, 100, true}});
 }
 
 TEST(IntTweenTest, ClockStartingAtZeroStartsOnce) {
@@ -106,16 +112,9 @@ TEST(IntTweenTest, RepeatPlaysFurtherPassesWithoutTheDelay) {
     auto tween = log.Make(0, 100, 100, 40);
     tween->SetRepeat(2);
     // start 40, passes end at 140, 240, 340.
-    const struct {
-        unsigned now;
-        int value;
-        bool done;
-    } steps[] = {{0, 0, false},    {90, 50, false},  {140, 100, false}, {150, 10, false},
-                 {240, 100, false}, {290, 50, false}, {339, 99, false},  {340, 100, true}};
-    for (const auto& step : steps) {
-        EXPECT_EQ(tween->Update(step.now), step.done) << step.now;
-        EXPECT_EQ(log.Last(), step.value) << step.now;
-    }
+    ExpectSteps(*tween, log,
+                {{0, 0, false}, {90, 50, false}, {140, 100, false}, {150, 10, false},
+                 {240, 100, false}, {290, 50, false}, {339, 99, false}, {340, 100, true}});
     EXPECT_EQ(log.finished, 1);
 }
 
