@@ -15,8 +15,6 @@ namespace {
 GLenum InternalFormat(PIXEL_BITS bits) { return bits == PIXEL_BITS_8 ? GL_R8 : GL_RGBA8; }
 GLenum PixelFormat(PIXEL_BITS bits) { return bits == PIXEL_BITS_8 ? GL_RED : GL_BGRA; }
 
-int Truncate(float v) { return int(v); }
-
 }  // namespace
 
 CGlRenderer::CGlRenderer() : CGlRenderer(SOptions{}) {}
@@ -287,7 +285,8 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     ISurface& source = *draw.surface;
     const PIXEL_BITS bits = source.GetPixelBits();
     if (draw.mode < LAYER_MODE_NORMAL || draw.mode > LAYER_MODE_SCREEN) return;
-    if (bits == PIXEL_BITS_8 && draw.mode != LAYER_MODE_COLOR_KEY) return;
+    // A one-byte surface has no colour to draw.
+    if (bits == PIXEL_BITS_8) return;
     const int opacity = std::clamp(int(std::floor(draw.alpha + 0.5f)), 0, 255);
     if (opacity == 0) return;
 
@@ -298,7 +297,7 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
 
     ISurface* mask = draw.mask;
     if (mask && (mask->GetWidth() != source.GetWidth() || mask->GetHeight() != source.GetHeight() ||
-                 mask->GetPixelBits() == PIXEL_BITS_24))
+                 mask->GetPixelBits() != PIXEL_BITS_8))
         mask = nullptr;
 
     unsigned framebuffer = 0, targetTexture = 0;
@@ -306,7 +305,7 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     CurrentTarget(framebuffer, targetTexture, tw, th);
 
     // The pixels covered: the centres of the corner pixels, transformed and
-    // truncated, as the software compositor bounds its cache.
+    // floored, as the software compositor bounds its cache.
     const CMatrix2D& m = draw.world;
     const float cx[4] = {0.5f, w - 0.5f, 0.5f, w - 0.5f};
     const float cy[4] = {0.5f, 0.5f, h - 0.5f, h - 0.5f};
@@ -319,16 +318,18 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
         maxX = i ? std::max(maxX, x) : x;
         maxY = i ? std::max(maxY, y) : y;
     }
-    int left = Truncate(minX), top = Truncate(minY), right = Truncate(maxX), bottom = Truncate(maxY);
+    int left = int(std::floor(minX)), top = int(std::floor(minY));
+    int right = int(std::floor(maxX)), bottom = int(std::floor(maxY));
     if (right < 0 || bottom < 0 || left > tw - 1 || top > th - 1) return;
 
+    // Source position of each target pixel in 16.16: the surface's own pixel
+    // for a plain translation, else the inverse matrix stepped from the
+    // top-left pixel corner of the covered rectangle.
     const bool direct = !m.HasLinearPart() && !clipped && mask == nullptr;
     int startX = 0x8000, startY = 0x8000;
     int step[4] = {0x10000, 0, 0, 0x10000};
     int window[4] = {0, 0, source.GetWidth() - 1, source.GetHeight() - 1};
     if (!direct) {
-        minX = std::max(minX, 0.0f);
-        minY = std::max(minY, 0.0f);
         left = std::max(left, 0);
         top = std::max(top, 0);
         right = std::min(right, tw - 1);
@@ -336,18 +337,21 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
         CMatrix2D inverse = m;
         inverse.Invert();
         float sx = 0, sy = 0;
-        inverse.TransformPoint(minX, minY, sx, sy);
-        const int clipX = clipped ? draw.clip.GetLeft() : 0, clipY = clipped ? draw.clip.GetTop() : 0;
-        startX = int(sx * 65536.0f) + clipX * 65536;
-        startY = int(sy * 65536.0f) + clipY * 65536;
-        step[0] = int(inverse.A() * 65536.0f);
-        step[1] = int(inverse.C() * 65536.0f);
-        step[2] = int(inverse.B() * 65536.0f);
-        step[3] = int(inverse.D() * 65536.0f);
-        window[0] = std::max(clipX, 0);
-        window[1] = std::max(clipY, 0);
-        window[2] = std::min(clipX + w - 1, source.GetWidth() - 1);
-        window[3] = std::min(clipY + h - 1, source.GetHeight() - 1);
+        inverse.TransformPoint(float(left), float(top), sx, sy);
+        if (clipped) {
+            sx += float(draw.clip.GetLeft());
+            sy += float(draw.clip.GetTop());
+            window[0] = std::max(draw.clip.GetLeft(), 0);
+            window[1] = std::max(draw.clip.GetTop(), 0);
+            window[2] = std::min(draw.clip.GetRight(), source.GetWidth() - 1);
+            window[3] = std::min(draw.clip.GetBottom(), source.GetHeight() - 1);
+        }
+        startX = int(int64_t(double(sx) * 65536.0));
+        startY = int(int64_t(double(sy) * 65536.0));
+        step[0] = int(int64_t(double(inverse.A()) * 65536.0));
+        step[1] = int(int64_t(double(inverse.C()) * 65536.0));
+        step[2] = int(int64_t(double(inverse.B()) * 65536.0));
+        step[3] = int(int64_t(double(inverse.D()) * 65536.0));
     }
 
     const unsigned sourceTexture = SourceTexture(source, 0);

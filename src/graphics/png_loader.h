@@ -1,0 +1,22 @@
+// PNG decoding and encoding (libpng).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/graphic_loader.h"
+
+namespace velmora {
+
+class CPng : public IGraphicLoader {
+public:
+    void GetExtensions(std::vector<std::string>& extensions) const override;
+    bool Load(ISurface& surface, CFile& file) override;
+
+    // Appends the PNG encoding of surface to out (8 bits, no interlace, no
+    // filters, no text). level is the zlib level, -1 for the default.
+    // True on failure.
+    static bool Save(ISurface& surface, std::vector<uint8_t>& out, int level);
+};
+
+}  // namespace velmora

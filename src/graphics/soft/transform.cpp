@@ -1,0 +1,72 @@
+#include "graphics/soft/transform.h"
+
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+struct CWeights {
+    int w00, w10, w01, w11;
+};
+
+inline CWeights Weights(int64_t sx, int64_t sy) {
+    const int fx = int((sx >> 8) & 255), fy = int((sy >> 8) & 255);
+    return {(((255 - fx) * (256 - fy)) >> 8) + 1, ((fx * (256 - fy)) >> 8) + 1, (((255 - fx) * (fy + 1)) >> 8) + 1,
+            ((fx * (fy + 1)) >> 8) + 1};
+}
+
+inline int Mix(int p00, int p10, int p01, int p11, const CWeights& w) {
+    return ((p00 * w.w00) >> 8) + ((p10 * w.w10) >> 8) + ((p01 * w.w01) >> 8) + ((p11 * w.w11) >> 8);
+}
+
+template <bool Masked>
+void Run(const CTransformJob& job) {
+    int64_t rowX = job.sx, rowY = job.sy;
+    for (int y = 0; y < job.height; ++y, rowX += job.dyx, rowY += job.dyy) {
+        uint8_t* out = job.dst + size_t(y) * size_t(job.dstPitch);
+        int64_t sx = rowX, sy = rowY;
+        for (int x = 0; x < job.width; ++x, sx += job.dxx, sy += job.dxy, out += 4) {
+            const int64_t ix = sx >> 16, iy = sy >> 16;
+            if (ix < job.x0 || ix > job.x1 || iy < job.y0 || iy > job.y1) {
+                std::memset(out, 0, 4);
+                continue;
+            }
+            const uint8_t* p00 = job.src + size_t(iy) * size_t(job.srcPitch) + size_t(ix) * 4;
+            if (job.smooth && ix + 1 <= job.x1 && iy + 1 <= job.y1) {
+                const uint8_t* p10 = p00 + 4;
+                const uint8_t* p01 = p00 + job.srcPitch;
+                const uint8_t* p11 = p01 + 4;
+                const CWeights w = Weights(sx, sy);
+                for (int c = 0; c < 3; ++c) out[c] = uint8_t(Mix(p00[c], p10[c], p01[c], p11[c], w));
+                if constexpr (Masked) {
+                    const int a = job.srcOpaque ? Mix(255, 255, 255, 255, w) & 255
+                                                : Mix(p00[3], p10[3], p01[3], p11[3], w) & 255;
+                    const uint8_t* m = job.mask + size_t(iy) * size_t(job.maskPitch) + size_t(ix);
+                    const int mv = Mix(m[0], m[1], m[job.maskPitch], m[job.maskPitch + 1], w) & 255;
+                    out[3] = uint8_t((a * (mv + 1)) >> 8);
+                } else {
+                    out[3] = uint8_t(Mix(p00[3], p10[3], p01[3], p11[3], w));
+                }
+            } else {
+                std::memcpy(out, p00, 3);
+                if constexpr (Masked) {
+                    const int a = job.srcOpaque ? 255 : p00[3];
+                    const int mv = job.mask[size_t(iy) * size_t(job.maskPitch) + size_t(ix)];
+                    out[3] = uint8_t((a * (mv + 1)) >> 8);
+                } else {
+                    out[3] = p00[3];
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void TransformImage(const CTransformJob& job) {
+    if (job.mask) Run<true>(job);
+    else Run<false>(job);
+}
+
+}  // namespace velmora

@@ -1,0 +1,28 @@
+// The software layer transform: resamples a surface through an inverse
+// matrix in 16.16 fixed point, nearest or with 8-bit bilinear weights.
+#pragma once
+
+#include <cstdint>
+
+namespace velmora {
+
+struct CTransformJob {
+    uint8_t* dst = nullptr;  // four-byte pixels
+    int dstPitch = 0;
+    int width = 0;
+    int height = 0;
+    const uint8_t* src = nullptr;  // four-byte pixels
+    int srcPitch = 0;
+    const uint8_t* mask = nullptr;  // optional, one byte per pixel, same size as src
+    int maskPitch = 0;
+    bool srcOpaque = false;  // the source alpha byte counts as 255 (masked PIXEL_BITS_24)
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // source window, inclusive
+    int64_t sx = 0, sy = 0;    // source position of the first pixel, 16.16
+    int64_t dxx = 0, dxy = 0;  // source step per destination column
+    int64_t dyx = 0, dyy = 0;  // source step per destination row
+    bool smooth = false;
+};
+
+void TransformImage(const CTransformJob& job);
+
+}  // namespace velmora

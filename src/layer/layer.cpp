@@ -1,0 +1,284 @@
+#include "layer/layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/soft/compositor.h"
+#include "graphics/soft/transform.h"
+#include "layer/input/input.h"
+
+namespace velmora {
+
+namespace {
+CLayer::InputHook& InputHookSlot() {
+    static CLayer::InputHook hook;
+    return hook;
+}
+
+bool ValidKind(int kind) { return kind >= 0 && kind < LAYER_EVENT_COUNT; }
+}  // namespace
+
+void CLayer::SetInputHook(InputHook hook) { InputHookSlot() = std::move(hook); }
+
+CLayer::CLayer(std::shared_ptr<IGraphicRenderer> renderer) : m_renderer(std::move(renderer)) {}
+
+CLayer::CLayer(const CLayer& other)
+    : IDisplayObject(other),
+      ILayer(other),
+      CDisplayObject(other),
+      m_renderer(other.m_renderer),
+      m_input(other.m_input),
+      m_surface(other.m_surface),
+      m_mask(other.m_mask),
+      m_colorKey(other.m_colorKey),
+      m_threshold(other.m_threshold),
+      m_draggable(other.m_draggable),
+      m_handlers(other.m_handlers),
+      m_enabled(other.m_enabled),
+      m_lastHover(other.m_lastHover),
+      m_dragStart(other.m_dragStart),
+      m_dragOrigin(other.m_dragOrigin),
+      m_inverse(other.m_inverse),
+      m_bounds(other.m_bounds) {
+    // The copy builds its own cache.
+    AddChanges(CHANGE_MATRIX | CHANGE_CONTENT);
+}
+
+std::shared_ptr<IDisplayObject> CLayer::Clone(bool copyValues) const {
+    return copyValues ? std::make_shared<CLayer>(*this) : std::make_shared<CLayer>(m_renderer);
+}
+
+int CLayer::GetWidth() const {
+    if (!m_surface) return 0;
+    return GetClip().GetWidth() != 0 ? GetClip().GetWidth() : m_surface->GetWidth();
+}
+
+int CLayer::GetHeight() const {
+    if (!m_surface) return 0;
+    return GetClip().GetHeight() != 0 ? GetClip().GetHeight() : m_surface->GetHeight();
+}
+
+LayerEventHandler CLayer::GetEventHandler(int kind) const {
+    return ValidKind(kind) ? m_handlers[size_t(kind)] : LayerEventHandler();
+}
+
+bool CLayer::IsEventEnabled(int kind) const { return ValidKind(kind) && m_enabled[size_t(kind)]; }
+
+void CLayer::SetEventHandler(int kind, LayerEventHandler handler) {
+    if (ValidKind(kind)) m_handlers[size_t(kind)] = std::move(handler);
+}
+
+void CLayer::SetEventEnabled(int kind, bool enabled) {
+    if (ValidKind(kind)) m_enabled[size_t(kind)] = enabled;
+}
+
+void CLayer::BeginDrag() {
+    CInput& input = m_input ? *m_input : CInput::Instance();
+    const CInput::Point p = input.GetClientMousePosition();
+    m_dragStart = CPoint(p.x, p.y);
+    m_dragOrigin = CPoint(GetX(), GetY());
+}
+
+void CLayer::SetSurface(std::shared_ptr<ISurface> surface) {
+    AddChanges(CHANGE_CONTENT | CHANGE_BLEND);
+    m_surface = std::move(surface);
+    m_mask.reset();
+    m_cache.reset();
+    m_boundsDirty = true;
+    m_cacheDirty = true;
+}
+
+void CLayer::SetMask(std::shared_ptr<ISurface> mask) {
+    if (!mask) {
+        AddChanges(CHANGE_CONTENT);
+        m_mask.reset();
+        return;
+    }
+    if (!m_surface || (m_surface->GetPixelBits() != PIXEL_BITS_24 && m_surface->GetPixelBits() != PIXEL_BITS_32))
+        return;
+    if (mask->GetPixelBits() != PIXEL_BITS_8 || mask->GetWidth() != m_surface->GetWidth() ||
+        mask->GetHeight() != m_surface->GetHeight())
+        return;
+    AddChanges(CHANGE_CONTENT);
+    m_mask = std::move(mask);
+}
+
+void CLayer::SetColorKey(int key) {
+    if (key == m_colorKey) return;
+    m_colorKey = key;
+    AddChanges(CHANGE_BLEND);
+}
+
+void CLayer::UpdateWorldMatrix() {
+    CDisplayObject::UpdateWorldMatrix();
+    m_inverse = GetWorldMatrix();
+    m_inverse.Invert();
+    m_boundsDirty = true;
+}
+
+void CLayer::OnInput(const CMatrix2D& world, float alpha, int changes) {
+    if (InputHookSlot()) InputHookSlot()(*this, world, alpha, changes);
+}
+
+bool CLayer::HitTest() {
+    CInput& input = m_input ? *m_input : CInput::Instance();
+    const CInput::Point p = input.GetClientMousePosition();
+    return HitTestAt(p.x, p.y);
+}
+
+bool CLayer::HitTestAt(int mouseX, int mouseY) {
+    if (!m_surface) return false;
+    float fx, fy;
+    m_inverse.TransformPoint(float(mouseX) + 0.5f, float(mouseY) + 0.5f, fx, fy);
+    const float px = std::floor(fx), py = std::floor(fy);
+    if (px < 0 || py < 0 || px >= float(GetWidth()) || py >= float(GetHeight())) return false;
+    const int x = int(px) + GetClip().GetLeft(), y = int(py) + GetClip().GetTop();
+    if (x >= m_surface->GetWidth() || y >= m_surface->GetHeight() || x < 0 || y < 0) return false;
+    m_surface->Lock();
+    const int pixel = m_surface->GetPixel(CPoint(x, y));
+    m_surface->Unlock();
+    return int((uint32_t(pixel) >> 24) & 0xFF) >= m_threshold;
+}
+
+void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
+    if (!m_surface || GetXScale() <= 0 || GetYScale() <= 0 || !IsVisible()) return;
+    const bool clip = ClipInUse();
+    const int w = clip ? GetClip().GetWidth() : m_surface->GetWidth();
+    const int h = clip ? GetClip().GetHeight() : m_surface->GetHeight();
+    if (m_boundsDirty || (changes & CHANGE_CONTENT)) {
+        const float xs[4] = {0.5f, float(w) - 0.5f, 0.5f, float(w) - 0.5f};
+        const float ys[4] = {0.5f, 0.5f, float(h) - 0.5f, float(h) - 0.5f};
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        for (int i = 0; i < 4; ++i) {
+            float x, y;
+            world.TransformPoint(xs[i], ys[i], x, y);
+            if (i == 0 || x < minX) minX = x;
+            if (i == 0 || x > maxX) maxX = x;
+            if (i == 0 || y < minY) minY = y;
+            if (i == 0 || y > maxY) maxY = y;
+        }
+        // floor rather than truncation: a layer left of or above the origin
+        // must keep its pixel position.
+        m_bounds = CRect::FromEdges(int(std::floor(minX)), int(std::floor(minY)), int(std::floor(maxX)),
+                                    int(std::floor(maxY)));
+        m_boundsDirty = false;
+    }
+    if (!m_cacheDirty && !(changes & CHANGE_CONTENT)) return;
+    m_cacheDirty = false;
+    if (!world.HasLinearPart() && !clip && !m_mask) {
+        m_cache = m_surface;
+        m_cacheRect = m_bounds;
+        return;
+    }
+    if (!world.HasLinearPart()) smooth = false;
+    std::shared_ptr<ISurface> target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;
+    const int tw = target ? target->GetWidth() : 0, th = target ? target->GetHeight() : 0;
+    if (m_bounds.GetRight() < 0 || m_bounds.GetBottom() < 0 || m_bounds.GetLeft() > tw - 1 ||
+        m_bounds.GetTop() > th - 1 || m_surface->GetPixelBits() == PIXEL_BITS_8) {
+        m_cacheDirty = true;
+        m_cache.reset();
+        return;
+    }
+    const int left = std::max(m_bounds.GetLeft(), 0), top = std::max(m_bounds.GetTop(), 0);
+    const int right = std::min(m_bounds.GetRight(), tw - 1), bottom = std::min(m_bounds.GetBottom(), th - 1);
+    if (left != m_bounds.GetLeft() || top != m_bounds.GetTop() || right != m_bounds.GetRight() ||
+        bottom != m_bounds.GetBottom())
+        m_cacheDirty = true;
+    m_cacheRect = CRect::FromEdges(left, top, right, bottom);
+
+    const int cw = m_cacheRect.GetWidth(), ch = m_cacheRect.GetHeight();
+    if (!m_cache || m_cache == m_surface || m_cache->GetWidth() != cw || m_cache->GetHeight() != ch ||
+        m_cache->GetPixelBits() != m_surface->GetPixelBits()) {
+        auto cache = std::make_shared<CSurface>();
+        if (cache->Init(cw, ch, m_surface->GetPixelBits(), 0)) {
+            m_cache.reset();
+            return;
+        }
+        m_cache = std::move(cache);
+    }
+    // The source window never reaches past the surface, whatever the clip.
+    int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
+    if (clip) {
+        x0 = GetClip().GetLeft();
+        y0 = GetClip().GetTop();
+        x1 = GetClip().GetRight();
+        y1 = GetClip().GetBottom();
+    }
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, m_surface->GetWidth() - 1);
+    y1 = std::min(y1, m_surface->GetHeight() - 1);
+
+    float sx, sy;
+    m_inverse.TransformPoint(float(left), float(top), sx, sy);
+    if (clip) {
+        sx += float(GetClip().GetLeft());
+        sy += float(GetClip().GetTop());
+    }
+    m_surface->Lock();
+    if (m_mask) m_mask->Lock();
+    m_cache->Lock();
+    CTransformJob job;
+    job.dst = m_cache->GetLine(0);
+    job.dstPitch = m_cache->GetPitch();
+    job.width = cw;
+    job.height = ch;
+    job.src = m_surface->GetLine(0);
+    job.srcPitch = m_surface->GetPitch();
+    job.mask = m_mask ? m_mask->GetLine(0) : nullptr;
+    job.maskPitch = m_mask ? m_mask->GetPitch() : 0;
+    job.srcOpaque = m_surface->GetPixelBits() == PIXEL_BITS_24;
+    job.x0 = x0;
+    job.y0 = y0;
+    job.x1 = x1;
+    job.y1 = y1;
+    job.sx = int64_t(double(sx) * 65536.0);
+    job.sy = int64_t(double(sy) * 65536.0);
+    job.dxx = int64_t(double(m_inverse.A()) * 65536.0);
+    job.dxy = int64_t(double(m_inverse.C()) * 65536.0);
+    job.dyx = int64_t(double(m_inverse.B()) * 65536.0);
+    job.dyy = int64_t(double(m_inverse.D()) * 65536.0);
+    job.smooth = smooth;
+    if (job.dst && job.src && (!m_mask || job.mask)) TransformImage(job);
+    m_cache->Update();
+    m_cache->Unlock();
+    if (m_mask) m_mask->Unlock();
+    m_surface->Unlock();
+}
+
+void CLayer::OnRender(const CMatrix2D& world, float alpha, int changes) {
+    if (!m_surface) return;
+    BuildCache(world, changes, true);
+    if (!m_cache || !m_renderer) return;
+    std::shared_ptr<ISurface> target = m_renderer->GetRenderTarget();
+    if (!target || target->GetBytesPerPixel() != 4) return;
+    const bool withAlpha = m_mask || m_surface->GetPixelBits() == PIXEL_BITS_32;
+    // A one-byte surface has no colour to draw (and its rows are too short
+    // for four-byte blending), whatever the mode.
+    if (m_surface->GetPixelBits() == PIXEL_BITS_8 && !m_mask) return;
+    const int left = std::max(m_cacheRect.GetLeft(), 0), top = std::max(m_cacheRect.GetTop(), 0);
+    const int right = std::min(m_cacheRect.GetRight(), target->GetWidth() - 1);
+    const int bottom = std::min(m_cacheRect.GetBottom(), target->GetHeight() - 1);
+    // The cache may be smaller than the rectangle when the surface is used
+    // directly and the clip changed since; never read past it.
+    const int maxRight = m_cacheRect.GetLeft() + m_cache->GetWidth() - 1;
+    const int maxBottom = m_cacheRect.GetTop() + m_cache->GetHeight() - 1;
+    const int r = std::min(right, maxRight), b = std::min(bottom, maxBottom);
+    if (r < left || b < top) return;
+    int opacity = int(std::floor(alpha + 0.5f));
+    opacity = std::clamp(opacity, 0, 255);
+    const int mode = GetLayerMode();
+    target->Lock();
+    m_cache->Lock();
+    for (int y = top; y <= b; ++y) {
+        uint8_t* d = target->GetLine(y);
+        const uint8_t* s = m_cache->GetLine(y - m_cacheRect.GetTop());
+        if (!d || !s) break;
+        BlendRow(d + size_t(left) * 4, s + size_t(left - m_cacheRect.GetLeft()) * 4, r - left + 1, mode, withAlpha,
+                 opacity, uint32_t(m_colorKey));
+    }
+    m_cache->Unlock();
+    target->Unlock();
+}
+
+}  // namespace velmora

@@ -1,0 +1,86 @@
+// The script-addressable node of the layer tree: dotted paths, the property
+// set of the layer tags, tween and event hooks, and surface hand-back.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "graphics/surface_manager.h"
+#include "layer/layer_set.h"
+
+namespace velmora {
+
+// Updated before each render of its node (movie readers); busy while it
+// still has frames to show.
+class ILayerAttachment {
+public:
+    virtual ~ILayerAttachment() = default;
+    virtual void Update() = 0;
+    virtual bool IsBusy() const = 0;
+};
+
+// Display objects (not image layers) that hold surfaces from the manager,
+// such as animation layers, give them back through this.
+class ISurfaceHolder {
+public:
+    virtual ~ISurfaceHolder() = default;
+    virtual void ReleaseSurfaces(CSurfaceManager& manager) = 0;
+};
+
+class CVelmoraLayer : public CLayerSet {
+public:
+    using LayerMap = std::map<std::string, std::shared_ptr<CVelmoraLayer>>;
+    using Properties = std::map<std::string, std::string>;
+
+    explicit CVelmoraLayer(std::shared_ptr<CSurfaceManager> manager);
+    CVelmoraLayer(std::shared_ptr<CSurfaceManager> manager, std::shared_ptr<IDisplayObject> object,
+                  bool singlePage = false);
+    CVelmoraLayer(std::shared_ptr<CSurfaceManager> manager, std::shared_ptr<ILayer> layer,
+                  std::shared_ptr<ILayerAttachment> attachment = nullptr);
+    ~CVelmoraLayer() override;
+
+    std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
+    std::shared_ptr<IDisplayObject> EditBackContent() override;
+    void Render(const CMatrix2D& matrix, float alpha) override;
+    void SetEventEnabled(int kind, bool enabled) override;
+
+    // Lists the node at path (the children when path is empty) and every
+    // descendant, by full dotted path.
+    void CollectLayers(std::string_view path, LayerMap& map, const std::string& prefix) const;
+    void CollectLayers(std::string_view path, LayerMap& map) const { CollectLayers(path, map, std::string()); }
+    // The script property set, applied to the back page.
+    void ApplyProperties(const Properties& parameters);
+    void AddTween(int id) { m_tweens.insert(id); }
+    void StopTweens();
+    void FinishTweens();
+    bool IsTweening() const;
+    bool IsAttachmentBusy() const { return m_attachment && m_attachment->IsBusy(); }
+    void SuspendEvents(bool suspend) { m_eventsSuspended[size_t(ForeContentIndex())] = suspend; }
+    bool AreEventsSuspended() const { return m_eventsSuspended[size_t(ForeContentIndex())]; }
+
+    int GetNodeAlpha() const { return m_nodeAlpha; }
+    void SetNodeAlpha(int alpha) { m_nodeAlpha = alpha; }
+    bool IsSinglePage() const { return m_singlePage; }
+    const std::shared_ptr<ILayerAttachment>& GetAttachment() const { return m_attachment; }
+    const std::set<int>& GetTweens() const { return m_tweens; }
+
+protected:
+    std::shared_ptr<CVelmoraLayer> MakeContainer() const override;
+
+private:
+    void ReleaseContent(IDisplayObject* content);
+
+    int m_nodeAlpha = 255;
+    std::shared_ptr<CSurfaceManager> m_manager;
+    std::shared_ptr<ILayerAttachment> m_attachment;
+    bool m_singlePage = false;
+    std::set<int> m_tweens;
+    bool m_eventsSuspended[2] = {false, false};
+};
+
+// Script percent to 16.16: 150 gives 98304.
+int PercentToScale(int percent);
+
+}  // namespace velmora
