@@ -39,6 +39,7 @@ CArchive::CArchive(std::span<const uint8_t> bytes) : reading_(true), bytes_(byte
 }
 
 std::vector<uint8_t> CArchive::Finish() const {
+    if (has_verbatim_) return verbatim_;
     const uint32_t table_size = 4 + 8 * static_cast<uint32_t>(table_.size());
     std::vector<uint8_t> out(table_size);
     Store32(out.data(), static_cast<uint32_t>(table_.size()));
@@ -82,6 +83,7 @@ void CArchive::WriteString(int id, std::string_view value) {
 
 void CArchive::WriteObject(int id, const ISerializable& object) {
     CArchive nested;
+    nested.extensions_ = extensions_;
     object.Save(nested);
     std::vector<uint8_t> bytes = nested.Finish();
     Mark(id);
@@ -154,11 +156,30 @@ bool CArchive::ReadValue(ISerializable& v) {
     if (ReadValue(n)) return true;
     if (n > Remaining()) return Fail();
     CArchive nested(bytes_.subspan(position_, n));
+    nested.extensions_ = extensions_;
     position_ += n;
     if (nested.Failed()) return Fail();
     v.Load(nested);
     if (nested.Failed()) return Fail();
     return false;
+}
+
+bool CArchive::WriteAny(int id, const std::any& value) {
+    uint32_t at = static_cast<uint32_t>(data_.WrittenSize());
+    for (const auto& extension : extensions_) {
+        if (extension->Save(*this, value)) {
+            if (id != 0) table_[id] = at;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CArchive::ReadAny(int id, std::any& value) {
+    if (!Seek(id)) return failed_;
+    for (const auto& extension : extensions_)
+        if (extension->Load(*this, value)) return failed_;
+    return true;
 }
 
 bool CArchive::ReadInt(int id, int32_t& value) { return Read(id, value); }

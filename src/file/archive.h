@@ -5,10 +5,12 @@
 // destination unchanged, so fields added later read as their defaults.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -29,6 +31,17 @@ public:
     virtual void Load(CArchive& archive) = 0;
 };
 
+// Writes and reads values held in a dynamically typed container. Each
+// extension checks the value's exact type first and declines others.
+class ISerializerExtension {
+public:
+    virtual ~ISerializerExtension() = default;
+    // false: not a type this extension handles (nothing written).
+    virtual bool Save(CArchive& archive, const std::any& value) = 0;
+    // value already holds the expected type; false when it is not handled.
+    virtual bool Load(CArchive& archive, std::any& value) = 0;
+};
+
 class CArchive {
 public:
     // A writing archive.
@@ -46,6 +59,26 @@ public:
 
     // Writing: table first, then data.
     std::vector<uint8_t> Finish() const;
+
+    // Reading: the whole archive, table included.
+    std::span<const uint8_t> Bytes() const { return bytes_; }
+    // Writing: Finish yields exactly these bytes (an object kept as it was
+    // read, re-written untouched).
+    void SetVerbatim(std::span<const uint8_t> finished) {
+        verbatim_.assign(finished.begin(), finished.end());
+        has_verbatim_ = true;
+    }
+
+    // "Any" values go through the extensions, tried in the order added.
+    // Nested archives inherit them.
+    void AddExtension(std::shared_ptr<ISerializerExtension> extension) {
+        extensions_.push_back(std::move(extension));
+    }
+    // True when no extension handled the value (nothing written).
+    bool WriteAny(int id, const std::any& value);
+    // True on failure or when no extension handled the value's type; a
+    // missing id leaves the value unchanged.
+    bool ReadAny(int id, std::any& value);
 
     // --- writing ---
     void WriteInt(int id, int32_t value);
@@ -175,6 +208,9 @@ private:
     // Writing.
     CBinaryStream data_;
     std::map<int, uint32_t> table_;  // id -> data position (before the table)
+    std::vector<uint8_t> verbatim_;
+    bool has_verbatim_ = false;
+    std::vector<std::shared_ptr<ISerializerExtension>> extensions_;
     // Reading.
     std::span<const uint8_t> bytes_;
     std::map<int, uint32_t> offsets_;  // id -> offset from the archive start

@@ -33,7 +33,9 @@ public:
         uint64_t offset = 0;
         uint64_t size = 0;
 
-        bool operator==(const CHeader&) const = default;
+        bool operator==(const CHeader& other) const {
+            return archivePath == other.archivePath && offset == other.offset && size == other.size;
+        }
         void Save(CArchive& archive) const override;
         void Load(CArchive& archive) override;
     };

@@ -190,7 +190,7 @@ bool CPackWriter::ToBytes(std::vector<uint8_t>& out, uint64_t base, std::string*
     return WriteArchive(sink, all, base, error, {}, done, DataSize());
 }
 
-bool CPackWriter::Write(std::string_view path, std::string* error, uint64_t maxPartSize, const Progress& progress) {
+std::vector<std::vector<const CPackWriter::CEntry*>> CPackWriter::Groups(uint64_t maxPartSize) const {
     std::vector<std::vector<const CEntry*>> groups(1);
     uint64_t group_size = 0;
     for (const auto& [name, entry] : entries_) {
@@ -201,6 +201,11 @@ bool CPackWriter::Write(std::string_view path, std::string* error, uint64_t maxP
         groups.back().push_back(&entry);
         group_size += entry.size;
     }
+    return groups;
+}
+
+bool CPackWriter::Write(std::string_view path, std::string* error, uint64_t maxPartSize, const Progress& progress) {
+    const auto groups = Groups(maxPartSize);
     if (groups.size() > 1001) return Fail(error, "more than 1000 part files needed; use a larger split size");
     const uint64_t total = DataSize();
     uint64_t done = 0;

@@ -41,6 +41,8 @@ public:
     // gets a file of its own). True on failure, reason in error.
     bool Write(std::string_view path, std::string* error = nullptr, uint64_t maxPartSize = 0,
                const Progress& progress = {});
+    // How many part files Write makes for maxPartSize (besides the main file).
+    size_t PartCount(uint64_t maxPartSize) const { return Groups(maxPartSize).size() - 1; }
     // The archive as bytes, laid out to start at base in its host file.
     bool ToBytes(std::vector<uint8_t>& out, uint64_t base = 0, std::string* error = nullptr);
     // Appends the archive to a copy of the host file at path (MZ or any other
@@ -52,6 +54,8 @@ public:
     class CSink;
 
 private:
+    // Entries in file order, cut into the main archive and its parts.
+    std::vector<std::vector<const CEntry*>> Groups(uint64_t maxPartSize) const;
     bool BuildIndex(const std::vector<const CEntry*>& entries, uint64_t base, std::vector<uint8_t>& out,
                     std::string* error) const;
     bool WriteArchive(CSink& sink, const std::vector<const CEntry*>& entries, uint64_t base,

@@ -1,0 +1,245 @@
+#include "pack_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "file/pack_file.h"
+#include "file/pack_writer.h"
+#include "platform/file_system.h"
+
+namespace velmora::pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kPiece = size_t{1} << 20;
+
+int Error(const std::string& text) {
+    std::fprintf(stderr, "velmora-pack: %s\n", text.c_str());
+    return 1;
+}
+
+// Whether stderr is an interactive terminal, judged by what fd 2 points at.
+bool StderrIsTerminal() {
+    const char* term = std::getenv("TERM");
+    if (term && std::string(term) == "dumb") return false;
+    std::error_code ec;
+    const std::string target = fs::read_symlink("/proc/self/fd/2", ec).string();
+    if (ec) return false;
+    return target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0;
+}
+
+class CProgressBar {
+public:
+    explicit CProgressBar(const char* label) : label_(label), enabled_(StderrIsTerminal()) {}
+    ~CProgressBar() {
+        if (shown_) std::fputc('\n', stderr);
+    }
+    void operator()(uint64_t done, uint64_t total) {
+        if (!enabled_) return;
+        const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+        if (percent == last_) return;
+        last_ = percent;
+        shown_ = true;
+        const int filled = percent * 30 / 100;
+        std::fprintf(stderr, "\r%s [%.*s%.*s] %3d%%", label_, filled, "##############################",
+                     30 - filled, "..............................", percent);
+        std::fflush(stderr);
+    }
+
+private:
+    const char* label_;
+    bool enabled_;
+    bool shown_ = false;
+    int last_ = -1;
+};
+
+// Loads an archive (and its parts) with the engine's reader; a fault in the
+// main archive is reported with its reason.
+const CPackFile::EntryMap* LoadArchive(const std::string& path, EPackFormat& format) {
+    CFile file;
+    if (file.Open(path)) {
+        Error("cannot open " + path);
+        return nullptr;
+    }
+    CPackFile::EntryMap entries;
+    CPackIndexInfo info;
+    std::string error;
+    if (ReadPackIndex(file, path, entries, &info, &error)) {
+        Error(path + ": " + error);
+        return nullptr;
+    }
+    format = info.format;
+    CVelmoraPackFile pack;
+    if (pack.AddArchive(path)) {
+        Error(path + ": cannot load the archive");
+        return nullptr;
+    }
+    return CPackFile::FindArchive(path);
+}
+
+// The entry name as path components below the target directory; empty when
+// the name could lead outside it (absolute, "..", ".", empty components).
+std::vector<std::string> SafeComponents(const std::string& name) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t end = name.find_first_of("\\/", start);
+        std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return {};
+        parts.push_back(std::move(part));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool ExtractEntry(const CPackFile::CHeader& header, const fs::path& target, std::string& error) {
+    CFile source;
+    if (source.Open(header.archivePath) || source.Seek(static_cast<int64_t>(header.offset), 0) != 0) {
+        error = "cannot read " + header.archivePath;
+        return true;
+    }
+    platform::CAtomicFileWriter out;
+    if (out.Open(target.string())) {
+        error = "cannot create " + target.string();
+        return true;
+    }
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(kPiece, std::max<uint64_t>(header.size, 1))));
+    uint64_t left = header.size;
+    while (left > 0) {
+        size_t n = source.Read(piece.data(), static_cast<size_t>(std::min<uint64_t>(left, piece.size())));
+        if (n == 0 || out.Write(piece.data(), n)) {
+            error = "cannot copy to " + target.string();
+            return true;
+        }
+        left -= n;
+    }
+    if (out.Commit()) {
+        error = "cannot write " + target.string();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int Create(const std::string& out, const std::string& dir, EPackFormat format, uint64_t split) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return Error(dir + " is not a directory");
+    const fs::path root = fs::canonical(dir, ec);
+    if (ec) return Error("cannot read " + dir);
+    const fs::path out_path = fs::weakly_canonical(out, ec);
+    const std::string out_prefix = out_path.string();
+
+    CPackWriter writer(format);
+    fs::recursive_directory_iterator it(root, ec), end;
+    if (ec) return Error("cannot read " + dir + ": " + ec.message());
+    for (; it != end; it.increment(ec)) {
+        if (ec) return Error("cannot read " + dir + ": " + ec.message());
+        if (!it->is_regular_file(ec)) continue;
+        const std::string full = it->path().string();
+        // The archive being written (and its parts) is not part of itself.
+        if (full == out_prefix || (full.size() == out_prefix.size() + 4 && full.rfind(out_prefix + ".", 0) == 0))
+            continue;
+        std::string name = it->path().lexically_relative(root).generic_string();
+        if (name.find('\\') != std::string::npos)
+            return Error("file name holds a backslash, which archives use as separator: " + full);
+        std::replace(name.begin(), name.end(), '/', '\\');
+        writer.AddFile(name, full, 0, it->file_size(ec));
+        if (ec) return Error("cannot read " + full);
+    }
+
+    std::string error;
+    {
+        CProgressBar bar("packing");
+        if (writer.Write(out, &error, split, std::ref(bar))) return Error(out + ": " + error);
+    }
+    // Leftover parts of an earlier build would be merged in by the engine.
+    size_t parts = 0;
+    for (int k = 0; k < 1000; ++k) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%03d", k);
+        if (!fs::exists(out + suffix, ec)) continue;
+        ++parts;
+    }
+    const size_t written_parts = writer.PartCount(split);
+    if (parts > written_parts)
+        std::fprintf(stderr, "velmora-pack: warning: %s has %zu older part files (%s.NNN) that the engine will merge in; remove them\n",
+                     out.c_str(), parts - written_parts, out.c_str());
+    std::fprintf(stderr, "%s: %zu entries, %zu part files\n", out.c_str(), writer.Entries().size(), written_parts);
+    return 0;
+}
+
+int List(const std::string& archive) {
+    EPackFormat format;
+    const CPackFile::EntryMap* entries = LoadArchive(archive, format);
+    if (!entries) return 1;
+    for (const auto& [name, header] : *entries)
+        std::printf("%12llu  %s\n", static_cast<unsigned long long>(header.size), name.c_str());
+    std::fprintf(stderr, "%s: pf%d, %zu entries\n", archive.c_str(), static_cast<int>(format), entries->size());
+    return 0;
+}
+
+int Extract(const std::string& archive, const std::string& dir) {
+    EPackFormat format;
+    const CPackFile::EntryMap* entries = LoadArchive(archive, format);
+    if (!entries) return 1;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) return Error("cannot create " + dir);
+    const fs::path root(dir);
+
+    uint64_t total = 0, done = 0;
+    for (const auto& [name, header] : *entries) total += header.size;
+    int failures = 0;
+    CProgressBar bar("extracting");
+    for (const auto& [name, header] : *entries) {
+        const std::vector<std::string> parts = SafeComponents(name);
+        if (parts.empty()) {
+            Error("refused entry that would leave the target directory: " + name);
+            ++failures;
+            continue;
+        }
+        // A symbolic link already in the target tree could lead outside it.
+        fs::path target = root;
+        bool through_link = false;
+        for (const auto& part : parts) {
+            target /= part;
+            if (fs::is_symlink(fs::symlink_status(target, ec))) through_link = true;
+        }
+        if (through_link) {
+            Error("refused entry that passes through a symbolic link: " + name);
+            ++failures;
+            continue;
+        }
+        std::string error;
+        if (ExtractEntry(header, target, error)) {
+            Error(name + ": " + error);
+            ++failures;
+            continue;
+        }
+        done += header.size;
+        bar(done, total);
+    }
+    return failures ? 1 : 0;
+}
+
+int Append(const std::string& executable, const std::string& archive) {
+    EPackFormat format;
+    const CPackFile::EntryMap* entries = LoadArchive(archive, format);
+    if (!entries) return 1;
+    CPackWriter writer(format);
+    for (const auto& [name, header] : *entries) writer.AddFile(name, header.archivePath, header.offset, header.size);
+    std::string error;
+    CProgressBar bar("appending");
+    if (writer.AppendTo(executable, &error, std::ref(bar))) return Error(executable + ": " + error);
+    return 0;
+}
+
+}  // namespace velmora::pack
