@@ -162,6 +162,21 @@ TEST_F(TweenRegistryTest, ClearDestroysEverythingWithoutActions) {
     EXPECT_FALSE(registry.IsTweenRunning(1));
 }
 
+TEST_F(TweenRegistryTest, ClearFromAFinishActionOnlyStops) {
+    auto first = Probe("first", 1);
+    first->onEnd = [&] { registry.Clear(); };
+    registry.RegisterTween(Probe("zero"));
+    registry.RegisterTween(std::move(first));
+    registry.RegisterTween(Probe("later"));
+    registry.AdvanceTweens(0);
+    EXPECT_EQ(trace, (std::vector<std::string>{"zero @0", "first @0", "zero stop", "first stop",
+                                               "later stop", "first destroyed",
+                                               "later destroyed"}));
+    registry.AdvanceTweens(16);
+    EXPECT_EQ(registry.ActiveCount(), 0u);
+    EXPECT_EQ(trace.back(), "zero destroyed");
+}
+
 TEST_F(TweenRegistryTest, RealTweensOverAFakeFrameClock) {
     SValueLog alpha;
     SValueLog left;

@@ -61,6 +61,17 @@ void CTweenRegistry::FinishTween(int id) {
 }
 
 void CTweenRegistry::Clear() {
+    if (m_advancing) {
+        // Called from an action in the middle of the walk: the maps must stay
+        // whole, so everything is only stopped and the walk (or the next
+        // one) destroys it.
+        for (TweenMap* map : {&m_active, &m_pending}) {
+            for (auto& [id, tween] : *map) {
+                if (tween) tween->Stop();
+            }
+        }
+        return;
+    }
     // Taken out first, then destroyed in identifier order, so that whatever
     // a destructor triggers meets an empty registry.
     TweenMap active;

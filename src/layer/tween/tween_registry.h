@@ -32,7 +32,9 @@ public:
     // unknown identifier does nothing.
     void StopTween(int id);
     void FinishTween(int id);
-    // Destroys every tween without running any action (process end).
+    // Destroys every tween without running any action (process end). From
+    // inside AdvanceTweens it can only stop them; they go in that walk or the
+    // next.
     void Clear();
 
     bool IsAdvancing() const { return m_advancing; }
