@@ -1,0 +1,120 @@
+#include "save/save_data.h"
+
+#include "base/log.h"
+
+namespace velmora {
+
+namespace {
+
+bool HasPrefix(std::string_view name, std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; }
+
+std::map<std::string, std::string> VariablesWithPrefix(const CVelmoraVariables& variables, std::string_view prefix) {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, value] : variables.All())
+        if (HasPrefix(name, prefix)) out.emplace(name, value.ToString());
+    return out;
+}
+
+}  // namespace
+
+void CSaveData::CallFileHandler(const char* event, const std::string& name) {
+    if (!host_) return;
+    std::string& handler = host_->LuaHandler(event);
+    if (handler.empty() || !callLuaWithFile) return;
+    std::string error;
+    if (callLuaWithFile(handler, name, error)) {
+        Log(1, "[Lua] %s %s: %s", event, handler.c_str(), error.c_str());
+        handler.clear();
+    }
+}
+
+bool CSaveData::WriteFile(const std::string& name, uint8_t kind, CArchive& archive) {
+    CallFileHandler("onSave", name);
+    std::vector<uint8_t> bytes = archive.Finish();
+    // A save that cannot be written is given up silently; the game goes on.
+    return WriteSaveFile(name, kind, bytes);
+}
+
+std::vector<uint8_t> CSaveData::BuildSaveGame(bool withBacklog) {
+    CArchive archive;
+    if (host_) host_->SaveGameFields(archive, withBacklog);
+    return archive.Finish();
+}
+
+void CSaveData::SaveGame(const std::string& name, bool withBacklog) {
+    if (!host_) return;
+    CArchive archive;
+    host_->SaveGameFields(archive, withBacklog);
+    WriteFile(name, SAVE_KIND_GAME, archive);
+}
+
+void CSaveData::WriteSystemData(bool final) {
+    if (!host_) return;
+    CVelmoraVariables& variables = host_->Variables();
+    if (!final && !variables.IsGlobalDataChanged()) return;
+    CArchive global;
+    global.Write(1, host_->AlreadyRead());
+    global.Write(2, VariablesWithPrefix(variables, "g."));
+    WriteFile("saveg.dat", SAVE_KIND_GLOBAL, global);
+    variables.SetGlobalDataChanged(false);
+    CArchive system;
+    system.Write(1, VariablesWithPrefix(variables, "s."));
+    WriteFile("system.dat", SAVE_KIND_SYSTEM, system);
+}
+
+bool CSaveData::LoadGlobal(CArchive& archive) {
+    std::map<std::string, std::set<int>> alreadyRead;
+    std::map<std::string, std::string> values;
+    bool hasRead = archive.Has(1);
+    archive.Read(1, alreadyRead);
+    archive.Read(2, values);
+    if (archive.Failed()) return true;
+    if (hasRead) host_->AlreadyRead() = std::move(alreadyRead);
+    // Values coming back from disk are no change of their own.
+    CVelmoraVariables& variables = host_->Variables();
+    bool changed = variables.IsGlobalDataChanged();
+    for (const auto& [name, value] : values) variables.SetString(name, value);
+    variables.SetGlobalDataChanged(changed);
+    return false;
+}
+
+bool CSaveData::LoadSystem(CArchive& archive) {
+    std::map<std::string, std::string> values;
+    archive.Read(1, values);
+    if (archive.Failed()) return true;
+    CVelmoraVariables& variables = host_->Variables();
+    bool changed = variables.IsGlobalDataChanged();
+    for (const auto& [name, value] : values) variables.SetString(name, value);
+    variables.SetGlobalDataChanged(changed);
+    return false;
+}
+
+bool CSaveData::LoadFile(const std::string& name) {
+    if (!host_) return true;
+    std::vector<uint8_t> bytes;
+    if (ReadSaveFile(name, bytes)) return true;
+    CSaveFileView view;
+    if (ParseSaveFile(bytes, view)) {
+        Log(1, "%s: セーブデータではないか、対応していない版です。", name.c_str());
+        return true;
+    }
+    CArchive archive(view.archive);
+    bool failed = archive.Failed();
+    if (!failed) {
+        switch (view.kind) {
+        case SAVE_KIND_GLOBAL: failed = LoadGlobal(archive); break;
+        case SAVE_KIND_SYSTEM: failed = LoadSystem(archive); break;
+        case SAVE_KIND_GAME: failed = host_->LoadGame(archive); break;
+        default: break;
+        }
+    }
+    if (failed) {
+        Log(1, "%s: セーブデータが壊れています。", name.c_str());
+        return true;
+    }
+    file_version_ = view.version;
+    CallFileHandler("onLoad", name);
+    return false;
+}
+
+}  // namespace velmora

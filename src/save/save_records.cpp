@@ -1,0 +1,70 @@
+#include "save/save_records.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+void CSaveRecords::RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append) {
+    auto idIt = block.params.find("id");
+    if (idIt == block.params.end()) return;
+    BlockList& list = recordsById[idIt->second];
+    for (CScriptBlock& recorded : list) {
+        if (recorded.name != block.name) continue;
+        bool agree = std::all_of(matchKeys.begin(), matchKeys.end(), [&](const std::string& key) {
+            auto a = recorded.params.find(key);
+            auto b = block.params.find(key);
+            return a != recorded.params.end() && b != block.params.end() && a->second == b->second;
+        });
+        if (!agree) continue;
+        for (const auto& [key, value] : block.params) recorded.params[key] = value;
+        return;
+    }
+    if (append) list.push_back(block);
+}
+
+void CSaveRecords::RemoveById(const std::string& id, const std::string& name,
+                              const std::map<std::string, std::string>& match, bool all) {
+    auto listIt = recordsById.find(id);
+    if (listIt == recordsById.end()) return;
+    BlockList& list = listIt->second;
+    for (auto it = list.begin(); it != list.end();) {
+        bool matches = it->name == name &&
+                       std::all_of(match.begin(), match.end(), [&](const auto& wanted) {
+                           auto found = it->params.find(wanted.first);
+                           return found != it->params.end() && found->second == wanted.second;
+                       });
+        if (!matches) {
+            ++it;
+            continue;
+        }
+        it = list.erase(it);
+        if (!all) return;
+    }
+}
+
+void CSaveRecords::ClearRecords() { *this = CSaveRecords{}; }
+
+void CSaveRecords::SaveRecords(CArchive& archive) const {
+    archive.Write(24, textRecords);
+    archive.Write(25, fontRecords);
+    archive.Write(66, messageLayerRecords);
+    archive.Write(67, secondMessageLayerRecords);
+    archive.Write(26, recordsById);
+    archive.Write(53, soundRecords);
+    archive.Write(28, musicPlaying);
+    if (musicPlaying) archive.Write(29, musicBlock);
+}
+
+bool CSaveRecords::LoadRecords(CArchive& archive) {
+    archive.Read(24, textRecords);
+    archive.Read(25, fontRecords);
+    archive.Read(66, messageLayerRecords);
+    archive.Read(67, secondMessageLayerRecords);
+    archive.Read(26, recordsById);
+    archive.Read(53, soundRecords);
+    archive.Read(28, musicPlaying);
+    archive.ReadObject(29, musicBlock);
+    return archive.Failed();
+}
+
+}  // namespace velmora

@@ -1,0 +1,38 @@
+// An object kept as the nested archive it was read from and written back
+// unchanged: for records whose owning class is not part of this build, so
+// that loading and saving a game again loses nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "file/archive.h"
+
+namespace velmora {
+
+class CSavedObject : public ISerializable {
+public:
+    CSavedObject() = default;
+    explicit CSavedObject(const ISerializable& object) {
+        CArchive archive;
+        object.Save(archive);
+        bytes_ = archive.Finish();
+    }
+
+    // The nested archive, table included (empty: never set).
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    bool operator==(const CSavedObject&) const = default;
+
+    void Save(CArchive& archive) const override {
+        if (!bytes_.empty()) archive.SetVerbatim(bytes_);
+    }
+    void Load(CArchive& archive) override {
+        std::span<const uint8_t> bytes = archive.Bytes();
+        bytes_.assign(bytes.begin(), bytes.end());
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,48 @@
+#include "save/tween_info_serializer.h"
+
+namespace velmora {
+
+void CTweenInfoObject::Save(CArchive& archive) const {
+    archive.Write(5, static_cast<int32_t>(info.property));
+    archive.Write(8, info.entire);
+    archive.Write(4, static_cast<int32_t>(info.ease));
+    archive.Write(3, static_cast<int32_t>(info.diff));
+    archive.Write(7, static_cast<int32_t>(info.time));
+    archive.Write(6, static_cast<int32_t>(info.delay));
+    archive.Write(9, info.randomDelay);
+    archive.Write(2, static_cast<int32_t>(info.yoyo));
+    archive.Write(1, info.out);
+}
+
+void CTweenInfoObject::Load(CArchive& archive) {
+    auto readInt = [&archive](int id, int& field) {
+        int32_t v = field;
+        if (!archive.Read(id, v)) field = v;
+    };
+    readInt(5, info.property);
+    archive.Read(8, info.entire);
+    readInt(4, info.ease);
+    readInt(3, info.diff);
+    readInt(7, info.time);
+    readInt(6, info.delay);
+    archive.Read(9, info.randomDelay);
+    readInt(2, info.yoyo);
+    archive.Read(1, info.out);
+}
+
+bool CSaveData::CTweenInfoSerializer::Save(CArchive& archive, const std::any& value) {
+    const CTweenInfo* info = std::any_cast<CTweenInfo>(&value);
+    if (!info) return false;
+    archive.WriteObject(0, CTweenInfoObject(*info));
+    return true;
+}
+
+bool CSaveData::CTweenInfoSerializer::Load(CArchive& archive, std::any& value) {
+    CTweenInfo* info = std::any_cast<CTweenInfo>(&value);
+    if (!info) return false;
+    CTweenInfoObject object(*info);
+    if (!archive.ReadObject(0, object)) *info = object.info;
+    return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,28 @@
+// Text tween definitions held in "any" values, written as nested objects.
+#pragma once
+
+#include "file/archive.h"
+#include "save/save_data.h"
+#include "text/tween_info.h"
+
+namespace velmora {
+
+class CSaveData::CTweenInfoSerializer : public ISerializerExtension {
+public:
+    bool Save(CArchive& archive, const std::any& value) override;
+    bool Load(CArchive& archive, std::any& value) override;
+};
+
+// The nested object of one definition: ids 5 property, 8 entire, 4 ease,
+// 3 diff, 7 time, 6 delay, 9 random delay, 2 yoyo, 1 out.
+class CTweenInfoObject : public ISerializable {
+public:
+    CTweenInfo info;
+
+    CTweenInfoObject() = default;
+    explicit CTweenInfoObject(const CTweenInfo& info) : info(info) {}
+    void Save(CArchive& archive) const override;
+    void Load(CArchive& archive) override;
+};
+
+}  // namespace velmora
