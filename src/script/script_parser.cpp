@@ -355,6 +355,8 @@ void CScriptParser::InsertText(const std::string& text) {
     const char* saved_end = end_;
     const char* saved_text_start = text_start_;
     const int saved_head = line_head_;
+    // Inserted text is not part of the file: its newlines count no lines.
+    const int saved_line = line_;
     const size_t length = std::min(inserted.size(), std::strlen(inserted.c_str()));
     start_ = cursor_ = inserted.c_str();
     end_ = start_ + length;
@@ -367,6 +369,7 @@ void CScriptParser::InsertText(const std::string& text) {
     end_ = saved_end;
     text_start_ = saved_text_start;
     line_head_ = saved_head;
+    line_ = saved_line;
 }
 
 }  // namespace velmora

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/velmora_variables.h"
+
+namespace velmora {
+namespace {
+
+struct ExprCase {
+    const char* expression;
+    const char* result;
+};
+
+class Evaluate : public ::testing::TestWithParam<ExprCase> {
+protected:
+    Evaluate() {
+        vars_.AddQuote('\'');
+        vars_.SetInt("x", 5);
+        vars_.SetString("s", "ab");
+        vars_.SetString("n", "12");
+        vars_.SetInt("t.i", 2);
+        vars_.SetString("f.item.2.count", "seven");
+        vars_.SetString("f.item.", "dot");
+    }
+    CVelmoraVariables vars_;
+};
+
+TEST_P(Evaluate, Gives) {
+    EXPECT_EQ(vars_.Evaluate(GetParam().expression), GetParam().result) << GetParam().expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Evaluate,
+    ::testing::Values(
+        ExprCase{"1+2*3", "7"}, ExprCase{"(1+2)*3", "9"}, ExprCase{"7/2", "3"}, ExprCase{"-7/2", "-3"},
+        ExprCase{"7%-2", "1"}, ExprCase{"-7%2", "-1"}, ExprCase{"10-2-3", "5"}, ExprCase{"2<3==1", "1"},
+        ExprCase{"'ab'+1", "ab1"}, ExprCase{"'5'+1", "6"}, ExprCase{"'5'=='05'", "0"}, ExprCase{"5==05", "1"},
+        ExprCase{"1 - -2", "3"}, ExprCase{"1 - +2", "-1"}, ExprCase{"-(2)", ""}, ExprCase{"-x", ""},
+        ExprCase{"1 * -2", "-2"}, ExprCase{"1 < -2", "0"},
+        ExprCase{"0x1F+1", "32"}, ExprCase{"0X10", "16"}, ExprCase{"0x", "0"},
+        ExprCase{"x*2", "10"}, ExprCase{"s", "ab"}, ExprCase{"s+x", "ab5"}, ExprCase{"n+1", "13"},
+        ExprCase{"n==12", "1"}, ExprCase{"n=='12'", "1"}, ExprCase{"s!='ab'", "0"}, ExprCase{"s=='ab'", "1"},
+        ExprCase{"1&&0", "0"}, ExprCase{"1||0", "1"}, ExprCase{"0||0", "0"}, ExprCase{"2&&3", "1"},
+        ExprCase{"1<2&&2<1||1", "1"}, ExprCase{"3>=3", "1"}, ExprCase{"3<=2", "0"}, ExprCase{"3>2", "1"},
+        ExprCase{"f.item.(t.i).count", "seven"}, ExprCase{"f.item.(9)", "0"},
+        ExprCase{"'a\\'b'", "a'b"}, ExprCase{"'a' + 'b'", "ab"}, ExprCase{"\"a\"", "0"},
+        ExprCase{" ( 1 + 2 ) ", "3"}, ExprCase{"1+2) junk", "3"}, ExprCase{"(1+2", "3"},
+        ExprCase{"", ""}, ExprCase{"   ", ""}, ExprCase{"()", ""}, ExprCase{"1+", ""}, ExprCase{"*1", ""},
+        ExprCase{"1 2", ""}, ExprCase{"1 x", ""}, ExprCase{"x 'a'", ""}, ExprCase{"x(1)", "0"},
+        ExprCase{"1/0", ""}, ExprCase{"1%0", ""}, ExprCase{"'abc", ""}, ExprCase{"1+'abc", ""},
+        ExprCase{"a'b", ""}, ExprCase{"1=1", ""}, ExprCase{"1 += 1", ""},
+        ExprCase{"99999999999999999999", "2147483647"}, ExprCase{"-99999999999999999999", "-2147483647"},
+        ExprCase{"0xFFFFFFFF", "2147483647"}, ExprCase{"2147483647+1", "-2147483648"},
+        ExprCase{"0-2147483647-1", "-2147483648"}, ExprCase{"(0-2147483647-1)/-1", "-2147483648"},
+        ExprCase{"(0-2147483647-1)%-1", "0"}, ExprCase{"65536*65536", "0"}));
+
+TEST(Compute, DoubleQuoteIsNoQuoteUnlessAdded) {
+    CVelmoraVariables vars;
+    EXPECT_EQ(vars.Evaluate("'a'"), "0");  // an unknown variable named 'a'
+    vars.AddQuote('\'');
+    EXPECT_EQ(vars.Evaluate("'a'"), "a");
+}
+
+TEST(Compute, UndefinedVariableIsCreatedAsZero) {
+    CVelmoraVariables vars;
+    EXPECT_EQ(vars.Evaluate("f.new+1"), "1");
+    ASSERT_NE(vars.Find("f.new"), nullptr);
+    EXPECT_FALSE(vars.Find("f.new")->IsString());
+    EXPECT_FALSE(vars.IsGlobalDataChanged());
+    EXPECT_EQ(vars.Evaluate("g.new"), "0");
+    EXPECT_TRUE(vars.IsGlobalDataChanged());
+}
+
+TEST(Compute, OperandsAreNotModified) {
+    CVelmoraVariables vars;
+    vars.AddQuote('\'');
+    vars.SetInt("a", 3);
+    vars.SetString("b", "x");
+    EXPECT_EQ(vars.Evaluate("a+1"), "4");
+    EXPECT_EQ(vars.Evaluate("b+'y'"), "xy");
+    EXPECT_EQ(vars.GetInt("a"), 3);
+    EXPECT_EQ(vars.GetString("b"), "x");
+}
+
+TEST(Compute, MultibyteStringLiteral) {
+    CVelmoraVariables vars;
+    vars.AddQuote('\'');
+    vars.SetEncoding(ENCODING_SJIS);
+    // ソ ends in 0x5C: inside a Shift_JIS literal it is no escape.
+    EXPECT_EQ(vars.Evaluate("'\x83\x5C'+'a'"), "\x83\x5C" "a");
+}
+
+TEST(Compute, DeepNestingIsInvalidNotACrash) {
+    CVelmoraVariables vars;
+    std::string shallow = std::string(CCompute::kMaxDepth, '(') + "1" + std::string(CCompute::kMaxDepth, ')');
+    EXPECT_EQ(vars.Evaluate(shallow), "1");
+    std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+    EXPECT_EQ(vars.Evaluate(deep), "");
+    std::string names;
+    for (int i = 0; i < 100000; ++i) names += "a(";
+    EXPECT_EQ(vars.Evaluate(names), "");
+}
+
+TEST(Compute, DollarConvention) {
+    CVelmoraVariables vars;
+    vars.AddQuote('\'');
+    vars.SetString("x", "1+1");
+    vars.SetInt("f.a", 4);
+    EXPECT_EQ(ExpandDollar(vars, "plain"), "plain");
+    EXPECT_EQ(ExpandDollar(vars, "$f.a+1"), "5");
+    EXPECT_EQ(ExpandDollar(vars, "$x"), "1+1");
+    EXPECT_EQ(ExpandDollar(vars, "$$x"), "2");
+    EXPECT_EQ(ExpandDollar(vars, "$1+"), "");
+    EXPECT_EQ(ExpandDollar(vars, "$"), "");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "file/archive.h"
+#include "script/velmora_variables.h"
+
+namespace velmora {
+namespace {
+
+TEST(Variant, Conversions) {
+    struct Case {
+        const char* text;
+        int32_t number;
+        bool numeric;
+    };
+    const Case cases[] = {
+        {"12", 12, true},     {"-5", -5, true},       {"0x1f", 31, true},   {"0X", 0, true},
+        {"-", 0, true},       {"", 0, false},         {" 7", 7, false},     {"+7", 7, false},
+        {"7a", 7, false},     {"abc", 0, false},      {"0xZ", 0, false},    {"4294967295", -1, true},
+        {"99999999999", -1, true}, {"-1x", -1, false}, {"1.5", 1, false},
+    };
+    for (const Case& c : cases) {
+        CVariant v;
+        v.SetString(c.text);
+        EXPECT_EQ(v.ToInt(), c.number) << c.text;
+        EXPECT_EQ(v.IsNumeric(), c.numeric) << c.text;
+        EXPECT_TRUE(v.IsString());
+        EXPECT_EQ(v.ToString(), c.text);
+    }
+    CVariant n;
+    n.SetInt(-42);
+    EXPECT_EQ(n.ToString(), "-42");
+    EXPECT_TRUE(n.IsNumeric());
+    n.SetString("8");
+    EXPECT_EQ(n.ToInt(), 8);
+    n.SetInt(9);
+    EXPECT_EQ(n.ToString(), "9");  // the cached text of the old value is gone
+}
+
+TEST(Variables, DeleteOneAllOrBelowAName) {
+    CVelmoraVariables vars;
+    for (const char* name : {"f.list.0", "f.list.1", "f.list.size", "f.lister", "f.list2.0", "x"})
+        vars.SetInt(name, 1);
+    vars.Delete("f.list");
+    EXPECT_EQ(vars.Find("f.list.0"), nullptr);
+    EXPECT_EQ(vars.Find("f.list.1"), nullptr);
+    EXPECT_EQ(vars.Find("f.list.size"), nullptr);
+    EXPECT_NE(vars.Find("f.lister"), nullptr);
+    EXPECT_NE(vars.Find("f.list2.0"), nullptr);
+    // An existing name deletes only itself.
+    vars.SetInt("f.a", 1);
+    vars.SetInt("f.a.b", 1);
+    vars.Delete("f.a");
+    EXPECT_EQ(vars.Find("f.a"), nullptr);
+    EXPECT_NE(vars.Find("f.a.b"), nullptr);
+    vars.Delete("");
+    EXPECT_TRUE(vars.All().empty());
+}
+
+TEST(Variables, LocalScopes) {
+    CVelmoraVariables vars;
+    vars.SetString("p", "outer");
+    EXPECT_EQ(vars.TopLocalScope(), nullptr);
+    vars.PushLocalScope();
+    CVelmoraVariables* scope = vars.TopLocalScope();
+    ASSERT_NE(scope, nullptr);
+    scope->SetString("p", "first");
+    vars.PushLocalScope();
+    EXPECT_NE(vars.TopLocalScope(), scope);
+    EXPECT_EQ(scope->GetString("p"), "first");  // pointer still valid
+    vars.TopLocalScope()->SetString("q", "second");
+    // Only the top scope is searched.
+    EXPECT_EQ(vars.GetString("p"), "outer");
+    EXPECT_EQ(vars.GetString("q"), "second");
+    EXPECT_EQ(vars.Evaluate("q"), "second");
+    // Writing always goes to the store itself.
+    vars.SetString("q", "stored");
+    EXPECT_EQ(vars.GetString("q"), "second");
+    vars.PopLocalScope();
+    EXPECT_EQ(vars.GetString("p"), "first");
+    EXPECT_EQ(vars.GetString("q"), "stored");
+    vars.PopLocalScope();
+    vars.PopLocalScope();  // popping an empty stack is harmless
+    EXPECT_EQ(vars.GetString("p"), "outer");
+}
+
+TEST(Variables, GlobalChangedFlag) {
+    CVelmoraVariables vars;
+    vars.SetInt("f.x", 1);
+    vars.SetString("s.x", "a");
+    EXPECT_FALSE(vars.IsGlobalDataChanged());
+    vars.SetInt("g.x", 1);
+    EXPECT_TRUE(vars.IsGlobalDataChanged());
+    vars.SetGlobalDataChanged(false);
+    vars.SetInt("g.x", 1);        // unchanged: nothing happens
+    vars.SetString("g.x", "1");  // same text: nothing happens
+    EXPECT_FALSE(vars.IsGlobalDataChanged());
+    EXPECT_FALSE(vars.Find("g.x")->IsString());
+    vars.SetString("g.x", "01");
+    EXPECT_TRUE(vars.IsGlobalDataChanged());
+}
+
+TEST(Variables, SerialisationRoundTrip) {
+    CVelmoraVariables vars(ENCODING_UTF8);
+    vars.AddQuote('\'');
+    vars.SetInt("f.n", 7);
+    vars.SetString("name", "あ");
+    vars.SetInt("g.keep", 1);
+    vars.SetInt("s.keep", 1);
+    vars.SetInt("t.keep", 1);
+    vars.PushLocalScope();
+    vars.TopLocalScope()->SetString("0", "arg");
+    vars.TopLocalScope()->SetString("t.x", "dropped");
+
+    CArchive writer;
+    writer.WriteObject(1, vars);
+    const std::vector<uint8_t> bytes = writer.Finish();
+
+    CVelmoraVariables loaded(ENCODING_UTF8);
+    loaded.SetInt("g.other", 3);  // every variable is replaced
+    loaded.PushLocalScope();
+    loaded.PushLocalScope();
+    CArchive reader(bytes);
+    ASSERT_FALSE(reader.ReadObject(1, loaded));
+    EXPECT_EQ(loaded.Quotes(), std::set<char>{'\''});
+    EXPECT_EQ(loaded.All().size(), 2u);
+    EXPECT_EQ(loaded.Find("g.other"), nullptr);
+    EXPECT_EQ(loaded.Find("g.keep"), nullptr);
+    ASSERT_NE(loaded.Find("f.n"), nullptr);
+    EXPECT_TRUE(loaded.Find("f.n")->IsString());
+    EXPECT_EQ(loaded.GetInt("f.n"), 7);
+    EXPECT_EQ(loaded.GetString("name"), "あ");
+    ASSERT_EQ(loaded.LocalScopes().size(), 1u);
+    EXPECT_EQ(loaded.GetString("0"), "arg");
+    EXPECT_EQ(loaded.TopLocalScope()->Find("t.x"), nullptr);
+    EXPECT_EQ(loaded.TopLocalScope()->Encoding(), ENCODING_UTF8);
+}
+
+TEST(Variables, CorruptArchiveLeavesAWorkingStore) {
+    CVelmoraVariables vars;
+    vars.SetInt("f.n", 7);
+    CArchive writer;
+    writer.WriteObject(1, vars);
+    std::vector<uint8_t> bytes = writer.Finish();
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
+        CVelmoraVariables loaded;
+        CArchive reader(part);
+        reader.ReadObject(1, loaded);
+        loaded.SetInt("x", 1);
+        EXPECT_EQ(loaded.GetInt("x"), 1);
+    }
+}
+
+}  // namespace
+}  // namespace velmora
