@@ -83,8 +83,10 @@ bool ReadPackIndex(CFile& file, std::string_view archivePath, CPackFile::EntryMa
 
     if (format == EPackFormat::Pf0) {
         uint8_t record[kPf0RecordSize];
+        // Records follow each other; one seek keeps the stream's buffering.
+        if (file.Seek(static_cast<int64_t>(base + 7), 0) != 0) return Fail(error, "cannot read the index");
         for (uint32_t i = 0; i < count_or_length; ++i) {
-            if (ReadAt(file, base + 7 + uint64_t{i} * kPf0RecordSize, record, sizeof record))
+            if (file.Read(record, sizeof record) != sizeof record)
                 return Fail(error, "truncated index record " + std::to_string(i));
             size_t name_length = strnlen(reinterpret_cast<const char*>(record), kPf0NameSize);
             std::string name(reinterpret_cast<const char*>(record), name_length);
