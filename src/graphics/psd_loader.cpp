@@ -77,6 +77,8 @@ bool DecodeRleRow(const uint8_t* src, size_t count, uint8_t* dst, int width) {
     int out = 0;
     while (in < count) {
         const uint32_t h = src[in++];
+        // 128 is PackBits' no-op; some writers pad rows with it.
+        if (h == 128) continue;
         if (h < 128) {
             const size_t n = h + 1;
             if (n > count - in || int(n) > width - out) return true;
