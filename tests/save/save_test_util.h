@@ -1,0 +1,49 @@
+// A fresh save directory per test, set as "SaveDataPath".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <random>
+
+#include "platform/dynamic_variables.h"
+
+namespace velmora::test {
+
+class CTempSaveDir {
+public:
+    CTempSaveDir() {
+        std::random_device random;
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("velmora_save_" + std::to_string(random()) + std::to_string(random())))
+                    .string();
+        std::filesystem::create_directories(path_);
+        CDynamicVariables::Instance().SetString("SaveDataPath", path_);
+    }
+    ~CTempSaveDir() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+
+    std::vector<uint8_t> Read(const std::string& name) const {
+        std::ifstream in(File(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void Remove(const std::string& name) const { std::filesystem::remove(File(name)); }
+
+private:
+    std::string path_;
+};
+
+}  // namespace velmora::test
