@@ -1,0 +1,57 @@
+// What the stage needs from subsystems built above it: the input object's
+// mapping, message layers and the movie player. Each is a small interface so
+// the stage can be built and tested before (and without) them.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "graphics/display_object.h"
+#include "graphics/surface.h"
+
+namespace velmora {
+
+class CInput;
+
+// Receives the inverse of the screen mapping: client pixel = offset + game
+// point / scale.
+class IStageInput {
+public:
+    virtual ~IStageInput() = default;
+    virtual void SetScale(float scale) = 0;
+    virtual void SetOffset(float x, float y) = 0;
+};
+
+// Forwards to the process-wide input object.
+class CStageInput : public IStageInput {
+public:
+    explicit CStageInput(CInput& input) : m_input(input) {}
+    void SetScale(float scale) override;
+    void SetOffset(float x, float y) override;
+
+private:
+    CInput& m_input;
+};
+
+// A text layer the text tags write into; the text subsystem supplies the
+// real one through a MessageLayerFactory.
+class IMessageLayer : public virtual IDisplayObject {
+public:
+    // The script encoding code (0 Shift_JIS, 1 EUC-JP, 2 UTF-8).
+    virtual void SetEncoding(int encoding) = 0;
+};
+
+using MessageLayerFactory =
+    std::function<std::shared_ptr<IMessageLayer>(ILayerFactory& layers, ISurfaceFactory& surfaces)>;
+
+// Full-window movie playback (the video subsystem).
+class IMoviePlayer {
+public:
+    virtual ~IMoviePlayer() = default;
+    // While a movie is open it owns the window and frames are not drawn.
+    virtual bool IsOpen() const = 0;
+    // The window changed size or mode.
+    virtual void Reposition() = 0;
+};
+
+}  // namespace velmora
