@@ -66,7 +66,9 @@ void CDisplayObject::SetReverseY(bool reverse) {
 }
 
 void CDisplayObject::SetClip(const CRect& clip) {
-    if (clip == m_clip) return;
+    // Sizes are compared too: an empty clip and a 1 x 1 clip at the origin
+    // have the same edges.
+    if (clip == m_clip && clip.GetWidth() == m_clip.GetWidth() && clip.GetHeight() == m_clip.GetHeight()) return;
     m_clip = clip;
     m_changes |= CHANGE_CONTENT;
 }

@@ -209,8 +209,12 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
     x1 = std::min(x1, m_surface->GetWidth() - 1);
     y1 = std::min(y1, m_surface->GetHeight() - 1);
 
+    // Pixel centres map to pixel centres, so that mirrored and rotated
+    // layers keep every column and row.
     float sx, sy;
-    m_inverse.TransformPoint(float(left), float(top), sx, sy);
+    m_inverse.TransformPoint(float(left) + 0.5f, float(top) + 0.5f, sx, sy);
+    sx -= 0.5f;
+    sy -= 0.5f;
     if (clip) {
         sx += float(GetClip().GetLeft());
         sy += float(GetClip().GetTop());

@@ -23,11 +23,15 @@ inline int Mix(int p00, int p10, int p01, int p11, const CWeights& w) {
 template <bool Masked>
 void Run(const CTransformJob& job) {
     int64_t rowX = job.sx, rowY = job.sy;
+    const int64_t left = int64_t(job.x0) << 16, top = int64_t(job.y0) << 16;
     for (int y = 0; y < job.height; ++y, rowX += job.dyx, rowY += job.dyy) {
         uint8_t* out = job.dst + size_t(y) * size_t(job.dstPitch);
         int64_t sx = rowX, sy = rowY;
         for (int x = 0; x < job.width; ++x, sx += job.dxx, sy += job.dxy, out += 4) {
-            const int64_t ix = sx >> 16, iy = sy >> 16;
+            // Up to half a pixel before the window still shows its edge.
+            const int64_t cx = sx < left && sx >= left - 0x8000 ? left : sx;
+            const int64_t cy = sy < top && sy >= top - 0x8000 ? top : sy;
+            const int64_t ix = cx >> 16, iy = cy >> 16;
             if (ix < job.x0 || ix > job.x1 || iy < job.y0 || iy > job.y1) {
                 std::memset(out, 0, 4);
                 continue;
@@ -37,7 +41,7 @@ void Run(const CTransformJob& job) {
                 const uint8_t* p10 = p00 + 4;
                 const uint8_t* p01 = p00 + job.srcPitch;
                 const uint8_t* p11 = p01 + 4;
-                const CWeights w = Weights(sx, sy);
+                const CWeights w = Weights(cx, cy);
                 for (int c = 0; c < 3; ++c) out[c] = uint8_t(Mix(p00[c], p10[c], p01[c], p11[c], w));
                 if constexpr (Masked) {
                     const int a = job.srcOpaque ? Mix(255, 255, 255, 255, w) & 255
