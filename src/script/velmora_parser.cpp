@@ -65,13 +65,16 @@ CParsedScript CVelmoraParser::TakeResult() {
 }
 
 void CVelmoraParser::AddError(const std::string& message) {
-    errors_.push_back("(" + std::to_string(line_) + "): " + message);
+    std::string error = "(";
+    error += std::to_string(line_);
+    error += "): ";
+    error += message;
+    errors_.push_back(std::move(error));
 }
 
 void CVelmoraParser::AddBlock(const std::string& name, Params params) {
-    CScriptBlock block(name, line_);
+    CScriptBlock& block = blocks_.emplace_back(name, line_);
     block.params = std::move(params);
-    blocks_.push_back(std::move(block));
 }
 
 void CVelmoraParser::SetIndex(int block, int target) {
@@ -268,6 +271,8 @@ void CVelmoraParser::OnDirective(const std::string& name, const Params& params) 
 CParsedScript ParseScript(std::string_view bytes, int encoding, std::shared_ptr<const CIni> tagSettings) {
     CVelmoraParser parser(std::move(tagSettings));
     parser.SetSource(bytes, encoding);
+    // Scenario scripts average a block every few dozen bytes.
+    parser.Blocks().reserve(bytes.size() / 32);
     parser.Parse();
     return parser.TakeResult();
 }
