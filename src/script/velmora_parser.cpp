@@ -277,4 +277,8 @@ CParsedScript ParseScript(std::string_view bytes, int encoding, std::shared_ptr<
     return parser.TakeResult();
 }
 
+CParsedScript ParseScript(std::string_view bytes, int encoding) {
+    return ParseScript(bytes, encoding, CVelmoraParser::LoadTagSettings());
+}
+
 }  // namespace velmora

@@ -32,6 +32,8 @@ inline constexpr const char* kIndexParam = "\vindex";
 
 class CVelmoraParser : public CScriptParser {
 public:
+    // Reads tag.ini through the game files, as every parser does.
+    CVelmoraParser() : CVelmoraParser(LoadTagSettings()) {}
     // tagSettings: the contents of tag.ini, or null when the game has none.
     explicit CVelmoraParser(std::shared_ptr<const CIni> tagSettings);
     // Reads tag.ini through the game files (null when it cannot be opened).
@@ -78,5 +80,7 @@ private:
 // (0 Shift_JIS, 1 EUC-JP, 2 UTF-8) with the given tag settings.
 CParsedScript ParseScript(std::string_view bytes, int encoding,
                           std::shared_ptr<const CIni> tagSettings);
+// The same with tag.ini read through the game files.
+CParsedScript ParseScript(std::string_view bytes, int encoding);
 
 }  // namespace velmora

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/encoding.h"
 #include "file/ini.h"
+#include "platform/file_system.h"
 #include "script/velmora_parser.h"
 
 namespace velmora {
@@ -136,6 +139,25 @@ TEST(Parser, LineTagsThroughTagIni) {
     EXPECT_EQ(r.errors[0],
               "(4): スクリプト内にラインタグを見つけましたが、タグ設定ファイルに該当のタグの設定が見つからないか、"
               "不足しているため、無視されます。");
+}
+
+TEST(Parser, TagIniFromTheGameFiles) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "velmora_parser_tag_ini";
+    fs::create_directories(dir);
+    std::ofstream(dir / "tag.ini") << "[bg]\r\n0=file\r\n";
+    const std::string previous = platform::GetCurrentDir();
+    ASSERT_FALSE(platform::SetCurrentDir(dir.string()));
+    platform::ClearPathCache();
+    CParsedScript with = ParseScript("bg black\n", ENCODING_SJIS);
+    fs::remove(dir / "tag.ini");
+    platform::ClearPathCache();
+    CParsedScript without = ParseScript("bg black\n", ENCODING_SJIS);
+    platform::SetCurrentDir(previous);
+    fs::remove_all(dir);
+    EXPECT_EQ(Show(with.blocks), (std::vector<std::string>{"bg{file=black}:1"}));
+    EXPECT_TRUE(without.blocks.empty());
+    EXPECT_EQ(without.errors.size(), 1u);
 }
 
 TEST(Parser, LineTagWithArgumentsNeedsTagIni) {
