@@ -176,4 +176,10 @@ bool CPng::Save(ISurface& surface, std::vector<uint8_t>& out, int level) {
     return failed;
 }
 
+bool CaptureToPng(IGraphicRenderer& renderer, std::vector<uint8_t>& out, int level) {
+    CSurface shot;
+    renderer.Capture(shot);
+    return shot.GetLine(0) == nullptr || CPng::Save(shot, out, level);
+}
+
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/graphic_loader.h"
+#include "graphics/graphic_renderer.h"
 
 namespace velmora {
 
@@ -18,5 +19,9 @@ public:
     // True on failure.
     static bool Save(ISurface& surface, std::vector<uint8_t>& out, int level);
 };
+
+// The renderer's current screen image as PNG bytes (for screenshots of
+// headless runs). True on failure.
+bool CaptureToPng(IGraphicRenderer& renderer, std::vector<uint8_t>& out, int level = -1);
 
 }  // namespace velmora

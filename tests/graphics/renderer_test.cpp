@@ -1,7 +1,9 @@
 // The renderer front, the software renderer and the null renderer.
 #include <gtest/gtest.h>
 
+#include "graphics/png_loader.h"
 #include "graphics/soft/soft_renderer.h"
+#include "graphics/test_memory_file.h"
 
 namespace velmora {
 namespace {
@@ -98,6 +100,27 @@ TEST(SoftRenderer, ComposesInMemoryPresentsAndCaptures) {
     r.SetRenderTarget(offscreen);
     r.SetRenderTarget(nullptr);
     EXPECT_EQ(r.GetRenderTarget(), screen);
+}
+
+TEST(SoftRenderer, ScreenshotOfAHeadlessFrame) {
+    CSoftRenderer r;
+    CHeadlessWindow window(6, 4);
+    ASSERT_FALSE(r.Init(&window));
+    r.GetScreen()->Fill(0x00336699);  // the screen's alpha byte does not matter
+    std::vector<uint8_t> png;
+    ASSERT_FALSE(CaptureToPng(r, png));
+    test::CMemoryFileFactory files;
+    files.files["shot.png"] = png;
+    CGraphicLoaders loaders(files);
+    loaders.AddLoader(std::make_shared<CPng>());
+    CSurface back;
+    ASSERT_FALSE(loaders.LoadFile(back, "shot.png"));
+    EXPECT_EQ(back.GetPixelBits(), PIXEL_BITS_24);
+    EXPECT_EQ(back.GetWidth(), 6);
+    EXPECT_EQ(uint32_t(back.GetPixel(CPoint(5, 3))), 0xFF336699u);
+
+    CNullRenderer none;  // nothing to capture
+    EXPECT_TRUE(CaptureToPng(none, png));
 }
 
 TEST(NullRenderer, HoldsATargetOnly) {
