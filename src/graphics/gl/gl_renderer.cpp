@@ -269,6 +269,10 @@ void CGlRenderer::Capture(ISurface& surface) {
     surface.Unlock();
 }
 
+void CGlRenderer::Finish() {
+    if (m_context) m_gl.Finish();
+}
+
 unsigned CGlRenderer::SourceTexture(ISurface& surface, int unit) {
     if (auto* own = dynamic_cast<CGlSurface*>(&surface)) return own->Texture();
     // A plain memory surface: stream it through a texture of our own.
@@ -324,7 +328,7 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
 
     // Source position of each target pixel in 16.16: the surface's own pixel
     // for a plain translation, else the inverse matrix stepped from the
-    // top-left pixel corner of the covered rectangle.
+    // top-left pixel of the covered rectangle.
     const bool direct = !m.HasLinearPart() && !clipped && mask == nullptr;
     int startX = 0x8000, startY = 0x8000;
     int step[4] = {0x10000, 0, 0, 0x10000};
@@ -336,8 +340,11 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
         bottom = std::min(bottom, th - 1);
         CMatrix2D inverse = m;
         inverse.Invert();
+        // Pixel centres map to pixel centres.
         float sx = 0, sy = 0;
-        inverse.TransformPoint(float(left), float(top), sx, sy);
+        inverse.TransformPoint(float(left) + 0.5f, float(top) + 0.5f, sx, sy);
+        sx -= 0.5f;
+        sy -= 0.5f;
         if (clipped) {
             sx += float(draw.clip.GetLeft());
             sy += float(draw.clip.GetTop());

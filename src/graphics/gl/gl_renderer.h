@@ -57,6 +57,8 @@ public:
     bool SetScreenMode(IRenderWindow* window, PIXEL_BITS bits, bool windowed);
 
     void DrawLayer(const SGlLayerDraw& draw);
+    // Waits until every command so far has been carried out (benchmarks).
+    void Finish();
 
     const std::string& GetLastError() const { return m_lastError; }
     bool UsesTextureBarrier() const { return m_gl.TextureBarrier != nullptr && !m_options.copyTarget; }

@@ -54,6 +54,10 @@ void main() {
     ivec2 k = pixel - uOrigin;
     int sx = uStart.x + k.x * uStep.x + k.y * uStep.z;
     int sy = uStart.y + k.x * uStep.y + k.y * uStep.w;
+    // Up to half a pixel before the window still shows its edge.
+    int left = uWindow.x << 16, top = uWindow.y << 16;
+    if (sx < left && sx >= left - 0x8000) sx = left;
+    if (sy < top && sy >= top - 0x8000) sy = top;
     ivec2 i = ivec2(sx >> 16, sy >> 16);
     if (i.x < uWindow.x || i.y < uWindow.y || i.x > uWindow.z || i.y > uWindow.w) discard;
 
@@ -78,9 +82,14 @@ void main() {
     }
     if (uSourceKind == 0) s = ivec4(s.r, s.r, s.r, 255);
 
-    ivec4 d = Fetch(uDest, pixel);
     int A = uOpacity;
     bool withAlpha = uMaskKind != 0 || uSourceKind == 2;
+    // An opaque copy needs nothing of the target.
+    if (uMode == 0 && !withAlpha && A == 255) {
+        outColor = vec4(s) / 255.0;
+        return;
+    }
+    ivec4 d = Fetch(uDest, pixel);
     int sa = s.a;
     if (uMaskKind != 0) sa = (sa * (m + 1)) >> 8;
     int outA = d.a;
@@ -109,7 +118,6 @@ void main() {
             if (A < 255) e = (A * e) >> 8;
             if (withAlpha) e = (e * sa) >> 8;
             c = d.rgb + e;
-            if (!withAlpha && A == 255) outA = s.a;
         }
     }
     outColor = vec4(vec3(c), float(outA)) / 255.0;
