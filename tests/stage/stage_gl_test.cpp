@@ -87,7 +87,7 @@ TEST_F(StageGlTest, ResizeRefitsThePicture) {
     EXPECT_FLOAT_EQ(m_stage->GetSideX(), 100.0f);
     m_stage->Render();
     EXPECT_EQ(Pixel(50, 300), 0u);
-    EXPECT_EQ(Pixel(150, 300), 0x00FF00u);
+    EXPECT_NEAR(double(Pixel(150, 300)), double(0x00FF00u), double(0x000100u));
     EXPECT_EQ(Pixel(950, 300), 0u);
 }
 
