@@ -1,0 +1,35 @@
+// The engine's side of saved games: which engine state goes under which
+// field id, and how a loaded game is put back and its screen rebuilt.
+#pragma once
+
+#include "save/save_data.h"
+
+namespace velmora {
+
+class CVelmora;
+
+class CSaveGame : public ISaveDataHost {
+public:
+    explicit CSaveGame(CVelmora& engine) : engine_(engine) {}
+
+    void SaveGameFields(CArchive& archive, bool withBacklog) override;
+    bool LoadGame(CArchive& archive) override;
+    CVelmoraVariables& Variables() override;
+    std::map<std::string, std::set<int>>& AlreadyRead() override;
+    std::string& LuaHandler(const std::string& event) override;
+
+private:
+    // Puts call-stack entries back on the block they were saved at when the
+    // script has changed since.
+    void RepairPositions();
+    // Executes the recorded tags again, in the order that rebuilds the screen.
+    void Replay();
+
+    CVelmora& engine_;
+};
+
+// Registers `save` and `load`, and connects the save data to the engine's
+// start-up, status changes and exit.
+void RegisterSaveTags(CVelmora& engine);
+
+}  // namespace velmora

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/velmora.h"
+#include "platform/dynamic_variables.h"
+#include "platform/file_system.h"
+#include "save_test_util.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Variables and scopes as comparable text.
+std::map<std::string, std::string> Snapshot(const CVelmoraVariables& variables) {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, value] : variables.All()) out[name] = value.ToString();
+    return out;
+}
+
+std::vector<std::map<std::string, std::string>> Scopes(CVelmoraVariables& variables) {
+    std::vector<std::map<std::string, std::string>> out;
+    for (const CVelmoraVariables& scope : variables.LocalScopes()) out.push_back(Snapshot(scope));
+    return out;
+}
+
+std::vector<std::string> Stack(const CVelmora& engine) {
+    std::vector<std::string> out;
+    for (const CCaret& c : engine.CallStack()) out.push_back(c.script + ":" + std::to_string(c.position));
+    return out;
+}
+
+// One engine over a copy of a game folder, with its own save directory.
+class EngineSaveTest : public ::testing::Test {
+protected:
+    EngineSaveTest() {
+        game_ = saves_.path() + "/game";
+        fs::create_directories(game_);
+        saves_dir_ = saves_.path() + "/saves";
+        CDynamicVariables& config = CDynamicVariables::Instance();
+        config.SetString("SaveDataPath", saves_dir_);
+        config.SetString("ini.Charset", "utf-8");
+        config.SetString("ini.Boot", "main.iet");
+        config.SetInt("ini.DebugMode", 1);
+        config.SetInt("ini.DebugLevel", 1);
+        old_dir_ = platform::GetCurrentDir();
+        log_file_ = std::tmpfile();
+    }
+    ~EngineSaveTest() override {
+        engine_.reset();
+        platform::SetCurrentDir(old_dir_);
+        platform::FailAtomicWritesAfter(-1);
+        std::fclose(log_file_);
+    }
+
+    void CopyGame(const std::string& name) {
+        fs::copy(std::string(VELMORA_TEST_DIR) + "/../games/" + name, game_,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    void WriteScript(const std::string& name, const std::string& text) {
+        std::ofstream(game_ + "/" + name, std::ios::binary) << text;
+        platform::ClearPathCache();
+    }
+
+    CVelmora& Start() {
+        engine_.reset();
+        platform::SetCurrentDir(game_);
+        engine_ = std::make_unique<CVelmora>(nullptr);
+        engine_->LogSink().SetOutput(log_file_);
+        EXPECT_FALSE(engine_->Init());
+        return *engine_;
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) engine_->Update(now_ += 17);
+    }
+    std::string LogText() {
+        std::fflush(log_file_);
+        std::rewind(log_file_);
+        std::string text;
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, log_file_)) text.append(buffer, n);
+        return text;
+    }
+    void Run(CVelmora& engine, const std::string& tag, std::map<std::string, std::string> params) {
+        CScriptBlock block(tag);
+        block.params = std::move(params);
+        engine.ExecuteBlock(block, false);
+    }
+    bool SaveExists(const std::string& name) { return fs::exists(saves_dir_ + "/" + name); }
+    void RemoveSave(const std::string& name) { fs::remove(saves_dir_ + "/" + name); }
+
+    test::CTempSaveDir saves_;
+    std::string game_, saves_dir_, old_dir_;
+    std::FILE* log_file_;
+    std::unique_ptr<CVelmora> engine_;
+    uint32_t now_ = 0;
+};
+
+TEST_F(EngineSaveTest, GameContinuesWhereItWasSaved) {
+    CopyGame("save_basic");
+    CVelmora& first = Start();
+    Frames(3);
+    ASSERT_EQ(first.GetStatus(), STATUS_CLICK_WAIT);
+    ASSERT_TRUE(SaveExists("slot.dat"));
+    auto variables = Snapshot(first.Variables());
+    auto scopes = Scopes(first.Variables());
+    auto stack = Stack(first);
+    int position = first.Caret().position;
+    ASSERT_EQ(stack.size(), 2u);
+    ASSERT_EQ(scopes.size(), 2u);
+    EXPECT_EQ(scopes[1].at("who"), "alice");
+    EXPECT_EQ(variables.at("t.fresh"), "1");
+
+    // The second run loads at its first tag and goes on after the save.
+    CVelmora& second = Start();
+    Frames(3);
+    EXPECT_EQ(second.GetStatus(), STATUS_CLICK_WAIT);
+    EXPECT_EQ(second.Caret().script, "macro.iet");
+    EXPECT_EQ(second.Caret().position, position);
+    EXPECT_EQ(Stack(second), stack);
+    EXPECT_EQ(Scopes(second.Variables()), scopes);
+    variables.erase("t.fresh");  // temporary: not part of a saved game
+    auto loaded = Snapshot(second.Variables());
+    EXPECT_EQ(loaded["s.current_message_layer"], "") << "set by the load";
+    loaded.erase("s.current_message_layer");
+    EXPECT_EQ(loaded, variables);
+
+    second.SetAutoClick(true);
+    Frames(3);
+    EXPECT_EQ(second.GetStatus(), STATUS_ENDED);
+    EXPECT_EQ(second.Variables().GetString("f.back"), "6");
+}
+
+TEST_F(EngineSaveTest, SharedVariablesComeFromSaveGNotFromTheGame) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[var name=g.n data=1][var name=f.x data=1][save file=a.dat][var name=g.n data=2]\n"
+                            "[var name=f.x data=2]@[load file=a.dat]@\n");
+    CVelmora& engine = Start();
+    engine.SetAutoClick(false);
+    Frames(2);
+    ASSERT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT);
+    Run(engine, "load", {{"file", "a.dat"}});
+    EXPECT_EQ(engine.Variables().GetString("f.x"), "1");
+    EXPECT_EQ(engine.Variables().GetString("g.n"), "2") << "load writes saveg.dat first and reads it back";
+    EXPECT_EQ(engine.Variables().GetInt("s.savedataversion"), 1000);
+}
+
+// Damaged copies of a real saved game must fail the load and leave the
+// running game exactly as it was.
+TEST_F(EngineSaveTest, DamagedSavedGameLeavesTheGameUnchanged) {
+    CopyGame("save_basic");
+    CVelmora& engine = Start();
+    Frames(3);
+    ASSERT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT);
+    std::vector<uint8_t> good = saves_.Read("saves/slot.dat");
+    ASSERT_GT(good.size(), 200u);
+    engine.Variables().SetString("f.marker", "running");
+    engine.SaveData().recordsById["bg"].push_back(CScriptBlock("lyc", 1));
+
+    auto variables = Snapshot(engine.Variables());
+    auto scopes = Scopes(engine.Variables());
+    auto stack = Stack(engine);
+    int position = engine.Caret().position;
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
+    for (size_t size : {size_t{0}, size_t{7}, size_t{12}, size_t{40}, good.size() / 2, good.size() - 1}) {
+        damaged.emplace_back("cut at " + std::to_string(size), std::vector<uint8_t>(good.begin(), good.begin() + size));
+    }
+    // Every 4-byte word of the table made huge: counts and offsets lie.
+    for (size_t at : {size_t{8}, size_t{16}, size_t{24}, size_t{48}}) {
+        auto bytes = good;
+        bytes[at + 3] = 0x7F;
+        damaged.emplace_back("word at " + std::to_string(at), bytes);
+    }
+    // A length inside the data (the variable store is written last).
+    {
+        auto bytes = good;
+        bytes[bytes.size() - 40] = 0xFF;
+        bytes[bytes.size() - 39] = 0xFF;
+        damaged.emplace_back("length near the end", bytes);
+    }
+    {
+        auto bytes = good;
+        bytes[4] = 0xD0;  // version 2000
+        bytes[5] = 0x07;
+        damaged.emplace_back("version 2000", bytes);
+    }
+    int failed = 0;
+    for (const auto& [title, bytes] : damaged) {
+        saves_.Write("saves/bad.dat", bytes);
+        Run(engine, "load", {{"file", "bad.dat"}});
+        EXPECT_EQ(Snapshot(engine.Variables()), variables) << title;
+        EXPECT_EQ(Scopes(engine.Variables()), scopes) << title;
+        EXPECT_EQ(Stack(engine), stack) << title;
+        EXPECT_EQ(engine.Caret().position, position) << title;
+        EXPECT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT) << title;
+        EXPECT_EQ(engine.SaveData().recordsById["bg"].size(), 1u) << title;
+        ++failed;
+    }
+    EXPECT_NE(LogText().find("bad.dat"), std::string::npos) << "the failure is logged";
+
+    // A version from a newer engine of the same line loads.
+    auto newer = good;
+    newer[4] = 0xED;  // 1005
+    saves_.Write("saves/newer.dat", newer);
+    Run(engine, "load", {{"file", "newer.dat"}});
+    EXPECT_EQ(engine.Variables().Find("f.marker"), nullptr);
+    EXPECT_EQ(engine.SaveData().FileVersion(), 1005);
+}
+
+TEST_F(EngineSaveTest, AutosaveAtClickWaitsButNotWhileSkipping) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[autosave allow=2][skip unread=1]1@2@3@4@\n");
+    CVelmora& engine = Start();
+    Frames(1);
+    ASSERT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT);
+    EXPECT_TRUE(SaveExists("autosave.dat"));
+    EXPECT_FALSE(SaveExists("saveg.dat")) << "no shared variable changed yet";
+    RemoveSave("autosave.dat");
+
+    // Skipping runs through the remaining click waits and writes no autosave.
+    engine.SetCommandSkip(true, true);
+    Frames(6);
+    EXPECT_EQ(engine.GetStatus(), STATUS_ENDED);
+    EXPECT_FALSE(SaveExists("autosave.dat"));
+    EXPECT_TRUE(SaveExists("saveg.dat")) << "the end of the game writes the system data";
+}
+
+TEST_F(EngineSaveTest, StopSavesAndSharedDataFollowsItsChanges) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[autosave allow=2]1@[var name=g.x data=1][stop]\n");
+    CVelmora& engine = Start();
+    Frames(1);
+    ASSERT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT);
+    EXPECT_FALSE(SaveExists("saveg.dat"));
+    RemoveSave("autosave.dat");
+    engine.SetAutoClick(true);
+    Frames(1);
+    ASSERT_EQ(engine.GetStatus(), STATUS_STOPPED);
+    EXPECT_TRUE(SaveExists("autosave.dat"));
+    EXPECT_TRUE(SaveExists("saveg.dat"));
+    EXPECT_TRUE(SaveExists("system.dat"));
+}
+
+TEST_F(EngineSaveTest, ExitSavesWithModeOneAndAlwaysWritesSystemData) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[autosave allow=1]1@\n");
+    CVelmora& engine = Start();
+    Frames(1);
+    EXPECT_FALSE(SaveExists("autosave.dat")) << "mode 1 saves only on exit";
+    engine.OnExit();
+    EXPECT_TRUE(SaveExists("autosave.dat"));
+    EXPECT_TRUE(SaveExists("saveg.dat"));
+    EXPECT_TRUE(SaveExists("system.dat"));
+
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[autosave allow=0]1@\n");
+    RemoveSave("autosave.dat");
+    CVelmora& off = Start();
+    Frames(1);
+    off.OnExit();
+    EXPECT_FALSE(SaveExists("autosave.dat"));
+}
+
+TEST_F(EngineSaveTest, MovedSubroutineIsRepairedOnLoad) {
+    CopyGame("save_basic");
+    CVelmora& first = Start();
+    Frames(3);
+    ASSERT_EQ(Stack(first), (std::vector<std::string>{"main.iet:4", "sub.iet:2"}));
+
+    // Two new tags in front of the return site, on a line of their own
+    // neighbour: the blocks move, their lines stay.
+    WriteScript("main.iet", "[load file=slot.dat]\n[var name=t.fresh data=1][var name=f.new data=1][var name=f.n2 data=1]\n"
+                            "[var name=f.a data=5]\n[call file=sub.iet label=s]\n"
+                            "[var name=f.back data=$f.a+1]\n[exit]\n");
+    CVelmora& second = Start();
+    Frames(3);
+    EXPECT_EQ(Stack(second), (std::vector<std::string>{"main.iet:6", "sub.iet:2"}));
+    std::string log = LogText();
+    EXPECT_NE(log.find("ロードデータを自己修復しました file:main.iet index:4->6"), std::string::npos) << log;
+
+    // A block that is gone cannot be found: the position stays.
+    WriteScript("sub.iet", "*s\n[var name=f.in data=1]\n[greet who=alice]\n[var name=f.other data=1]\n");
+    CVelmora& third = Start();
+    Frames(3);
+    log = LogText();
+    EXPECT_NE(log.find("ロードデータの自己修復に失敗しました file:sub.iet index:2"), std::string::npos) << log;
+}
+
+TEST_F(EngineSaveTest, RecordsAreReplayedInternallyInOrder) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[load file=r.dat]\n@\n");
+    CVelmora& engine = Start();
+    Frames(1);
+    CSaveData& data = engine.SaveData();
+    CScriptBlock prop("lyprop");
+    prop.params = {{"id", "a"}, {"alpha", "5"}};
+    CScriptBlock create("lyc");
+    create.params = {{"id", "b"}};
+    data.RecordById(prop, {}, true);
+    data.RecordById(create, {}, true);
+    CScriptBlock createA("lyc");
+    createA.params = {{"id", "a"}};
+    data.RecordById(createA, {}, true);
+    data.soundRecords["z"] = CScriptBlock("seplay");
+    data.soundRecords["y"] = CScriptBlock("seplay2");
+    data.musicPlaying = true;
+    data.musicBlock = CScriptBlock("splay");
+    data.messageLayerRecords["m"] = CScriptBlock("msglayer");
+    data.textRecords[""].push_back(CScriptBlock("print"));
+    data.SaveGame("r.dat", true);
+
+    std::vector<std::string> order;
+    CVelmora& loaded = Start();
+    for (const char* name : {"lyc", "lyprop", "seplay", "seplay2", "splay", "msglayer", "print"}) {
+        loaded.Tags().Register(name, [&order, &loaded](CScriptBlock& b, bool internal) {
+            order.push_back(b.name + (b.Has("id") ? "(" + b.Get("id") + ")" : "") + (internal ? "" : "!") +
+                            (loaded.GetStatus() == STATUS_LOADING ? "" : "?"));
+            loaded.SetStatus(STATUS_ENDED);  // ignored while loading
+        });
+    }
+    Frames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"msglayer", "print", "lyc(a)", "lyc(b)", "lyprop(a)", "splay",
+                                               "seplay2", "seplay"}));
+    EXPECT_EQ(loaded.GetStatus(), STATUS_CLICK_WAIT);
+    EXPECT_EQ(loaded.SaveData().recordsById.size(), 2u);
+}
+
+}  // namespace
+}  // namespace velmora
