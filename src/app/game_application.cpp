@@ -1,0 +1,38 @@
+#include "app/game_application.h"
+
+#include "layer/input/input.h"
+#include "layer/tween/tween_registry.h"
+
+namespace velmora {
+
+int CGameApplication::Run() {
+    for (;;) {
+        if (!PumpMessages()) break;
+        if (destroy_posted_) {
+            OnDestroy();
+            break;
+        }
+        fps_.Wait();
+        Update();
+        if (!fps_.IsSkipDraw()) Draw();
+    }
+    return 0;
+}
+
+void CGameApplication::Update() {
+    uint32_t now = fps_.LastRawTime();
+    TweenRegistry().AdvanceTweens(now);
+    if (engine_) {
+        if (engine_->GetStatus() != STATUS_DIALOG) CInput::Instance().Update(now);
+        engine_->Update(now);
+        if (engine_->GetStatus() == STATUS_ENDED) PostDestroy();
+        fps_.SetNoWait(engine_->IsFastForward());
+    }
+    ++frames_;
+}
+
+void CGameApplication::OnDestroy() {
+    if (engine_ && engine_->GetStatus() != STATUS_ENDED) engine_->OnExit();
+}
+
+}  // namespace velmora

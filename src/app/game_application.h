@@ -1,0 +1,43 @@
+// The frame loop shared by the windowed and the headless application:
+// messages, pacing, the frame update and the draw, and the shutdown save.
+#pragma once
+
+#include <memory>
+
+#include "app/fps.h"
+#include "engine/velmora.h"
+
+namespace velmora {
+
+class CGameApplication {
+public:
+    explicit CGameApplication(IFpsClock& clock) : fps_(clock, 60) {}
+    virtual ~CGameApplication() = default;
+    CGameApplication(const CGameApplication&) = delete;
+    CGameApplication& operator=(const CGameApplication&) = delete;
+
+    // Runs until the window is destroyed; the exit code.
+    int Run();
+
+    CVelmora* Engine() { return engine_.get(); }
+    CFps& Fps() { return fps_; }
+    uint64_t FrameCount() const { return frames_; }
+
+protected:
+    // Handles every pending message; false when the loop must end at once.
+    virtual bool PumpMessages() = 0;
+    virtual void Update();
+    virtual void Draw() = 0;
+
+    // The end of the run: like closing the window.
+    void PostDestroy() { destroy_posted_ = true; }
+    // Saves unless the script ended.
+    void OnDestroy();
+
+    std::unique_ptr<CVelmora> engine_;
+    CFps fps_;
+    bool destroy_posted_ = false;
+    uint64_t frames_ = 0;
+};
+
+}  // namespace velmora

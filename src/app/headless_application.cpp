@@ -1,0 +1,48 @@
+#include "app/headless_application.h"
+
+#include "layer/input/input.h"
+#include "platform/clock.h"
+#include "platform/dynamic_variables.h"
+#include "platform/key_state.h"
+
+namespace velmora {
+
+CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInputEvent> input, bool autoClick)
+    : CGameApplication(clock_), frame_limit_(frameLimit), input_(std::move(input)), auto_click_(autoClick) {
+    platform::UseVirtualClock();
+    CDynamicVariables& config = CDynamicVariables::Instance();
+    platform::SetClientSize(config.GetInt("ini.Width"), config.GetInt("ini.Height"));
+    platform::SetWindowForeground(true);
+}
+
+bool CHeadlessApplication::Create() {
+    CInput::Instance();
+    engine_ = std::make_unique<CVelmora>(this);
+    engine_->SetAutoClick(auto_click_);
+    return engine_->Init();
+}
+
+bool CHeadlessApplication::PumpMessages() {
+    if (frame_limit_ != 0 && frames_ >= frame_limit_) {
+        PostDestroy();
+        return true;
+    }
+    while (next_input_ < input_.size() && input_[next_input_].frame <= static_cast<int64_t>(frames_)) {
+        const SInputEvent& e = input_[next_input_++];
+        switch (e.kind) {
+        case SInputEvent::DOWN: platform::SetKeyDown(e.key, true); break;
+        case SInputEvent::UP: platform::SetKeyDown(e.key, false); break;
+        // Game coordinates: the headless picture is shown at its own size.
+        case SInputEvent::MOVE: platform::SetCursorClientPosition(e.x, e.y); break;
+        case SInputEvent::WHEEL: CInput::Instance().Wheel(e.up); break;
+        }
+    }
+    platform::AdvanceVirtualClock(fps_.Period());
+    return true;
+}
+
+void CHeadlessApplication::Draw() {
+    if (engine_) engine_->Stage().Render();
+}
+
+}  // namespace velmora

@@ -1,0 +1,65 @@
+#include "app/headless_input.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+namespace velmora {
+
+namespace {
+
+bool ToNumber(const std::string& word, int64_t& out) {
+    auto result = std::from_chars(word.data(), word.data() + word.size(), out);
+    return result.ec != std::errc() || result.ptr != word.data() + word.size();
+}
+
+}  // namespace
+
+bool ParseHeadlessInput(std::string_view text, std::vector<SInputEvent>& events, std::string& error) {
+    events.clear();
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty() || w[0][0] == '#') continue;
+        auto fail = [&](const std::string& what) {
+            error = "line " + std::to_string(number) + ": " + what + ": \"" + line + "\"";
+            events.clear();
+            return true;
+        };
+        SInputEvent e;
+        if (ToNumber(w[0], e.frame) || e.frame < 0) return fail("the frame is not a number of 0 or more");
+        if (w.size() < 2) return fail("an event is missing");
+        int64_t a = 0, b = 0;
+        if (w[1] == "down" || w[1] == "up") {
+            if (w.size() != 3 || ToNumber(w[2], a) || a < 0 || a > 255)
+                return fail("expected a key code 0-255");
+            e.kind = w[1] == "down" ? SInputEvent::DOWN : SInputEvent::UP;
+            e.key = static_cast<int>(a);
+        } else if (w[1] == "move") {
+            if (w.size() != 4 || ToNumber(w[2], a) || ToNumber(w[3], b) || a < INT32_MIN || a > INT32_MAX ||
+                b < INT32_MIN || b > INT32_MAX)
+                return fail("expected two coordinates");
+            e.kind = SInputEvent::MOVE;
+            e.x = static_cast<int>(a);
+            e.y = static_cast<int>(b);
+        } else if (w[1] == "wheel") {
+            if (w.size() != 3 || (w[2] != "up" && w[2] != "down")) return fail("expected wheel up or wheel down");
+            e.kind = SInputEvent::WHEEL;
+            e.up = w[2] == "up";
+        } else {
+            return fail("unknown event \"" + w[1] + "\"");
+        }
+        events.push_back(e);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const SInputEvent& l, const SInputEvent& r) { return l.frame < r.frame; });
+    return false;
+}
+
+}  // namespace velmora

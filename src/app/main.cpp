@@ -1,0 +1,165 @@
+// Process entry: configuration, the game and save directories, the window
+// (or a headless run), the frame loop and the shutdown order.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/command_line.h"
+#include "app/headless_application.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/var_dump.h"
+#include "base/log.h"
+#include "file/pack_file.h"
+#include "layer/input/input.h"
+#include "layer/tween/tween_registry.h"
+#include "platform/dynamic_variables.h"
+#include "platform/file_system.h"
+#include "platform/sdl_window.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const kStartupError =
+    "ウィンドウの生成に失敗したか、起動スクリプトの読み込みに失敗したため、エンジンを起動できません。";
+const char* const kStartupErrorCaption = "起動エラー";
+
+// Exit status of a run that could not start or was given bad options.
+constexpr int kExitStartupFailed = 1;
+constexpr int kExitBadOptions = 2;
+
+void ShowStartupMessage(bool headless, const std::string& text, const char* caption) {
+    if (headless)
+        std::fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", text.c_str());
+    else
+        platform::ShowMessageBox(caption, text, *caption != 0);
+}
+
+bool ReadTextFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return false;
+}
+
+bool IsNumber(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+void Shutdown() {
+    CDynamicVariables::Destroy();
+    CInput::Destroy();
+    TweenRegistry().Clear();
+}
+
+int Main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    CommandLineTable args = ParseCommandLine(words);
+    CDynamicVariables& config = CDynamicVariables::Instance();
+    config.SetMap("ApplicationArguments", args);
+    bool headless = args.count("headless") != 0;
+
+    // Options of our own are checked before anything starts.
+    uint64_t frameLimit = 0;
+    if (args.count("frames")) {
+        if (!IsNumber(args["frames"])) {
+            std::fprintf(stderr, "velmora: -frames needs a number of frames\n");
+            return kExitBadOptions;
+        }
+        frameLimit = std::strtoull(args["frames"].c_str(), nullptr, 10);
+    }
+    for (const char* key : {"debugmode", "debuglevel"}) {
+        if (args.count(key) && !IsNumber(args[key])) {
+            std::fprintf(stderr, "velmora: -%s needs a number\n", key);
+            return kExitBadOptions;
+        }
+    }
+    std::vector<SInputEvent> input;
+    if (args.count("input")) {
+        std::string text, error;
+        if (ReadTextFile(args["input"], text)) {
+            std::fprintf(stderr, "velmora: cannot read the input file %s\n", args["input"].c_str());
+            return kExitBadOptions;
+        }
+        if (ParseHeadlessInput(text, input, error)) {
+            std::fprintf(stderr, "velmora: %s: %s\n", args["input"].c_str(), error.c_str());
+            return kExitBadOptions;
+        }
+    }
+
+    std::string executable = platform::ExecutablePath();
+    config.SetString("ApplicationPath", executable);
+    std::string gameDirectory = ChooseGameDirectory(args, executable);
+    platform::SetCurrentDir(gameDirectory);
+    config.SetString("GameDataPath", gameDirectory);
+    CPackFile::SetGameArchivePath(ChooseGameArchive(gameDirectory, executable));
+
+    ReadSystemIni();
+    if (args.count("debugmode")) config.SetInt("ini.DebugMode", std::atoi(args["debugmode"].c_str()));
+    if (args.count("debuglevel")) config.SetInt("ini.DebugLevel", std::atoi(args["debuglevel"].c_str()));
+
+    if (config.GetBool("ini.ScreenSaver")) {
+        if (args.count("p") || args.count("P")) return 0;
+        if (!args.count("s") && !args.count("S")) {
+            ShowStartupMessage(headless, config.GetString("ini.ScreenSaverTitle"), "");
+            return 0;
+        }
+    }
+
+    config.SetString("SaveDataPath", ResolveSaveDirectory(args, gameDirectory));
+
+    int exitCode = 0;
+    std::unique_ptr<CGameApplication> app;
+    std::string message;
+    bool failed;
+    if (headless) {
+        auto h = std::make_unique<CHeadlessApplication>(frameLimit, std::move(input), args.count("autoclick") != 0);
+        failed = h->Create();
+        app = std::move(h);
+    } else {
+        auto w = std::make_unique<CMainWindow>();
+        platform::SWindowStyle style;
+        style.frameless = config.GetBool("ini.Frameless");
+        style.resizable = !style.frameless && config.GetBool("ini.Resizable");
+        failed = w->CreateFitted(config.GetInt("ini.Width"), config.GetInt("ini.Height"), style, message);
+        if (!failed) w->Engine()->SetAutoClick(args.count("autoclick") != 0);
+        app = std::move(w);
+    }
+    if (failed) {
+        // A failed start is told apart from a normal end by the status.
+        ShowStartupMessage(headless, message.empty() ? kStartupError : message, kStartupErrorCaption);
+        exitCode = kExitStartupFailed;
+    } else {
+        exitCode = app->Run();
+        CVelmora* engine = app->Engine();
+        if (args.count("dumpvars") && engine) {
+            std::string json = DumpVariablesJson(engine->Variables(), engine->Encoding());
+            std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(json.data()), json.size());
+            if (platform::WriteFileAtomically(args["dumpvars"], bytes)) {
+                std::fprintf(stderr, "velmora: cannot write %s\n", args["dumpvars"].c_str());
+                exitCode = kExitStartupFailed;
+            }
+        }
+        if (args.count("screenshot") && engine) {
+            // The composed frame comes from the stage's software path; until
+            // a stage is built in there is no picture to write.
+            Log(2, "-screenshot: no composed frame in this build (%s not written)", args["screenshot"].c_str());
+        }
+    }
+    app.reset();
+    Shutdown();
+    return exitCode;
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char** argv) { return velmora::Main(argc, argv); }

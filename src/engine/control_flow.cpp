@@ -1,0 +1,117 @@
+// Jumps, calls and returns, and macros: tags that are labels in macro files.
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/log.h"
+#include "engine/velmora.h"
+
+namespace velmora {
+
+bool CVelmora::Jump(const std::string& fileName, const std::string& label) {
+    std::string file = fileName.empty() ? caret_.script : fileName;
+    if (LoadScript(file)) return true;
+    int position = 0;
+    if (!label.empty()) {
+        const CLoadedScript& script = scripts_[file];
+        auto it = script.labels.find(label);
+        if (it == script.labels.end()) return true;
+        position = it->second;
+    }
+    // A fresh cursor: a jump also ends any wait and drops queued blocks.
+    caret_ = CCaret{};
+    caret_.script = file;
+    caret_.position = position;
+    RemoveGlyph();
+    return false;
+}
+
+bool CVelmora::Call(const std::string& file, const std::string& label) {
+    if (call_stack_.size() >= kMaxCallDepth) {
+        Log(1, "%s[call file=\"%s\" label=\"%s\"] 呼び出しが深すぎます。", Where(CScriptBlock{}).c_str(),
+            ToUtf8(file).c_str(), ToUtf8(label).c_str());
+        return true;
+    }
+    call_stack_.push_back(caret_);
+    if (Jump(file, label)) {
+        caret_ = std::move(call_stack_.back());
+        call_stack_.pop_back();
+        return true;
+    }
+    if (rclick_active_) ++rclick_depth_;
+    variables_.PushLocalScope();
+    return false;
+}
+
+bool CVelmora::Return() {
+    if (call_stack_.empty()) return true;
+    caret_ = std::move(call_stack_.back());
+    call_stack_.pop_back();
+    if (rclick_active_) {
+        if (rclick_depth_ > 0) {
+            --rclick_depth_;
+        } else {
+            rclick_active_ = false;
+            WriteSystemData(false);
+        }
+    }
+    // Event handlers run on a cursor of their own without a scope.
+    if (variables_.TopLocalScope()) variables_.PopLocalScope();
+    return false;
+}
+
+void CVelmora::CallMacro(const CScriptBlock& block) {
+    for (const std::string& file : std::vector<std::string>(macro_files_)) {
+        if (call_stack_.size() >= kMaxCallDepth) break;
+        if (Call(file, block.name)) continue;
+        CVelmoraVariables* scope = variables_.TopLocalScope();
+        for (const auto& [name, value] : block.params)
+            if (scope) scope->SetString(name, value);
+        return;
+    }
+    Log(1, "%s[%s] 未知のタグ、または未定義のマクロです。", Where(block).c_str(), ToUtf8(block.name).c_str());
+}
+
+class CControlFlowTags {
+public:
+    static void Register(CVelmora& engine) {
+        CTagTable& tags = engine.tags_;
+        auto place = [&engine](CScriptBlock& block, bool) {
+            const std::string& file = block.Get("file");
+            const std::string& label = block.Get("label");
+            bool failed = block.name == "call" ? engine.Call(file, label) : engine.Jump(file, label);
+            if (failed)
+                Log(1, "%s[%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", engine.Where(block).c_str(),
+                    block.name.c_str(), engine.ToUtf8(file).c_str(), engine.ToUtf8(label).c_str());
+        };
+        tags.Register("jump", place);
+        tags.Register("call", place);
+        tags.Register("return", [&engine](CScriptBlock&, bool) {
+            if (engine.Return()) engine.SetStatus(STATUS_ENDED);
+        });
+        tags.Register("exit", [&engine](CScriptBlock&, bool) { engine.SetStatus(STATUS_ENDED); });
+        tags.Register("\vgoto", [&engine](CScriptBlock& block, bool) {
+            engine.caret_.position = std::atoi(block.Get("\vindex").c_str());
+        });
+        auto branch = [&engine](CScriptBlock& block, bool) {
+            if (std::atoi(block.Get("estimate").c_str()) == 0)
+                engine.caret_.position = std::atoi(block.Get("\vindex").c_str());
+        };
+        tags.Register("if", branch);
+        tags.Register("elseif", branch);
+        tags.Register("loop", branch);
+        tags.Register("macroadd", [&engine](CScriptBlock& block, bool) {
+            const std::string& file = block.Get("file");
+            auto& files = engine.macro_files_;
+            if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+        });
+        tags.Register("macrodel", [&engine](CScriptBlock& block, bool) {
+            auto& files = engine.macro_files_;
+            auto it = std::find(files.begin(), files.end(), block.Get("file"));
+            if (it != files.end()) files.erase(it);
+        });
+    }
+};
+
+void RegisterControlFlowTags(CVelmora& engine) { CControlFlowTags::Register(engine); }
+
+}  // namespace velmora

@@ -1,0 +1,63 @@
+// Services of subsystems that the engine calls at fixed points of its frame
+// and of its tags. Each subsystem fills its own hooks when it is built in;
+// an empty hook means "not available" and the engine carries on without it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "script/script_block.h"
+
+namespace velmora {
+
+struct CEngineHooks {
+    // --- save data ---
+    // Loads saveg.dat and system.dat (Init).
+    std::function<void()> loadPersistent;
+    // Writes system.dat (final: the game is ending).
+    std::function<void(bool final)> writeSystemData;
+    // Writes autosave.dat; withBacklog when the backlog is included.
+    std::function<void(bool withBacklog)> writeAutosave;
+
+    // --- Lua ---
+    // Runs a chunk; false on success, else error holds the message.
+    std::function<bool(const std::string& chunk, std::string& error)> runLua;
+    // Calls a global function by name; true on failure (error set).
+    std::function<bool(const std::string& function, std::string& error)> callLua;
+    // The tag filter: true when the block is consumed; sets error on failure.
+    std::function<bool(CScriptBlock& block, std::string& error)> tagFilter;
+
+    // --- sound ---
+    std::function<void()> updateSound;
+    // Whether the named sound effect is still playing.
+    std::function<bool(const std::string& name)> isSoundEffectPlaying;
+    std::function<bool(int handle)> isSoundPlaying;
+    // Handle of a playing sound effect by name (0 = none).
+    std::function<int(const std::string& name)> soundEffectHandle;
+
+    // --- video and HTTP ---
+    std::function<bool(const std::string& layer)> isVideoLayerDone;
+    std::function<bool()> isVideoEnded;
+    std::function<void()> stopVideo;
+    std::function<bool()> isHttpDone;
+
+    // --- backlog ---
+    // True when the backlog refuses to open on that layer.
+    std::function<bool(const std::string& layer)> openBacklog;
+    // Scrolls with roles 7/8; true when it went past the newest page.
+    std::function<bool(bool back, bool forward)> scrollBacklog;
+    std::function<void()> closeBacklog;
+
+    // --- stage fade after reset ---
+    // Starts the fade; onFinished runs when it ends (Flip, then Resume).
+    std::function<void(std::function<void()> onFinished)> startFade;
+    std::function<void()> finishFade;
+
+    // --- debugging ---
+    std::function<void(const std::string& text)> sendDebugLog;
+    std::function<void()> pollDebug;
+    std::function<void()> reloadScripts;
+};
+
+}  // namespace velmora

@@ -1,0 +1,210 @@
+// Engine tags: waits, modes, hiding, glyph settings, reset.
+#include <cstdlib>
+
+#include "base/log.h"
+#include "engine/velmora.h"
+
+namespace velmora {
+
+namespace {
+
+// Splits at "," where a "\" before a comma keeps it in the item.
+std::vector<std::string> SplitEscaped(const std::string& data) {
+    std::vector<std::string> items(1);
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '\\' && i + 1 < data.size() && data[i + 1] == ',') {
+            items.back() += ',';
+            ++i;
+        } else if (data[i] == ',') {
+            items.emplace_back();
+        } else {
+            items.back() += data[i];
+        }
+    }
+    return items;
+}
+
+std::vector<std::string> SplitComma(const std::string& data) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = data.find(',', start);
+        items.push_back(data.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+}  // namespace
+
+class CEngineTags {
+public:
+    static void Register(CVelmora& e);
+
+private:
+    // The reveal of "@": the in list, or nothing while fast-forwarding.
+    static void Reveal(CVelmora& e, bool evenWhenFast) {
+        if (IMessageLayer* layer = e.stage_->CurrentMessageLayer())
+            layer->Show(e.IsFastForward() && !evenWhenFast ? ESceneList::NONE : ESceneList::IN, true);
+    }
+    // 0 means "no timed wait", so a deadline that lands on 0 moves by 1 ms.
+    static uint32_t Deadline(uint32_t when) { return when == 0 ? 1 : when; }
+    static void Wait(CVelmora& e, CScriptBlock& b);
+    static void Exec(CVelmora& e, CScriptBlock& b);
+    static void Glyph(CVelmora& e, CScriptBlock& b);
+    static void Reset(CVelmora& e);
+};
+
+void CEngineTags::Wait(CVelmora& e, CScriptBlock& b) {
+    int input = std::atoi(b.Get("input").c_str());
+    if (input == 2 && e.IsFastForward()) return;
+    CCaret& c = e.caret_;
+    int scenario = std::atoi(b.Get("scenario").c_str());
+    if (b.Has("se")) {
+        c.waitForSound = true;
+        c.soundHandle = e.hooks_.soundEffectHandle ? e.hooks_.soundEffectHandle(b.Get("se")) : 0;
+    } else if (b.Has("video")) {
+        c.waitForVideo = true;
+        c.videoLayer = b.Get("video");
+    } else if (b.Has("scenario") && scenario != 0) {
+        if (scenario == 1) {
+            c.waitForReveal = true;
+            Reveal(e, true);
+        } else if (scenario == 2) {
+            c.waitForClear = true;
+        }
+    } else {
+        c.waitUntil = Deadline(e.now_ + static_cast<uint32_t>(std::atoi(b.Get("time").c_str())));
+        Reveal(e, false);
+    }
+    if (input == 1) {
+        c.clickWaitByWait = true;
+        e.SetStatus(STATUS_CLICK_WAIT);
+        // SetStatus leaves the flag alone for 1; keep it for the glyph rule.
+        c.clickWaitByWait = true;
+    } else {
+        e.SetStatus(STATUS_WAITING);
+    }
+}
+
+void CEngineTags::Exec(CVelmora& e, CScriptBlock& b) {
+    const std::string& command = b.Get("command");
+    bool request = true;
+    if (command == "rclick")
+        e.rclick_request_ = true;
+    else if (command == "hide")
+        e.hide_request_ = true;
+    else if (command == "backlog")
+        e.backlog_request_ = true;
+    else
+        request = false;
+    if (request) {
+        // The script goes on next frame; the request waits for a click wait.
+        e.caret_.waitUntil = Deadline(e.now_);
+        e.SetStatus(STATUS_WAITING);
+        return;
+    }
+    if (command == "automode")
+        e.SetAutoMode(true, true);
+    else if (command == "skip")
+        e.SetCommandSkip(!e.command_skip_, true);
+    else if (command == "fullscreen")
+        e.ToggleFullscreen();
+}
+
+void CEngineTags::Glyph(CVelmora& e, CScriptBlock& b) {
+    CGlyphInfo& g = e.GlyphInfo();
+    if (b.Has("layer")) {
+        g.lineConfigured = true;
+        g.lineLayer = b.Get("layer");
+        e.stage_->SetLayerVisible(g.lineLayer, false);
+    } else {
+        g.lineConfigured = false;
+    }
+    if (b.Has("left")) g.lineX = std::atoi(b.Get("left").c_str());
+    if (b.Has("top")) g.lineY = std::atoi(b.Get("top").c_str());
+    if (b.Has("rplayer")) {
+        g.pageConfigured = true;
+        g.pageLayer = b.Get("rplayer");
+        if (b.Has("rpleft")) g.pageX = std::atoi(b.Get("rpleft").c_str());
+        if (b.Has("rptop")) g.pageY = std::atoi(b.Get("rptop").c_str());
+        e.stage_->SetLayerVisible(g.pageLayer, false);
+    } else {
+        g.pageConfigured = g.lineConfigured;
+        g.pageLayer = g.lineLayer;
+        g.pageX = g.lineX;
+        g.pageY = g.lineY;
+    }
+    if (b.Has("homing")) g.homing = b.Get("homing") != "0";
+}
+
+void CEngineTags::Reset(CVelmora& e) {
+    e.WriteSystemData(true);
+    if (e.Init()) Log(1, "%s", "起動スクリプトの読み込みに失敗しました。");
+    e.SetStatus(STATUS_FADE);
+    if (e.hooks_.startFade) {
+        e.fade_end_ = e.now_ + 1000;
+        e.hooks_.startFade([&e] { e.Resume(); });
+    } else {
+        e.fade_end_ = e.now_ + 1000;
+    }
+}
+
+void CEngineTags::Register(CVelmora& e) {
+    CTagTable& t = e.tags_;
+    t.Register("@", [&e](CScriptBlock&, bool) {
+        Reveal(e, false);
+        e.SetStatus(STATUS_CLICK_WAIT);
+    });
+    t.Register("stop", [&e](CScriptBlock&, bool) {
+        Reveal(e, false);
+        e.SetStatus(STATUS_STOPPED);
+        if (e.stop_ends_auto_mode_) e.SetAutoMode(false, false);
+    });
+    t.Register("wait", [&e](CScriptBlock& b, bool) { Wait(e, b); });
+    t.Register("exec", [&e](CScriptBlock& b, bool) { Exec(e, b); });
+    t.Register("tag", [&e](CScriptBlock& b, bool internal) {
+        std::vector<std::string> items = SplitEscaped(b.Get("data"));
+        if (!b.Has("data") || items.size() % 2 == 0 || items[0].empty()) {
+            Log(1, "%sパラメータが不正です。", e.Where(b).c_str());
+            return;
+        }
+        CScriptBlock run(items[0], b.line);
+        for (size_t i = 1; i + 1 < items.size(); i += 2) run.params[items[i]] = items[i + 1];
+        e.ExecuteBlock(run, internal);
+    });
+    t.Register("skip", [&e](CScriptBlock& b, bool) {
+        e.SetSkipAllowed(b.Get("allow") != "0");
+        if (b.Has("unread")) e.skip_unread_ = b.Get("unread") != "0";
+    });
+    t.Register("automode", [&e](CScriptBlock& b, bool) {
+        auto& indicator = e.auto_mode_indicators_[e.stage_->CurrentMessageLayerName()];
+        indicator = b.Has("layer") ? std::make_pair(true, b.Get("layer")) : std::make_pair(false, std::string());
+        if (b.Has("stopbyclick")) e.stop_by_click_ = b.Get("stopbyclick") != "0";
+        if (b.Has("stopbystop")) e.stop_ends_auto_mode_ = b.Get("stopbystop") != "0";
+        if (b.Has("syncse")) e.sync_se_ = SplitComma(b.Get("syncse"));
+        e.SetAutoModeAllowed(b.Get("allow") != "0");
+    });
+    t.Register("alreadyread", [&e](CScriptBlock& b, bool) { e.already_read_tracking_ = b.Get("mode") != "0"; });
+    t.Register("hide", [&e](CScriptBlock& b, bool) {
+        e.hide_enabled_ = b.Get("allow") != "0";
+        if (b.Has("window")) {
+            e.hide_layers_.clear();
+            for (const std::string& name : SplitComma(b.Get("window")))
+                if (!name.empty()) e.hide_layers_.insert(name);
+        }
+    });
+    t.Register("glyph", [&e](CScriptBlock& b, bool) { Glyph(e, b); });
+    t.Register("reset", [&e](CScriptBlock&, bool) { Reset(e); });
+    t.Register("autosave", [&e](CScriptBlock& b, bool) {
+        const std::string& allow = b.Get("allow");
+        if (allow == "0" || allow == "1" || allow == "2") e.autosave_mode_ = allow[0] - '0';
+    });
+    auto nothing = [](CScriptBlock&, bool) {};
+    for (const char* name : {"lua", "statusbar", "direction", "vibrate"}) t.Register(name, nothing);
+}
+
+void RegisterEngineTags(CVelmora& engine) { CEngineTags::Register(engine); }
+
+}  // namespace velmora

@@ -1,0 +1,93 @@
+// Input and engine-level event tags: key roles, the mouse, the right-click
+// routine, key-push actions and the engine's event action slots.
+#include <cstdlib>
+
+#include "base/log.h"
+#include "engine/velmora.h"
+
+namespace velmora {
+
+namespace {
+
+struct SSlotName {
+    const char* suffix;
+    CVelmora::EEventSlot slot;
+};
+
+const SSlotName kSlots[] = {
+    {"automodein", CVelmora::EVENT_AUTOMODE_IN},       {"automodeout", CVelmora::EVENT_AUTOMODE_OUT},
+    {"commandskipin", CVelmora::EVENT_COMMANDSKIP_IN}, {"commandskipout", CVelmora::EVENT_COMMANDSKIP_OUT},
+    {"controlskipin", CVelmora::EVENT_CONTROLSKIP_IN}, {"controlskipout", CVelmora::EVENT_CONTROLSKIP_OUT},
+    {"hidein", CVelmora::EVENT_HIDE_IN},               {"hideout", CVelmora::EVENT_HIDE_OUT},
+    {"backlogin", CVelmora::EVENT_BACKLOG_IN},         {"backlogout", CVelmora::EVENT_BACKLOG_OUT},
+    {"dirchg", CVelmora::EVENT_DIRECTION_CHANGE},
+};
+
+// "[name a="1" b="2"]" as messages quote a block.
+std::string Describe(const CVelmora& e, const CScriptBlock& b) {
+    std::string text = e.Where(b) + "[" + e.ToUtf8(b.name);
+    for (const auto& [key, value] : b.params) text += " " + e.ToUtf8(key) + "=\"" + e.ToUtf8(value) + "\"";
+    return text + "]";
+}
+
+}  // namespace
+
+class CEventTags {
+public:
+    static void Register(CVelmora& e) {
+        CTagTable& t = e.tags_;
+        t.Register("keyconfig", [&e](CScriptBlock& b, bool) {
+            if (!b.Has("role")) {
+                Log(1, "%s roleパラメータが必要です。", Describe(e, b).c_str());
+                return;
+            }
+            int role = std::atoi(b.Get("role").c_str());
+            e.key_config_.ClearRole(role);
+            if (!b.Has("keys")) return;
+            const std::string& keys = b.Get("keys");
+            size_t start = 0;
+            for (;;) {
+                size_t comma = keys.find(',', start);
+                e.key_config_.Bind(role, std::atoi(keys.substr(start, comma - start).c_str()));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        });
+        t.Register("mouse", [](CScriptBlock& b, bool) {
+            if (b.Has("left") && b.Has("top"))
+                CInput::Instance().SetMousePosition(std::atoi(b.Get("left").c_str()), std::atoi(b.Get("top").c_str()));
+        });
+        t.Register("rclick", [&e](CScriptBlock& b, bool) {
+            e.rclick_enabled_ = b.Get("allow") != "0";
+            if (b.Has("file")) e.rclick_file_ = b.Get("file");
+        });
+        auto set = [&e](CScriptBlock& b, bool) {
+            // A label without file leads back into the script that set it.
+            if (!b.Has("file") && b.Has("label")) b.params["file"] = e.caret_.script;
+            if (b.name == "setonpush") {
+                e.key_push_actions_[std::atoi(b.Get("key").c_str())] = b;
+                return;
+            }
+            for (const SSlotName& s : kSlots)
+                if (b.name == std::string("seton") + s.suffix) e.event_actions_[s.slot] = b;
+        };
+        auto del = [&e](CScriptBlock& b, bool) {
+            if (b.name == "delonpush") {
+                e.key_push_actions_.erase(std::atoi(b.Get("key").c_str()));
+                return;
+            }
+            for (const SSlotName& s : kSlots)
+                if (b.name == std::string("delon") + s.suffix) e.event_actions_[s.slot] = CScriptBlock{};
+        };
+        t.Register("setonpush", set);
+        t.Register("delonpush", del);
+        for (const SSlotName& s : kSlots) {
+            t.Register(std::string("seton") + s.suffix, set);
+            t.Register(std::string("delon") + s.suffix, del);
+        }
+    }
+};
+
+void RegisterEventTags(CVelmora& engine) { CEventTags::Register(engine); }
+
+}  // namespace velmora

@@ -1,0 +1,41 @@
+// Loading script files once into block lists and label tables.
+#include "base/log.h"
+#include "engine/velmora.h"
+#include "file/file_factory.h"
+#include "script/velmora_parser.h"
+
+namespace velmora {
+
+bool CVelmora::LoadScript(std::string& name) {
+    if (scripts_.count(name)) return false;
+    std::string withExtension = name + ".iet";
+    if (scripts_.count(withExtension)) {
+        name = withExtension;
+        return false;
+    }
+    CVelmoraPackFileFactory factory;
+    std::vector<uint8_t> bytes;
+    if (name.empty() || ReadWholeFile(factory, name, bytes)) {
+        if (ReadWholeFile(factory, withExtension, bytes)) return true;
+        name = withExtension;
+    }
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    CParsedScript parsed = ParseScript(text, encoding_, CVelmoraParser::LoadTagSettings());
+    std::string file = ToUtf8(name);
+    for (CScriptBlock& block : parsed.blocks) {
+        if (block.name != "lua") continue;
+        std::string& chunk = block.params["script"];
+        if (hooks_.runLua && !chunk.empty()) {
+            std::string error;
+            if (hooks_.runLua(chunk, error)) Log(1, "%s(%d): [Lua] %s", file.c_str(), block.line, error.c_str());
+        }
+        chunk.clear();
+    }
+    for (const std::string& error : parsed.errors) Log(1, "%s%s", file.c_str(), error.c_str());
+    CLoadedScript& script = scripts_[name];
+    script.blocks = std::move(parsed.blocks);
+    script.labels = std::move(parsed.labels);
+    return false;
+}
+
+}  // namespace velmora

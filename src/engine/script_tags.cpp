@@ -1,0 +1,37 @@
+// Tags of the script and file subsystems: `var` with the engine as its host,
+// and `file`.
+#include <memory>
+
+#include "engine/velmora.h"
+#include "file/file_tag.h"
+#include "platform/dynamic_variables.h"
+#include "script/var_tag.h"
+
+namespace velmora {
+
+namespace {
+
+class CEngineVarHost : public IVarTagHost {
+public:
+    explicit CEngineVarHost(CVelmora& engine) : engine_(engine) {}
+    CVelmoraVariables& Variables() override { return engine_.Variables(); }
+    int Random() override { return engine_.Random(); }
+    std::string ScriptName() const override { return engine_.Caret().script; }
+    int Encoding() const override { return engine_.Encoding(); }
+    std::string SaveDirectory() const override {
+        return CDynamicVariables::Instance().GetString("SaveDataPath");
+    }
+
+private:
+    CVelmora& engine_;
+};
+
+}  // namespace
+
+void RegisterScriptTags(CVelmora& engine) {
+    auto host = std::make_shared<CEngineVarHost>(engine);
+    engine.Tags().Register("var", [host](CScriptBlock& block, bool internal) { VarTag(*host, block, internal); });
+    engine.Tags().Register("file", [&engine](CScriptBlock& block, bool) { FileTag(block, engine.Caret().script); });
+}
+
+}  // namespace velmora
