@@ -2,20 +2,9 @@
 
 #include <cstring>
 
-namespace velmora {
+#include "file/byte_order.h"
 
-namespace {
-uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Store32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-}  // namespace
+namespace velmora {
 
 CArchive::CArchive(std::span<const uint8_t> bytes) : reading_(true), bytes_(bytes) {
     if (bytes_.size() < 4) {

@@ -1,17 +1,16 @@
 #include "file/file_tag.h"
 
+#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "base/log.h"
+#include "file/copy_bytes.h"
 #include "file/pack_file.h"
 #include "platform/file_system.h"
 
 namespace velmora {
 
 namespace {
-
-constexpr size_t kCopyPiece = 0x100000;
 
 void Copy(const CScriptBlock& block, std::string_view script) {
     const int script_length = static_cast<int>(script.size());
@@ -27,19 +26,9 @@ void Copy(const CScriptBlock& block, std::string_view script) {
         Log(1, "%.*s(%d): 書き込み先ファイルが作成できません。", script_length, script.data(), block.line);
         return;
     }
-    std::vector<uint8_t> piece(static_cast<size_t>(
-        std::min<int64_t>(static_cast<int64_t>(kCopyPiece), std::max<int64_t>(src.Size(), 1))));
-    int64_t left = src.Size();
-    while (left > 0) {
-        size_t n = src.Read(piece.data(), static_cast<size_t>(std::min<int64_t>(left, piece.size())));
-        if (n == 0 || dst.Write(piece.data(), n)) {
-            dst.Abandon();
-            Log(1, "%.*s(%d): 書き込み先ファイルが作成できません。", script_length, script.data(), block.line);
-            return;
-        }
-        left -= static_cast<int64_t>(n);
-    }
-    if (dst.Commit())
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(src.Size(), 0));
+    if (CopyFileBytes(src, size, [&](const uint8_t* data, size_t n) { return dst.Write(data, n); }) ||
+        dst.Commit())
         Log(1, "%.*s(%d): 書き込み先ファイルが作成できません。", script_length, script.data(), block.line);
 }
 

@@ -4,19 +4,12 @@
 #include <vector>
 
 #include "file/archive.h"
+#include "file/byte_order.h"
 #include "file/pack_key.h"
 
 namespace velmora {
 
 namespace {
-
-constexpr size_t kPf0NameSize = 260;
-constexpr size_t kPf0RecordSize = kPf0NameSize + 8;
-
-uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool ReadAt(CFile& file, uint64_t at, void* buffer, size_t size) {
     if (file.Seek(static_cast<int64_t>(at), 0) != 0) return true;

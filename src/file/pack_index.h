@@ -13,6 +13,10 @@ namespace velmora {
 
 enum class EPackFormat { Pf0 = 0, Pf1 = 1, Pf2 = 2, Pf3 = 3 };
 
+// A pf0 index record: zero-padded name, offset, size.
+inline constexpr size_t kPf0NameSize = 260;
+inline constexpr size_t kPf0RecordSize = kPf0NameSize + 8;
+
 struct CPackIndexInfo {
     EPackFormat format = EPackFormat::Pf2;
     // Where the archive starts in its file (non-zero inside an executable).

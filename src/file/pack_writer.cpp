@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "file/archive.h"
+#include "file/byte_order.h"
+#include "file/copy_bytes.h"
 #include "file/pack_file.h"
 #include "platform/file_system.h"
 
@@ -15,17 +17,7 @@ namespace velmora {
 
 namespace {
 
-constexpr size_t kPf0NameSize = 260;
-constexpr size_t kPf0RecordSize = kPf0NameSize + 8;
-constexpr size_t kCopyPiece = size_t{1} << 20;
 constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
-
-void Store32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 bool Fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -155,7 +147,6 @@ bool CPackWriter::WriteArchive(CSink& sink, const std::vector<const CEntry*>& en
     std::vector<uint8_t> header;
     if (BuildIndex(entries, base, header, error)) return true;
     if (sink.Write(header.data(), header.size())) return Fail(error, "write failed");
-    std::vector<uint8_t> piece;
     for (const CEntry* e : entries) {
         if (e->sourcePath.empty()) {
             if (!e->bytes.empty() && sink.Write(e->bytes.data(), e->bytes.size())) return Fail(error, "write failed");
@@ -167,16 +158,14 @@ bool CPackWriter::WriteArchive(CSink& sink, const std::vector<const CEntry*>& en
         if (source.Open(e->sourcePath)) return Fail(error, "cannot open " + e->sourcePath);
         if (source.Seek(static_cast<int64_t>(e->sourceOffset), 0) != 0)
             return Fail(error, "cannot seek in " + e->sourcePath);
-        piece.resize(static_cast<size_t>(std::min<uint64_t>(kCopyPiece, std::max<uint64_t>(e->size, 1))));
-        uint64_t left = e->size;
-        while (left > 0) {
-            size_t n = source.Read(piece.data(), static_cast<size_t>(std::min<uint64_t>(left, piece.size())));
-            if (n == 0) return Fail(error, e->sourcePath + " is shorter than expected");
-            if (sink.Write(piece.data(), n)) return Fail(error, "write failed");
-            left -= n;
+        bool write_failed = false;
+        const bool bad = CopyFileBytes(source, e->size, [&](const uint8_t* data, size_t n) {
+            write_failed = sink.Write(data, n);
             done += n;
             if (progress) progress(done, total);
-        }
+            return write_failed;
+        });
+        if (bad) return Fail(error, write_failed ? "write failed" : e->sourcePath + " is shorter than expected");
     }
     return false;
 }
@@ -246,15 +235,9 @@ bool CPackWriter::AppendTo(std::string_view hostPath, std::string* error, const 
     platform::CAtomicFileWriter out;
     if (out.Open(host_path)) return Fail(error, "cannot write " + host_path);
     CFileSink sink(out);
-    std::vector<uint8_t> piece(kCopyPiece);
-    if (host.Seek(0, 0) != 0) return Fail(error, "cannot read " + host_path);
-    uint64_t left = base;
-    while (left > 0) {
-        size_t n = host.Read(piece.data(), static_cast<size_t>(std::min<uint64_t>(left, piece.size())));
-        if (n == 0) return Fail(error, "cannot read " + host_path);
-        if (sink.Write(piece.data(), n)) return Fail(error, "write failed");
-        left -= n;
-    }
+    if (host.Seek(0, 0) != 0 ||
+        CopyFileBytes(host, base, [&](const uint8_t* data, size_t n) { return sink.Write(data, n); }))
+        return Fail(error, "cannot copy " + host_path);
     std::vector<const CEntry*> all;
     for (const auto& [name, entry] : entries_) all.push_back(&entry);
     uint64_t done = 0;

@@ -57,7 +57,9 @@ TEST(Ini, ParsesTheStateMachine) {
             const CIni::Section* section = ini.GetSection(e.section);
             bool present = section && section->count(e.key);
             EXPECT_EQ(present, e.value != nullptr) << e.key;
-            if (e.value) EXPECT_EQ(ini.GetString(e.section, e.key), e.value);
+            if (e.value) {
+                EXPECT_EQ(ini.GetString(e.section, e.key), e.value);
+            }
         }
     }
 }

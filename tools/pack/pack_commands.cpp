@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "file/copy_bytes.h"
 #include "file/pack_file.h"
 #include "file/pack_writer.h"
 #include "platform/file_system.h"
@@ -16,8 +17,6 @@ namespace velmora::pack {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kPiece = size_t{1} << 20;
 
 int Error(const std::string& text) {
     std::fprintf(stderr, "velmora-pack: %s\n", text.c_str());
@@ -110,15 +109,9 @@ bool ExtractEntry(const CPackFile::CHeader& header, const fs::path& target, std:
         error = "cannot create " + target.string();
         return true;
     }
-    std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(kPiece, std::max<uint64_t>(header.size, 1))));
-    uint64_t left = header.size;
-    while (left > 0) {
-        size_t n = source.Read(piece.data(), static_cast<size_t>(std::min<uint64_t>(left, piece.size())));
-        if (n == 0 || out.Write(piece.data(), n)) {
-            error = "cannot copy to " + target.string();
-            return true;
-        }
-        left -= n;
+    if (CopyFileBytes(source, header.size, [&](const uint8_t* data, size_t n) { return out.Write(data, n); })) {
+        error = "cannot copy to " + target.string();
+        return true;
     }
     if (out.Commit()) {
         error = "cannot write " + target.string();
