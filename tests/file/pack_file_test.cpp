@@ -382,6 +382,10 @@ TEST_F(PackFileTest, PlainFileBasics) {
     EXPECT_EQ(file.GetName(), "data\\sub\\file.txt");
     EXPECT_EQ(file.Size(), 7);
     EXPECT_EQ(ReadRest(file), "content");
+    // A Shift_JIS name finds the file stored under its UTF-8 name.
+    WriteBytes("\xe9\x9f\xb3.txt", ToBytes("sound"));
+    ASSERT_FALSE(file.Open("\x89\xb9.txt"));
+    EXPECT_EQ(ReadRest(file), "sound");
     EXPECT_TRUE(file.Open("Data"));  // a directory is not a file
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.Tell(), -1);
