@@ -159,8 +159,9 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
         }
         // floor rather than truncation: a layer left of or above the origin
         // must keep its pixel position.
-        m_bounds = CRect::FromEdges(int(std::floor(minX)), int(std::floor(minY)), int(std::floor(maxX)),
-                                    int(std::floor(maxY)));
+        // Kept well inside int range whatever the scale or position.
+        auto edge = [](float v) { return int(std::clamp(std::floor(v), -1e9f, 1e9f)); };
+        m_bounds = CRect::FromEdges(edge(minX), edge(minY), edge(maxX), edge(maxY));
         m_boundsDirty = false;
     }
     if (!m_cacheDirty && !(changes & CHANGE_CONTENT)) return;

@@ -303,6 +303,36 @@ TEST(DamagedImages, EveryTruncationFails) {
     }
 }
 
+TEST(DamagedImages, EveryTruncationOfLayersFails) {
+    const auto full = ReadFixture("psd_layers.psd");
+    auto renderer = std::make_shared<CNullRenderer>();
+    CLayerFactory layers(renderer);
+    CSurfaceFactory surfaces;
+    CPsdLoader psd;
+    // Where the layer records and their channel data end: past it only the
+    // global mask and the merged image are cut.
+    auto be32 = [&](size_t at) { return size_t(full[at] << 24 | full[at + 1] << 16 | full[at + 2] << 8 | full[at + 3]); };
+    size_t layersEnd = 26;
+    for (int block = 0; block < 2; ++block) layersEnd += 4 + be32(layersEnd);
+    layersEnd += 8 + be32(layersEnd + 4);
+    for (size_t n = 0; n <= full.size(); ++n) {
+        test::CMemoryFileFactory files;
+        files.files["a.psd"].assign(full.begin(), full.begin() + long(n));
+        auto file = files.Create();
+        ASSERT_FALSE(file->Open("a.psd"));
+        CPsdLoader::LayerRecords records;
+        int w, h;
+        const bool failed = psd.LoadLayers(records, w, h, *file, layers, surfaces);
+        // The section may end with one byte of padding that is not needed.
+        if (n >= layersEnd) {
+            EXPECT_FALSE(failed) << n;
+        } else if (n + 1 < layersEnd) {
+            EXPECT_TRUE(failed) << n;
+            EXPECT_TRUE(records.empty());
+        }
+    }
+}
+
 TEST(DamagedImages, PngSizes) {
     const auto original = ReadFixture("png_rgb.png");
     struct Case {
