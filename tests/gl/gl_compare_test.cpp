@@ -147,26 +147,39 @@ protected:
         renderer.Capture(shot);
     }
 
+    static void ExpectSame(CSurface& soft, CSurface& gl, int tolerance);
+
     std::shared_ptr<CGlRenderer> m_gl;
     std::shared_ptr<CSoftRenderer> m_soft;
 };
 
 TEST_P(GlCompareTest, MatchesSoftwarePicture) {
     const SCase& c = GetParam();
-    CSurface soft, gl;
+    CSurface soft;
     CSurfaceFactory softSurfaces;
     CLayerFactory softLayers(m_soft);
-    CGlSurfaceFactory glSurfaces(m_gl);
-    CGlLayerFactory glLayers(m_gl);
     Compose(*m_soft, softSurfaces, softLayers, c, soft);
-    Compose(*m_gl, glSurfaces, glLayers, c, gl);
+    // Both ways of reading the target: texture barrier and copy.
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "target copied" : "texture barrier");
+        auto renderer = test::SharedGlRenderer(nullptr, copy);
+        ASSERT_TRUE(renderer);
+        ASSERT_EQ(renderer->UsesTextureBarrier(), !copy && renderer->Api().TextureBarrier != nullptr);
+        CSurface gl;
+        CGlSurfaceFactory glSurfaces(renderer);
+        CGlLayerFactory glLayers(renderer);
+        Compose(*renderer, glSurfaces, glLayers, c, gl);
+        ExpectSame(soft, gl, c.transformed ? 1 : 0);
+    }
+}
+
+void GlCompareTest::ExpectSame(CSurface& soft, CSurface& gl, int tolerance) {
     ASSERT_EQ(soft.GetWidth(), kW);
     ASSERT_EQ(gl.GetWidth(), kW);
     ASSERT_EQ(gl.GetHeight(), kH);
 
     // Untransformed layers must match exactly; bilinear ones may differ by
     // one step of rounding.
-    const int tolerance = c.transformed ? 1 : 0;
     int worst = 0, bad = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < kH; ++y) {
         const uint8_t* a = soft.GetLine(y);

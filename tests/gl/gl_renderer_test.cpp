@@ -43,3 +43,114 @@ TEST_F(GlRendererTest, OpaqueLayerOverwritesScreen) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(GlRendererStartTest, FailsWithoutAWindowToDrawInto) {
+    CGlRenderer renderer;
+    CHeadlessWindow window(64, 48);
+    EXPECT_TRUE(renderer.Init(&window));
+    EXPECT_FALSE(renderer.GetLastError().empty());
+    EXPECT_TRUE(renderer.Init(nullptr));
+    // Everything else stays harmless.
+    renderer.RenderStart();
+    renderer.ClearScreen();
+    renderer.RenderEnd();
+    CSurface shot;
+    renderer.Capture(shot);
+    EXPECT_EQ(shot.GetWidth(), 0);
+}
+
+TEST_F(GlRendererTest, RenderTargetFillDrawAndReadBack) {
+    CGlSurfaceFactory factory(m_renderer);
+    auto target = factory.CreateSurface();
+    ASSERT_FALSE(target->Init(8, 6, PIXEL_BITS_24, SURFACE_RENDER_TARGET));
+    auto image = factory.CreateSurface();
+    ASSERT_FALSE(image->Init(2, 2, PIXEL_BITS_32, 0));
+    image->Fill(0x80FF0000);
+
+    m_renderer->RenderStart();
+    target->Lock();
+    target->Fill(0xFF000000);
+    target->Unlock();
+    // Filling a render target leaves it as the target, as a device clear does.
+    EXPECT_EQ(m_renderer->GetRenderTarget(), target);
+    SGlLayerDraw draw;
+    draw.surface = image.get();
+    draw.world.Translate(3, 2);
+    m_renderer->DrawLayer(draw);
+    m_renderer->SetRenderTarget(nullptr);
+    m_renderer->RenderEnd();
+
+    target->Lock();
+    EXPECT_EQ(uint32_t(target->GetPixel(CPoint(0, 0))), 0xFF000000u);
+    // d + (s - d) * 128 >> 8 on the red byte.
+    EXPECT_EQ(uint32_t(target->GetPixel(CPoint(3, 2))), 0xFF7F0000u);
+    EXPECT_EQ(uint32_t(target->GetPixel(CPoint(4, 3))), 0xFF7F0000u);
+    EXPECT_EQ(uint32_t(target->GetPixel(CPoint(5, 3))), 0xFF000000u);
+    target->Unlock();
+
+    // Writing the memory rows reaches the texture again.
+    target->Lock();
+    reinterpret_cast<uint32_t*>(target->GetLine(0))[0] = 0xFF00FF00;
+    target->Update();
+    target->Unlock();
+    m_renderer->RenderStart();
+    m_renderer->ClearScreen();
+    draw.surface = target.get();
+    draw.world = CMatrix2D();
+    m_renderer->DrawLayer(draw);
+    m_renderer->RenderEnd();
+    CSurface shot;
+    m_renderer->Capture(shot);
+    EXPECT_EQ(uint32_t(shot.GetPixel(CPoint(0, 0))) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(uint32_t(shot.GetPixel(CPoint(3, 2))) & 0xFFFFFF, 0x7F0000u);
+}
+
+TEST_F(GlRendererTest, MemorySurfacesAreDrawnToo) {
+    CSurface image;
+    ASSERT_FALSE(image.Init(3, 3, PIXEL_BITS_24, 0));
+    image.Fill(0xFF0000FF);
+    m_renderer->RenderStart();
+    m_renderer->ClearScreen();
+    SGlLayerDraw draw;
+    draw.surface = &image;
+    draw.mode = LAYER_MODE_ADD;
+    m_renderer->DrawLayer(draw);
+    draw.world.Translate(1, 0);
+    m_renderer->DrawLayer(draw);
+    m_renderer->RenderEnd();
+    CSurface shot;
+    m_renderer->Capture(shot);
+    EXPECT_EQ(uint32_t(shot.GetPixel(CPoint(0, 0))) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(uint32_t(shot.GetPixel(CPoint(1, 0))) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(uint32_t(shot.GetPixel(CPoint(3, 0))) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shot.GetPixel(CPoint(4, 0)) & 0xFFFFFF, 0);
+}
+
+TEST_F(GlRendererTest, ModesOutsideTheTableAndGreySurfacesDrawNothing) {
+    CGlSurfaceFactory factory(m_renderer);
+    auto colour = factory.CreateSurface();
+    ASSERT_FALSE(colour->Init(2, 2, PIXEL_BITS_24, 0));
+    colour->Fill(0xFFFFFFFF);
+    auto grey = factory.CreateSurface();
+    ASSERT_FALSE(grey->Init(2, 2, PIXEL_BITS_8, 0));
+    grey->Fill(0xFF);
+    m_renderer->RenderStart();
+    m_renderer->ClearScreen();
+    SGlLayerDraw draw;
+    draw.surface = colour.get();
+    draw.mode = 5;
+    m_renderer->DrawLayer(draw);
+    draw.surface = grey.get();
+    draw.mode = LAYER_MODE_NORMAL;
+    m_renderer->DrawLayer(draw);
+    m_renderer->RenderEnd();
+    CSurface shot;
+    m_renderer->Capture(shot);
+    EXPECT_EQ(shot.GetPixel(CPoint(0, 0)), 0);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -4,22 +4,30 @@
 
 namespace velmora::test {
 
-std::shared_ptr<CGlRenderer> SharedGlRenderer(std::string* reason) {
+std::shared_ptr<CGlRenderer> SharedGlRenderer(std::string* reason, bool copyTarget) {
     struct CHolder {
         std::shared_ptr<CGlRenderer> renderer;
         std::string error;
     };
     // Deliberately immortal, see the header.
-    static CHolder& holder = *[] {
+    static auto make = [](bool copy) {
         auto* h = new CHolder;
-        auto renderer = std::make_shared<CGlRenderer>(CGlRenderer::SOptions{.hiddenWindow = true});
+        auto renderer =
+            std::make_shared<CGlRenderer>(CGlRenderer::SOptions{.hiddenWindow = true, .copyTarget = copy});
         CHeadlessWindow window(kGlScreenWidth, kGlScreenHeight);
         if (renderer->Init(&window))
             h->error = renderer->GetLastError();
         else
             h->renderer = renderer;
         return h;
-    }();
+    };
+    static CHolder& barrier = *make(false);
+    if (!copyTarget) {
+        if (reason) *reason = barrier.error;
+        return barrier.renderer;
+    }
+    static CHolder& copying = *make(true);
+    CHolder& holder = copying;
     if (reason) *reason = holder.error;
     return holder.renderer;
 }

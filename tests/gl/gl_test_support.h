@@ -14,6 +14,8 @@ inline constexpr int kGlScreenWidth = 96;
 inline constexpr int kGlScreenHeight = 64;
 
 // Null when no OpenGL 3.3 core context can be made here; reason says why.
-std::shared_ptr<CGlRenderer> SharedGlRenderer(std::string* reason = nullptr);
+// copyTarget gives a second renderer that reads the target through copies,
+// as on drivers without texture barriers.
+std::shared_ptr<CGlRenderer> SharedGlRenderer(std::string* reason = nullptr, bool copyTarget = false);
 
 }  // namespace velmora::test

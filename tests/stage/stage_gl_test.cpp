@@ -91,5 +91,52 @@ TEST_F(StageGlTest, ResizeRefitsThePicture) {
     EXPECT_EQ(Pixel(950, 300), 0u);
 }
 
+TEST_F(StageGlTest, CrossFadeCapturesBackPageIntoRenderTarget) {
+    auto node = [this](uint32_t colour) {
+        auto surface = m_stage->GetSurfaceFactory()->CreateSurface();
+        EXPECT_FALSE(surface->Init(400, 300, PIXEL_BITS_24, 0));
+        surface->Fill(0xFF000000u | colour);
+        auto layer = m_stage->GetLayerFactory()->CreateLayer();
+        layer->SetSurface(surface);
+        return std::make_shared<CVelmoraLayer>(m_stage->GetSurfaceManager(), layer);
+    };
+    auto root = m_stage->GetRootLayer();
+    root->SetChild("bg", node(0x0000FF));
+    m_stage->Flip();
+    root->SetChild("bg", node(0xFF0000));
+    m_stage->SetTransitionState(1);
+    m_stage->GetTransitionLayer()->SetAlpha(128);
+    m_stage->Render();
+    // Half way: d + (s - d) * 128 >> 8 on both bytes (the shift floors).
+    EXPECT_EQ(Pixel(200, 150), 0x7F007Fu);
+    m_stage->Flip();
+    m_stage->Render();
+    EXPECT_EQ(Pixel(200, 150), 0xFF0000u);
+}
+
+TEST_F(StageGlTest, RuleTransitionMasksTheNewPage) {
+    auto surface = m_stage->GetSurfaceFactory()->CreateSurface();
+    ASSERT_FALSE(surface->Init(400, 300, PIXEL_BITS_24, 0));
+    surface->Fill(0xFFFFFFFF);
+    auto layer = m_stage->GetLayerFactory()->CreateLayer();
+    layer->SetSurface(surface);
+    m_stage->GetRootLayer()->SetChild("bg", std::make_shared<CVelmoraLayer>(m_stage->GetSurfaceManager(), layer));
+    // Left half of the rule dark (changes first), right half bright.
+    ISurface& rule = *m_stage->GetRuleSurface();
+    rule.Lock();
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) rule.GetLine(y)[x] = x < 200 ? 10 : 240;
+    rule.Unlock();
+    m_stage->SetTransitionState(2);
+    m_stage->SetVague(0);
+    m_stage->SetThreshold(100);
+    m_stage->Render();
+    // A full mask still goes through the alpha formula: 255 * 255 >> 8.
+    EXPECT_EQ(Pixel(50, 50), 0xFEFEFEu);
+    EXPECT_EQ(Pixel(350, 50), 0u);
+    m_stage->Flip();
+    EXPECT_FALSE(m_stage->GetTransitionLayer()->GetMask());
+}
+
 }  // namespace
 }  // namespace velmora

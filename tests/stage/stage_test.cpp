@@ -106,11 +106,22 @@ TEST_F(StageTest, ForcedSoftwareRendererAndGameSizeFromSettings) {
     EXPECT_EQ(stage->GetRuleSurface()->GetWidth(), 800);
 }
 
+TEST_F(StageTest, FallsBackToSoftwareWhenOpenGlCannotStart) {
+    // A window without a native handle cannot carry an OpenGL context.
+    Config().SetMap("ApplicationArguments", {});
+    auto stage = Make(320, 200);
+    EXPECT_TRUE(stage->IsSoftware());
+    EXPECT_EQ(stage->GetRenderer()->GetActiveIndex(), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<CSoftRenderer>(stage->GetRenderer()->GetActiveRenderer()));
+}
+
 TEST_F(StageTest, ConfigurationForcesSoftwareToo) {
     Config().SetMap("ApplicationArguments", {});
     Config().SetBool("ini.ForceSoftwareRender", true);
     auto stage = Make(320, 200);
     EXPECT_TRUE(stage->IsSoftware());
+    // Forced software mode never tries the hardware renderer.
+    EXPECT_EQ(stage->GetRenderer()->GetActiveIndex(), 0);
 }
 
 TEST_F(StageTest, ZeroGameSizeTakesTheWindowSize) {
