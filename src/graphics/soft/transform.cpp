@@ -1,6 +1,10 @@
 #include "graphics/soft/transform.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
+
+#include "graphics/soft/compositor.h"
 
 namespace velmora {
 
@@ -20,7 +24,24 @@ inline int Mix(int p00, int p10, int p01, int p11, const CWeights& w) {
     return ((p00 * w.w00) >> 8) + ((p10 * w.w10) >> 8) + ((p01 * w.w01) >> 8) + ((p11 * w.w11) >> 8);
 }
 
-template <bool Masked>
+// The bilinear pixel of an unmasked source: both rows of two pixels in
+// 16-bit lanes. Every product fits 16 bits (at most 255 x 256) and the sum
+// wraps to 8 bits exactly like the scalar path.
+inline void MixSse2(const uint8_t* p00, const uint8_t* p01, const CWeights& w, uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p00)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p01)), zero);
+    const __m128i wt = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(w.w00)), _mm_set1_epi16(int16_t(w.w10)));
+    const __m128i wb = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(w.w01)), _mm_set1_epi16(int16_t(w.w11)));
+    __m128i sum = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(top, wt), 8),
+                                _mm_srli_epi16(_mm_mullo_epi16(bottom, wb), 8));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_and_si128(sum, _mm_set1_epi16(0xFF));
+    const int v = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+    std::memcpy(out, &v, 4);
+}
+
+template <bool Masked, bool Vector>
 void Run(const CTransformJob& job) {
     int64_t rowX = job.sx, rowY = job.sy;
     const int64_t left = int64_t(job.x0) << 16, top = int64_t(job.y0) << 16;
@@ -42,6 +63,10 @@ void Run(const CTransformJob& job) {
                 const uint8_t* p01 = p00 + job.srcPitch;
                 const uint8_t* p11 = p01 + 4;
                 const CWeights w = Weights(cx, cy);
+                if constexpr (Vector && !Masked) {
+                    MixSse2(p00, p01, w, out);
+                    continue;
+                }
                 for (int c = 0; c < 3; ++c) out[c] = uint8_t(Mix(p00[c], p10[c], p01[c], p11[c], w));
                 if constexpr (Masked) {
                     const int a = job.srcOpaque ? Mix(255, 255, 255, 255, w) & 255
@@ -69,8 +94,9 @@ void Run(const CTransformJob& job) {
 }  // namespace
 
 void TransformImage(const CTransformJob& job) {
-    if (job.mask) Run<true>(job);
-    else Run<false>(job);
+    if (job.mask) Run<true, false>(job);
+    else if (GetCompositorIsa() == CompositorIsa::Scalar) Run<false, false>(job);
+    else Run<false, true>(job);
 }
 
 }  // namespace velmora

@@ -1,0 +1,85 @@
+// The software layer transform: the 8-bit bilinear weights, and the vector
+// path against the plain one on random pictures and matrices.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "graphics/soft/compositor.h"
+#include "graphics/soft/transform.h"
+
+namespace velmora {
+namespace {
+
+struct Restore {
+    ~Restore() { SetCompositorIsa(CompositorIsa::Avx2); }
+};
+
+TEST(Transform, BilinearWeightsOfHalfAPixel) {
+    // 2 x 2 source: colour 0 on the left, 200 on the right.
+    std::vector<uint32_t> src = {0xFF000000, 0xFFC8C8C8, 0xFF000000, 0xFFC8C8C8};
+    uint32_t out = 0;
+    CTransformJob job;
+    job.dst = reinterpret_cast<uint8_t*>(&out);
+    job.dstPitch = 4;
+    job.width = job.height = 1;
+    job.src = reinterpret_cast<const uint8_t*>(src.data());
+    job.srcPitch = 8;
+    job.x1 = job.y1 = 1;
+    job.sx = 0x8000;
+    job.smooth = true;
+    Restore restore;
+    for (CompositorIsa isa : {CompositorIsa::Scalar, CompositorIsa::Sse2}) {
+        SetCompositorIsa(isa);
+        TransformImage(job);
+        // w00 = 128, w10 = 129, w01 = w11 = 1: 200 * 129 >> 8 = 100.
+        EXPECT_EQ(out & 0xFF, 100u);
+        EXPECT_EQ(out >> 24, (255 * 128 >> 8) + (255 * 129 >> 8) + 0u) << "alpha mixes too";
+    }
+    // Outside the window: transparent; the last column: nearest.
+    job.sx = int64_t(5) << 16;
+    TransformImage(job);
+    EXPECT_EQ(out, 0u);
+    job.sx = int64_t(1) << 16;
+    TransformImage(job);
+    EXPECT_EQ(out, 0xFFC8C8C8u);
+}
+
+TEST(Transform, VectorPathMatchesPlainPath) {
+    std::mt19937 rng(99);
+    const int sw = 37, sh = 23, dw = 61, dh = 45;
+    std::vector<uint32_t> src(size_t(sw * sh));
+    for (auto& p : src) p = rng();
+    Restore restore;
+    for (int trial = 0; trial < 40; ++trial) {
+        CTransformJob job;
+        job.width = dw;
+        job.height = dh;
+        job.dstPitch = dw * 4;
+        job.src = reinterpret_cast<const uint8_t*>(src.data());
+        job.srcPitch = sw * 4;
+        job.x0 = int(rng() % 3);
+        job.y0 = int(rng() % 3);
+        job.x1 = sw - 1 - int(rng() % 3);
+        job.y1 = sh - 1 - int(rng() % 3);
+        auto step = [&] { return int64_t(rng() % 131072) - 65536; };
+        job.sx = int64_t(rng() % (sw << 16)) - 0x40000;
+        job.sy = int64_t(rng() % (sh << 16)) - 0x40000;
+        job.dxx = step();
+        job.dxy = step();
+        job.dyx = step();
+        job.dyy = step();
+        job.smooth = true;
+        std::vector<uint32_t> plain(size_t(dw * dh)), vector(size_t(dw * dh));
+        SetCompositorIsa(CompositorIsa::Scalar);
+        job.dst = reinterpret_cast<uint8_t*>(plain.data());
+        TransformImage(job);
+        SetCompositorIsa(CompositorIsa::Sse2);
+        job.dst = reinterpret_cast<uint8_t*>(vector.data());
+        TransformImage(job);
+        ASSERT_EQ(plain, vector) << "trial " << trial;
+    }
+}
+
+}  // namespace
+}  // namespace velmora
