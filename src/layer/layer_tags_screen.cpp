@@ -1,0 +1,124 @@
+// Showing the back page (flip, cross-fade and rule transitions, the stage
+// fade) and capturing the screen for save thumbnails.
+#include <cstdlib>
+
+#include "base/log.h"
+#include "graphics/stage/stage.h"
+#include "graphics/transition/rule_tile.h"
+#include "graphics/transition/thumbnail.h"
+#include "layer/layer_tags.h"
+#include "layer/tween/int_tween.h"
+#include "layer/tween/tween_property.h"
+#include "layer/tween/tween_registry.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kStageFadeTime = 1000;
+
+}  // namespace
+
+void CLayerTags::Flip(CScriptBlock&, bool) { m_stage.Flip(); }
+
+void CLayerTags::RunTransitionTween(std::function<void(int)> setter, int from, int to, int time,
+                                    std::function<void()> onFinished) {
+    auto tween = std::make_unique<CIntTween>(std::move(setter), from, to, time, 0);
+    tween->SetOnFinish(Guard([this, onFinished = std::move(onFinished)] {
+        m_fadeTween = 0;
+        m_stage.Flip();
+        if (onFinished) onFinished();
+    }));
+    // A transition started while another runs replaces it without ending
+    // the old one's wait twice.
+    if (m_fadeTween) TweenRegistry().StopTween(m_fadeTween);
+    m_fadeTween = TweenRegistry().RegisterTween(std::move(tween));
+}
+
+void CLayerTags::Trans(CScriptBlock& block, bool) {
+    const std::string& type = block.Get("type");
+    const int time = std::atoi(block.Get("time").c_str());
+    if (type == "0") {
+        m_stage.Flip();
+        m_host.WaitOneFrame();
+        return;
+    }
+    if (type == "1") {
+        const std::shared_ptr<ILayer>& layer = m_stage.GetTransitionLayer();
+        if (!layer) return;
+        m_stage.SetTransitionState(1);
+        layer->SetAlpha(0);
+        RunTransitionTween(MakePropertySetter(std::weak_ptr<ILayer>(layer), TWEEN_ALPHA), 0, 255, time,
+                           [this] { m_host.ResumeAfterTransition(); });
+    } else if (type == "2") {
+        auto image = std::make_shared<CSurface>();
+        if (m_stage.GetGraphicLoaders().LoadFile(*image, block.Get("rule"))) {
+            Log(1, "%sエクスターナルトランジション用のルール画像が読み込めません。", m_host.Where(block).c_str());
+            return;
+        }
+        if (image->GetPixelBits() != PIXEL_BITS_8) {
+            Log(1, "%sエクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。",
+                m_host.Where(block).c_str());
+            return;
+        }
+        const std::shared_ptr<ISurface>& rule = m_stage.GetRuleSurface();
+        if (image->GetWidth() == m_stage.GetGameWidth() && image->GetHeight() == m_stage.GetGameHeight())
+            m_stage.SetRuleSurface(image);
+        else if (rule)
+            TileRule(*image, *rule);
+        const int vague = std::atoi(block.Get("vague").c_str());
+        m_stage.SetTransitionState(2);
+        m_stage.SetVague(vague);
+        m_stage.SetThreshold(-vague);
+        // The layer may still be faded from an earlier cross-fade.
+        if (m_stage.GetTransitionLayer()) m_stage.GetTransitionLayer()->SetAlpha(255);
+        RunTransitionTween([this, alive = std::weak_ptr<bool>(m_alive)](int value) {
+            if (auto flag = alive.lock(); flag && *flag) m_stage.SetThreshold(value);
+        }, -vague, 255 + vague, time, [this] { m_host.ResumeAfterTransition(); });
+    } else {
+        return;
+    }
+    const std::string& input = block.Get("input");
+    const bool skippable =
+        !block.Has("input") || (input != "0" && input != "2") || (input == "2" && m_host.IsFastForward());
+    m_host.WaitForTransition(skippable);
+}
+
+void CLayerTags::StartStageFade(std::function<void()> onFinished) {
+    const std::shared_ptr<ILayer>& layer = m_stage.GetTransitionLayer();
+    if (!layer) {
+        m_stage.Flip();
+        if (onFinished) onFinished();
+        return;
+    }
+    m_stage.SetTransitionState(1);
+    layer->SetAlpha(0);
+    RunTransitionTween(MakePropertySetter(std::weak_ptr<ILayer>(layer), TWEEN_ALPHA), 0, 255, kStageFadeTime,
+                       std::move(onFinished));
+}
+
+void CLayerTags::FinishFade() {
+    if (m_fadeTween) TweenRegistry().FinishTween(m_fadeTween);
+}
+
+void CLayerTags::Takess(CScriptBlock&, bool) {
+    if (m_stage.GetRenderer() && m_stage.GetScreenshotSurface())
+        m_stage.GetRenderer()->Capture(*m_stage.GetScreenshotSurface());
+}
+
+void CLayerTags::Savess(CScriptBlock& block, bool) {
+    const std::shared_ptr<ISurface>& shot = m_stage.GetScreenshotSurface();
+    if (!shot) return;
+    const int width = block.Has("width") ? std::atoi(block.Get("width").c_str()) : m_stage.GetGameWidth();
+    const int height = block.Has("height") ? std::atoi(block.Get("height").c_str()) : m_stage.GetGameHeight();
+    const std::string& file = block.Get("file");
+    const std::string path = ThumbnailPath(m_host.SaveDirectory(), file);
+    if (WriteThumbnail(*shot, int(m_stage.GetSideX()), int(m_stage.GetSideY()), width, height, path)) return;
+    // The next layer of that name shows the new picture.
+    CSurfaceManager& manager = *m_stage.GetSurfaceManager();
+    manager.RemoveCached(file);
+    const std::string withExtension = ThumbnailPath("", file);
+    if (withExtension != file) manager.RemoveCached(withExtension);
+}
+
+}  // namespace velmora

@@ -1,0 +1,147 @@
+// Tweens from scripts: one property of a layer or message layer moved over
+// time, chains of them, and the text effect definitions of message layers.
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/log.h"
+#include "graphics/stage/stage.h"
+#include "layer/layer_tags.h"
+#include "layer/tween/easing.h"
+#include "layer/tween/int_tween.h"
+#include "layer/tween/tween_property.h"
+#include "layer/tween/tween_registry.h"
+
+namespace velmora {
+
+namespace {
+
+int Int(const CScriptBlock& block, const std::string& key) { return std::atoi(block.Get(key).c_str()); }
+
+bool IsScale(ETweenProperty property) { return property == TWEEN_XSCALE || property == TWEEN_YSCALE; }
+
+}  // namespace
+
+void CLayerTags::Lytween(CScriptBlock& block, bool replay) {
+    const std::string& id = block.Get("id");
+    STarget target = Resolve(id);
+    if (!target) {
+        LogNotFound(block, "id", id);
+        return;
+    }
+    const std::string& param = block.Get("param");
+    const std::optional<ETweenProperty> property = FindTweenProperty(param);
+    if (!property) return;
+
+    const int fromValue = Int(block, "from"), toValue = Int(block, "to");
+    const int from = IsScale(*property) ? PercentToScale(fromValue) : fromValue;
+    const int to = IsScale(*property) ? PercentToScale(toValue) : toValue;
+    const int time = Int(block, block.Has("time") ? "time" : "msec");
+    const bool hasRepeat = block.Has("loop") || block.Has("repeat");
+    const int repeat = hasRepeat ? Int(block, block.Has("loop") ? "loop" : "repeat") : 0;
+    const int yoyo = hasRepeat ? 0 : Int(block, "yoyo");
+    const bool sync = block.Has("sync") && block.Get("sync") != "0";
+    const bool remove = block.Has("delete") && block.Get("delete") != "0";
+
+    std::function<void(int)> setter =
+        target.node ? MakePropertySetter(std::weak_ptr<CVelmoraLayer>(target.node), *property)
+                    : MakePropertySetter(std::weak_ptr<IDisplayObject>(target.messageLayer), *property);
+    auto tween = std::make_unique<CIntTween>(setter, from, to, time, Int(block, "delay"));
+    tween->SetEase(FindEase(block.Get("ease")).value_or(EASE_LINEAR));
+    tween->SetRepeat(repeat);
+    tween->SetYoyo(yoyo);
+
+    if (sync) {
+        // A replayed tween runs while the game is being restored, when no
+        // one waits for it.
+        if (!replay) {
+            m_host.WaitForTween();
+            tween->SetOnFinish(Guard([this] { m_host.EndTweenWait(); }));
+        }
+    } else if (remove) {
+        tween->SetOnFinish(Guard([this, id, replay] { DeleteLayer(id, replay); }));
+    } else if (block.Has("file") || block.Has("label") || block.Has("handler")) {
+        tween->SetOnFinish(Guard([this, action = block] { m_host.RunEventAction(action); }));
+    }
+
+    if (m_builder.IsBuilding()) {
+        m_builder.Append(std::move(tween), id);
+    } else {
+        setter(from);
+        const int tweenId = TweenRegistry().RegisterTween(std::move(tween));
+        if (target.node)
+            target.node->AddTween(tweenId);
+        else
+            m_stage.GetMessageLayerTweens()[target.messageLayerName].Add(tweenId);
+    }
+
+    if (replay) return;
+    if (repeat == -1 || yoyo == -1 || remove) {
+        m_host.AppendRecord(id, block);
+        return;
+    }
+    // A restored game shows a finished tween at its end value.
+    CScriptBlock end("lyprop", block.line);
+    end.params["id"] = id;
+    end.params[param] = std::to_string(!hasRepeat && yoyo % 2 == 1 ? fromValue : toValue);
+    m_host.AppendRecord(id, end);
+}
+
+void CLayerTags::Lytweendel(CScriptBlock& block, bool replay) {
+    const std::string& id = block.Get("id");
+    STarget target = Resolve(id);
+    if (!target) return;
+    if (target.node) {
+        target.node->FinishTweens();
+    } else {
+        auto& sets = m_stage.GetMessageLayerTweens();
+        if (auto it = sets.find(target.messageLayerName); it != sets.end()) it->second.FinishAll();
+    }
+    if (!replay) m_host.RemoveRecords(id, "lytween");
+}
+
+void CLayerTags::Tweenset(CScriptBlock&, bool) { m_builder.Begin(); }
+
+void CLayerTags::EndTweenset(CScriptBlock&, bool) {
+    const std::optional<CTweenQueueBuilder::SBuilt> built = m_builder.End();
+    if (!built) return;
+    for (const std::string& id : built->touched) {
+        STarget target = Resolve(id);
+        if (target.node)
+            target.node->AddTween(built->id);
+        else if (target.messageLayer)
+            m_stage.GetMessageLayerTweens()[target.messageLayerName].Add(built->id);
+    }
+}
+
+void CLayerTags::Scetween(CScriptBlock& block, bool) {
+    static const char* const kTypes[] = {"in",  "out",  "show", "hide", "backlog_down_in", "backlog_down_out",
+                                         "backlog_up_in", "backlog_up_out"};
+    const std::string& type = block.Get("type");
+    if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) return;
+    const std::string& mode = block.Get("mode");
+    if (mode != "init" && mode != "add") return;
+    std::list<CTweenInfo>* list = m_host.SceneTweens(type);
+    if (!list) return;
+    if (mode == "init") {
+        list->clear();
+        return;
+    }
+    CTweenInfo info;
+    std::string_view param = block.Get("param");
+    constexpr std::string_view kEntire = "entire";
+    if (param.starts_with(kEntire)) {
+        info.entire = true;
+        param.remove_prefix(kEntire.size());
+    }
+    if (std::optional<ETweenProperty> property = FindTweenProperty(param)) info.property = *property;
+    info.ease = block.Has("ease") ? FindEase(block.Get("ease")).value_or(EASE_UNSET) : EASE_UNSET;
+    info.diff = Int(block, "diff");
+    if (IsScale(ETweenProperty(info.property))) info.diff = PercentToScale(info.diff);
+    info.delay = Int(block, "delay");
+    info.time = Int(block, block.Has("time") ? "time" : "msec");
+    info.randomDelay = block.Has("randomdelay") && block.Get("randomdelay") != "0";
+    info.out = !(type == "in" || type == "show" || type == "backlog_down_in" || type == "backlog_up_in");
+    list->push_back(info);
+}
+
+}  // namespace velmora
