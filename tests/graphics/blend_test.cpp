@@ -93,6 +93,7 @@ TEST_P(BlendTable, EveryModeMatchesTheTable) {
                     if (i % 9 == 0) src[size_t(i)] &= 0x00FFFFFF;                     // source alpha 0
                     if (i % 9 == 1) src[size_t(i)] |= 0xFF000000;                     // source alpha 255
                     if (i % 11 == 2) src[size_t(i)] = (src[size_t(i)] & 0xFF000000) | key;  // key colour
+                    if (i >= 24 && i < 48) src[size_t(i)] &= 0x00FFFFFF;  // whole vectors transparent
                     if (i < 7) src[size_t(i)] = edges[i];
                     if (i >= 7 && i < 14) dst[size_t(i)] = edges[i - 7];
                 }

@@ -74,6 +74,12 @@ struct CKernels {
             int i = 0;
             for (; i + V::kPixels <= n; i += V::kPixels) {
                 const R s = V::Load(src + i * 4);
+                R skip = zero;
+                if constexpr (WithAlpha && Mode != 3) {
+                    // Transparent source pixels leave the target alone.
+                    skip = V::CmpEq32(V::And(s, alphaMask), zero);
+                    if (V::AllSet(skip)) continue;
+                }
                 const R d = V::Load(dst + i * 4);
                 R r;
                 if constexpr (Mode == 1 && !WithAlpha && Full) {
@@ -96,8 +102,9 @@ struct CKernels {
                 if constexpr (Mode == 3) {
                     const R skip = V::CmpEq32(V::And(s, colourMask), keyReg);
                     r = V::Select(skip, d, r);
-                } else if constexpr (WithAlpha) {
-                    const R skip = V::CmpEq32(V::And(s, alphaMask), zero);
+                } else if constexpr (WithAlpha && Mode == 2) {
+                    // The other modes give d back by themselves when the
+                    // source alpha is 0; multiply would darken.
                     r = V::Select(skip, d, r);
                 }
                 V::Store(dst + i * 4, r);

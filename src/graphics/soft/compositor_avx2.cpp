@@ -38,6 +38,7 @@ struct CAvx2 {
     static Reg AddsU8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
     static Reg CmpEq32(Reg a, Reg b) { return _mm256_cmpeq_epi32(a, b); }
     static Reg Select(Reg mask, Reg ifSet, Reg ifClear) { return _mm256_blendv_epi8(ifClear, ifSet, mask); }
+    static bool AllSet(Reg v) { return _mm256_movemask_epi8(v) == -1; }
     static Reg BroadcastAlpha16(Reg v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
 };
 

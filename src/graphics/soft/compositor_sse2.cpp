@@ -33,6 +33,7 @@ struct CSse2 {
     static Reg Select(Reg mask, Reg ifSet, Reg ifClear) {
         return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
     }
+    static bool AllSet(Reg v) { return _mm_movemask_epi8(v) == 0xFFFF; }
     static Reg BroadcastAlpha16(Reg v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
 };
 
