@@ -84,24 +84,24 @@ void CLayerSet::RenderBack(const CMatrix2D& matrix, float alpha) {
     m_drawingBack = false;
 }
 
-#define VELMORA_BOTH_PAGES(call)                     \
-    m_content[size_t(m_foreContent)]->call;          \
-    if (IDisplayObject* back = BackIfSeparate()) back->call
+void CLayerSet::ForEachPage(const std::function<void(IDisplayObject&)>& apply) {
+    apply(*m_content[size_t(m_foreContent)]);
+    if (IDisplayObject* back = BackIfSeparate()) apply(*back);
+}
 
-void CLayerSet::SetX(int v) { VELMORA_BOTH_PAGES(SetX(v)); }
-void CLayerSet::SetY(int v) { VELMORA_BOTH_PAGES(SetY(v)); }
-void CLayerSet::SetAlpha(int v) { VELMORA_BOTH_PAGES(SetAlpha(v)); }
-void CLayerSet::SetAnchorX(int v) { VELMORA_BOTH_PAGES(SetAnchorX(v)); }
-void CLayerSet::SetAnchorY(int v) { VELMORA_BOTH_PAGES(SetAnchorY(v)); }
-void CLayerSet::SetXScale(int v) { VELMORA_BOTH_PAGES(SetXScale(v)); }
-void CLayerSet::SetYScale(int v) { VELMORA_BOTH_PAGES(SetYScale(v)); }
-void CLayerSet::SetRotate(int v) { VELMORA_BOTH_PAGES(SetRotate(v)); }
-void CLayerSet::SetReverseX(bool v) { VELMORA_BOTH_PAGES(SetReverseX(v)); }
-void CLayerSet::SetReverseY(bool v) { VELMORA_BOTH_PAGES(SetReverseY(v)); }
-void CLayerSet::SetClip(const CRect& v) { VELMORA_BOTH_PAGES(SetClip(v)); }
-void CLayerSet::SetLayerMode(int v) { VELMORA_BOTH_PAGES(SetLayerMode(v)); }
-void CLayerSet::SetVisible(bool v) { VELMORA_BOTH_PAGES(SetVisible(v)); }
-#undef VELMORA_BOTH_PAGES
+void CLayerSet::SetX(int v) { ForEachPage([&](IDisplayObject& o) { o.SetX(v); }); }
+void CLayerSet::SetY(int v) { ForEachPage([&](IDisplayObject& o) { o.SetY(v); }); }
+void CLayerSet::SetAlpha(int v) { ForEachPage([&](IDisplayObject& o) { o.SetAlpha(v); }); }
+void CLayerSet::SetAnchorX(int v) { ForEachPage([&](IDisplayObject& o) { o.SetAnchorX(v); }); }
+void CLayerSet::SetAnchorY(int v) { ForEachPage([&](IDisplayObject& o) { o.SetAnchorY(v); }); }
+void CLayerSet::SetXScale(int v) { ForEachPage([&](IDisplayObject& o) { o.SetXScale(v); }); }
+void CLayerSet::SetYScale(int v) { ForEachPage([&](IDisplayObject& o) { o.SetYScale(v); }); }
+void CLayerSet::SetRotate(int v) { ForEachPage([&](IDisplayObject& o) { o.SetRotate(v); }); }
+void CLayerSet::SetReverseX(bool v) { ForEachPage([&](IDisplayObject& o) { o.SetReverseX(v); }); }
+void CLayerSet::SetReverseY(bool v) { ForEachPage([&](IDisplayObject& o) { o.SetReverseY(v); }); }
+void CLayerSet::SetClip(const CRect& v) { ForEachPage([&](IDisplayObject& o) { o.SetClip(v); }); }
+void CLayerSet::SetLayerMode(int v) { ForEachPage([&](IDisplayObject& o) { o.SetLayerMode(v); }); }
+void CLayerSet::SetVisible(bool v) { ForEachPage([&](IDisplayObject& o) { o.SetVisible(v); }); }
 
 void CLayerSet::CollectOutline(const CMatrix2D& matrix, CPolygonList& polygons, bool matrixIsFinal) {
     m_content[size_t(m_foreContent)]->CollectOutline(matrix, polygons, matrixIsFinal);
@@ -136,20 +136,22 @@ bool CLayerSet::IsEventEnabled(int kind) const {
     return m_kind == LAYER_SET_LAYER && layer && layer->IsEventEnabled(kind);
 }
 
-#define VELMORA_BOTH_LAYERS(call)                                   \
-    if (m_kind != LAYER_SET_LAYER) return;                          \
-    if (ILayer* fore = m_layer[size_t(m_foreContent)].get()) fore->call; \
-    if (ILayer* back = BackLayerIfSeparate()) back->call
+void CLayerSet::ForEachLayer(const std::function<void(ILayer&)>& apply) {
+    if (m_kind != LAYER_SET_LAYER) return;
+    if (ILayer* fore = m_layer[size_t(m_foreContent)].get()) apply(*fore);
+    if (ILayer* back = BackLayerIfSeparate()) apply(*back);
+}
 
-void CLayerSet::SetSurface(std::shared_ptr<ISurface> surface) { VELMORA_BOTH_LAYERS(SetSurface(surface)); }
-void CLayerSet::SetMask(std::shared_ptr<ISurface> mask) { VELMORA_BOTH_LAYERS(SetMask(mask)); }
-void CLayerSet::SetColorKey(int key) { VELMORA_BOTH_LAYERS(SetColorKey(key)); }
-void CLayerSet::SetClickableThreshold(int threshold) { VELMORA_BOTH_LAYERS(SetClickableThreshold(threshold)); }
-void CLayerSet::SetDraggable(bool draggable) { VELMORA_BOTH_LAYERS(SetDraggable(draggable)); }
-void CLayerSet::SetEventHandler(int kind, LayerEventHandler handler) { VELMORA_BOTH_LAYERS(SetEventHandler(kind, handler)); }
-void CLayerSet::SetEventEnabled(int kind, bool enabled) { VELMORA_BOTH_LAYERS(SetEventEnabled(kind, enabled)); }
-void CLayerSet::BeginDrag() { VELMORA_BOTH_LAYERS(BeginDrag()); }
-#undef VELMORA_BOTH_LAYERS
+void CLayerSet::SetSurface(std::shared_ptr<ISurface> s) { ForEachLayer([&](ILayer& l) { l.SetSurface(s); }); }
+void CLayerSet::SetMask(std::shared_ptr<ISurface> m) { ForEachLayer([&](ILayer& l) { l.SetMask(m); }); }
+void CLayerSet::SetColorKey(int key) { ForEachLayer([&](ILayer& l) { l.SetColorKey(key); }); }
+void CLayerSet::SetClickableThreshold(int t) { ForEachLayer([&](ILayer& l) { l.SetClickableThreshold(t); }); }
+void CLayerSet::SetDraggable(bool d) { ForEachLayer([&](ILayer& l) { l.SetDraggable(d); }); }
+void CLayerSet::SetEventHandler(int kind, LayerEventHandler h) {
+    ForEachLayer([&](ILayer& l) { l.SetEventHandler(kind, h); });
+}
+void CLayerSet::SetEventEnabled(int kind, bool e) { ForEachLayer([&](ILayer& l) { l.SetEventEnabled(kind, e); }); }
+void CLayerSet::BeginDrag() { ForEachLayer([&](ILayer& l) { l.BeginDrag(); }); }
 
 std::shared_ptr<IDisplayObject> CLayerSet::EditBackContent() {
     if (m_foreContent == m_backContent) {

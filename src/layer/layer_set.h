@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +136,9 @@ protected:
 
 private:
     void SplitChildren();
+    // The shown page, then the edited page when it is a separate one.
+    void ForEachPage(const std::function<void(IDisplayObject&)>& apply);
+    void ForEachLayer(const std::function<void(ILayer&)>& apply);
 
     int m_kind;
     std::array<std::shared_ptr<IDisplayObject>, 2> m_content;
