@@ -10,6 +10,8 @@ namespace velmora {
 
 namespace {
 
+constexpr long kMaxDecoderMemory = 512L << 20;
+
 struct CErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -47,6 +49,9 @@ void Configure(jpeg_decompress_struct& info) {
 
 bool ReadHeader(CDecompress& d, const uint8_t* data, size_t length) {
     jpeg_create_decompress(&d.info);
+    // Progressive images keep every coefficient in memory; a header that
+    // lies about the size must not reach gigabytes before the data runs out.
+    d.info.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&d.info, data, static_cast<unsigned long>(length));
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return true;
     if (d.info.image_width > unsigned(kMaxSurfaceSide) || d.info.image_height > unsigned(kMaxSurfaceSide)) return true;
@@ -86,10 +91,11 @@ bool DecodeMain(const uint8_t* data, size_t length, ISurface& surface, bool with
     } else {
         return true;
     }
-    jpeg_calc_output_dimensions(&d.info);
+    // Started before the surface is made: a progressive image reads all its
+    // scans here, so a cut or lying file fails before the pixels exist.
+    jpeg_start_decompress(&d.info);
     if (surface.Init(int(d.info.output_width), int(d.info.output_height), bits, 0)) return true;
     surface.Lock();
-    jpeg_start_decompress(&d.info);
     while (d.info.output_scanline < d.info.output_height) {
         JSAMPROW row = surface.GetLine(int(d.info.output_scanline));
         if (!row) break;

@@ -360,6 +360,21 @@ TEST(DamagedImages, JpegSizes) {
     jpg[sof + 5] = 0x4E;  // height 20000
     jpg[sof + 6] = 0x20;
     EXPECT_TRUE(LoadBytes(jpg, "a.jpg"));
+
+    // A progressive file claiming 16000 x 16000 from a few hundred bytes.
+    auto progressive = ReadFixture("jpg_progressive.jpg");
+    sof = 0;
+    for (size_t i = 2; i + 9 < progressive.size(); ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xC2) {
+            sof = i;
+            break;
+        }
+    ASSERT_NE(sof, 0u);
+    for (size_t at : {sof + 5, sof + 7}) {
+        progressive[at] = 0x3E;
+        progressive[at + 1] = 0x80;
+    }
+    EXPECT_TRUE(LoadBytes(progressive, "a.jpg"));
 }
 
 TEST(DamagedImages, PsdHeadersAndRuns) {
