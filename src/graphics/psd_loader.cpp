@@ -114,6 +114,9 @@ bool ReadPlaneRaw(CReader& in, ISurface* surface, int slot, int width, int heigh
 bool ReadPlaneRle(CReader& in, const uint8_t* counts, ISurface* surface, int slot, int width, int height) {
     for (int y = 0; y < height; ++y) {
         const size_t count = (size_t(counts[y * 2]) << 8) | counts[y * 2 + 1];
+        // Every 128 pixels take at least two bytes: a shorter row cannot
+        // fill its width.
+        if (count < 2 * ((size_t(width) + 127) / 128)) return true;
         const uint8_t* row;
         if (in.Bytes(row, count)) return true;
         uint8_t* dst = surface && slot >= 0 ? surface->GetLine(y) + slot : nullptr;
@@ -179,17 +182,26 @@ bool CPsdLoader::Load(ISurface& surface, CFile& file) {
     if (header.channels != 3 && header.channels != 4) return true;
     if (compression > 1) return true;
     const int w = header.width, h = header.height, channels = header.channels;
+    // With surface null the planes are only checked against the data.
+    auto readPlanes = [&](CReader& r, ISurface* target) {
+        if (compression == 0) {
+            for (int c = 0; c < channels; ++c)
+                if (ReadPlaneRaw(r, target, ChannelByte(c == 3 ? -1 : c), w, h)) return true;
+            return false;
+        }
+        const uint8_t* counts;
+        if (r.Bytes(counts, uint64_t(channels) * uint64_t(h) * 2)) return true;
+        for (int c = 0; c < channels; ++c)
+            if (ReadPlaneRle(r, counts + size_t(c) * size_t(h) * 2, target, ChannelByte(c == 3 ? -1 : c), w, h))
+                return true;
+        return false;
+    };
+    // A header that lies about the size fails before the pixels are made.
+    CReader probe = in;
+    if (readPlanes(probe, nullptr)) return true;
     if (surface.Init(w, h, channels == 3 ? PIXEL_BITS_24 : PIXEL_BITS_32, 0)) return true;
     surface.Lock();
-    bool failed = false;
-    if (compression == 0) {
-        for (int c = 0; c < channels && !failed; ++c) failed = ReadPlaneRaw(in, &surface, ChannelByte(c == 3 ? -1 : c), w, h);
-    } else {
-        const uint8_t* counts;
-        failed = in.Bytes(counts, uint64_t(channels) * uint64_t(h) * 2);
-        for (int c = 0; c < channels && !failed; ++c)
-            failed = ReadPlaneRle(in, counts + size_t(c) * size_t(h) * 2, &surface, ChannelByte(c == 3 ? -1 : c), w, h);
-    }
+    const bool failed = w > 0 && h > 0 && readPlanes(in, &surface);
     if (!failed && w > 0 && h > 0) {
         FinishAlpha(surface, channels == 4, m_matte);
         surface.Update();
@@ -217,6 +229,7 @@ bool CPsdLoader::LoadLayers(LayerRecords& records, int& width, int& height, CFil
         std::vector<int> channelIds;
         int width = 0;
         int height = 0;
+        PIXEL_BITS bits = PIXEL_BITS_32;
     };
     std::vector<CRecord> layers;
     auto fail = [&] {
@@ -239,8 +252,7 @@ bool CPsdLoader::LoadLayers(LayerRecords& records, int& width, int& height, CFil
             if (lw > kMaxSurfaceSide || lh > kMaxSurfaceSide) return fail();
             rec.width = int(lw);
             rec.height = int(lh);
-            if (rec.surface->Init(rec.width, rec.height, channels == 3 ? PIXEL_BITS_24 : PIXEL_BITS_32, 0))
-                return fail();
+            rec.bits = channels == 3 ? PIXEL_BITS_24 : PIXEL_BITS_32;
         }
         for (uint32_t c = 0; c < channels; ++c) {
             int id;
@@ -265,33 +277,43 @@ bool CPsdLoader::LoadLayers(LayerRecords& records, int& width, int& height, CFil
         records.emplace_back(std::string(reinterpret_cast<const char*>(name), nameLength), layer);
         layers.push_back(std::move(rec));
     }
-    for (CRecord& rec : layers) {
-        ISurface* surface = rec.width > 0 ? rec.surface.get() : nullptr;
-        if (surface) surface->Lock();
-        bool failed = false;
+    // With surface null the channels are only checked against the data.
+    auto readChannels = [](CReader& r, const CRecord& rec, ISurface* surface) {
         for (int id : rec.channelIds) {
             uint32_t compression;
-            if (in.U16(compression) || compression > 1) {
-                failed = true;
-                break;
-            }
+            if (r.U16(compression) || compression > 1) return true;
             const int slot = ChannelByte(id);
             if (compression == 0) {
-                failed = ReadPlaneRaw(in, surface, slot, rec.width, rec.height);
+                if (ReadPlaneRaw(r, surface, slot, rec.width, rec.height)) return true;
             } else {
                 const uint8_t* counts;
-                failed = in.Bytes(counts, uint64_t(rec.height) * 2) ||
-                         ReadPlaneRle(in, counts, surface, slot, rec.width, rec.height);
+                if (r.Bytes(counts, uint64_t(rec.height) * 2) ||
+                    ReadPlaneRle(r, counts, surface, slot, rec.width, rec.height))
+                    return true;
             }
-            if (failed) break;
         }
-        if (surface) {
-            if (!failed) {
-                FinishAlpha(*surface, surface->GetPixelBits() == PIXEL_BITS_32, m_matte);
-                surface->Update();
-            }
-            surface->Unlock();
+        return false;
+    };
+    // All layers together stay within the bytes of one largest surface.
+    const uint64_t budget = uint64_t(kMaxSurfaceSide) * kMaxSurfaceSide * 4;
+    uint64_t used = 0;
+    for (CRecord& rec : layers) {
+        CReader probe = in;
+        if (readChannels(probe, rec, nullptr)) return fail();
+        if (rec.width == 0) {
+            in = probe;
+            continue;
         }
+        used += uint64_t(rec.width) * uint64_t(rec.height) * 4;
+        if (used > budget || rec.surface->Init(rec.width, rec.height, rec.bits, 0)) return fail();
+        ISurface& surface = *rec.surface;
+        surface.Lock();
+        const bool failed = readChannels(in, rec, &surface);
+        if (!failed) {
+            FinishAlpha(surface, surface.GetPixelBits() == PIXEL_BITS_32, m_matte);
+            surface.Update();
+        }
+        surface.Unlock();
         if (failed) return fail();
     }
     return false;

@@ -389,6 +389,10 @@ TEST(DamagedImages, PsdHeadersAndRuns) {
     EXPECT_TRUE(LoadBytes(patched(raw, 12, {0, 5}), "a.psd")) << "5 channels";
     EXPECT_TRUE(LoadBytes(patched(raw, 18, {0, 0, 0x4E, 0x20}), "a.psd")) << "width 20000";
     EXPECT_TRUE(LoadBytes(patched(raw, 14, {0, 0, 0x03, 0xE8}), "a.psd")) << "height beyond the data";
+    // 16000 x 16000 from a few hundred bytes: refused before a gigabyte of
+    // pixels is made.
+    EXPECT_TRUE(LoadBytes(patched(raw, 14, {0, 0, 0x3E, 0x80, 0, 0, 0x3E, 0x80}), "a.psd"));
+    EXPECT_TRUE(LoadBytes(patched(rle, 14, {0, 0, 0x3E, 0x80, 0, 0, 0x3E, 0x80}), "a.psd"));
 
     // Run-length data: find the row-count table after the compression field.
     size_t p = 26;
