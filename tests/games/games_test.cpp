@@ -1,0 +1,172 @@
+// Small games run start to end by the engine binary (-headless), checked
+// through the variable dump, the exit status, the log and the save files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SRun {
+    int status = -1;
+    std::string vars;
+    std::string out;
+    std::string err;
+    fs::path saveDir;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path WorkDir(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("velmora_games_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs a game folder of this directory; extra: further options.
+SRun RunGame(const std::string& game, const std::string& extra, const std::string& tag = "") {
+    std::string name = game + (tag.empty() ? "" : "_" + tag);
+    fs::path work = WorkDir(name);
+    SRun run;
+    run.saveDir = work / "save";
+    std::string command = std::string("'") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" + VELMORA_TEST_DIR +
+                          "/" + game + "' -headless -savedir '" + run.saveDir.string() + "' -dumpvars '" +
+                          (work / "vars.json").string() + "' " + extra + " >'" + (work / "out.txt").string() +
+                          "' 2>'" + (work / "err.txt").string() + "'";
+    int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.vars = ReadFile(work / "vars.json");
+    run.out = ReadFile(work / "out.txt");
+    run.err = ReadFile(work / "err.txt");
+    return run;
+}
+
+std::string Input(const std::string& file) { return std::string("-input '") + VELMORA_TEST_DIR + "/" + file + "'"; }
+
+bool HasVar(const std::string& vars, const std::string& name, const std::string& value) {
+    return vars.find("\"" + name + "\": \"" + value + "\"") != std::string::npos;
+}
+bool HasVarNamed(const std::string& vars, const std::string& name) {
+    return vars.find("\"" + name + "\": ") != std::string::npos;
+}
+
+struct SCase {
+    const char* label;
+    const char* game;
+    std::string options;
+    // name -> value that must be in the dump; value "-" means "absent".
+    std::map<std::string, std::string> expect;
+};
+
+class GameRun : public ::testing::TestWithParam<SCase> {};
+
+TEST_P(GameRun, EndsWithTheseVariables) {
+    const SCase& c = GetParam();
+    SRun run = RunGame(c.game, c.options, c.label);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& [name, value] : c.expect) {
+        if (value == "-")
+            EXPECT_FALSE(HasVarNamed(run.vars, name)) << name << " in " << run.vars;
+        else
+            EXPECT_TRUE(HasVar(run.vars, name, value)) << name << "=" << value << " missing in " << run.vars;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, GameRun,
+    ::testing::Values(
+        // Everything of the flow game runs in the first frame.
+        SCase{"flow", "flow", "-frames 1",
+              {{"n", "3"}, {"sum", "45"}, {"i", "10"}, {"branch", "three"}, {"textcond", "-"}, {"called", "1"},
+               {"doubled", "42"}, {"seen_b", "x"}, {"after_macro", "outer"}, {"other", "1"}, {"b", "-"}}},
+        SCase{"no_click", "clicks", "-frames 20", {{"r", "1"}}},
+        SCase{"one_click", "clicks", "-frames 20 " + Input("click_at_5.txt"), {{"r", "2"}}},
+        SCase{"autoclick", "clicks", "-frames 20 -autoclick", {{"r", "3"}}},
+        // A click ends a timed wait with input 1 early; without input it
+        // does nothing.
+        SCase{"timed_click", "timed", "-frames 10 " + Input("click_at_3.txt"), {{"early", "1"}, {"late", "-"}}},
+        SCase{"timed_no_click", "timed", "-frames 10", {{"early", "-"}}},
+        SCase{"timed_runs_out", "timed", "-frames 70", {{"early", "1"}, {"late", "1"}}},
+        // input 2 does not wait at all while control skip is held.
+        SCase{"control_skip", "fastwait", "-frames 3 " + Input("hold_ctrl.txt"), {{"done", "1"}}},
+        SCase{"no_control_skip", "fastwait", "-frames 10", {{"done", "-"}}},
+        // Auto mode ends a click wait after s.automodewait ms.
+        SCase{"auto_before", "automode", "-frames 100", {{"done", "-"}, {"s.status.automode", "1"}}},
+        SCase{"auto_after", "automode", "-frames 140", {{"done", "1"}}},
+        // Command skip stops at text never read before, unless allowed.
+        SCase{"skip_stops_unread", "skipread", "-frames 20", {{"done", "-"}, {"s.status.commandskip", "0"}}},
+        SCase{"skip_unread_allowed", "skipunread", "-frames 20", {{"done", "1"}, {"s.status.commandskip", "1"}}},
+        // Role 1 enters the right-click routine, role 2 leaves it through
+        // its nested call to the label "leave".
+        SCase{"rclick", "rclick", "-frames 20 " + Input("esc_twice.txt"), {{"inr", "1"}, {"left", "1"}, {"main", "1"}}},
+        // exec rclick continues the script; the request waits for the
+        // click wait.
+        SCase{"exec_request", "execrequest", "-frames 20", {{"a", "1"}, {"inr", "1"}}},
+        // Broken scripts keep running and say why in the log.
+        SCase{"bad_script", "badscript", "-frames 2", {{"after", "1"}, {"viatag", "7"}}}),
+    [](const ::testing::TestParamInfo<SCase>& info) { return std::string(info.param.label); });
+
+TEST(GameRunEnd, EndOfScriptEndsTheRunWithoutExitSave) {
+    SRun run = RunGame("ends", "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(HasVar(run.vars, "x", "1"));
+    EXPECT_FALSE(fs::exists(run.saveDir / "autosave.dat"));
+}
+
+TEST(GameRunEnd, FrameLimitClosesLikeTheWindowWithExitSave) {
+    SRun run = RunGame("waits", "-frames 5");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(HasVar(run.vars, "x", "1"));
+    EXPECT_TRUE(fs::exists(run.saveDir / "autosave.dat"));
+}
+
+TEST(GameRunLog, BrokenScriptsAreLoggedAndSkipped) {
+    SRun run = RunGame("badscript", "-frames 2 -debugmode 1 -debuglevel 1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("main.iet(1): [nosuchtag] 未知のタグ、または未定義のマクロです。"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[jump file=\"missing.iet\" label=\"\"] 指定された場所は見つかりません。"), std::string::npos);
+    EXPECT_NE(run.out.find("[jump file=\"\" label=\"nowhere\"] 指定された場所は見つかりません。"), std::string::npos);
+    EXPECT_NE(run.out.find("main.iet(4): パラメータが不正です。"), std::string::npos);
+    EXPECT_NE(run.out.find("呼び出しが深すぎます。"), std::string::npos);
+}
+
+TEST(GameRunLog, TraceAtLevelThreeShowsEvaluatedParameters) {
+    SRun run = RunGame("flow", "-frames 1 -debugmode 1 -debuglevel 3");
+    EXPECT_NE(run.out.find("main.iet(4): var data=\"$n+1\"(1) name=\"n\""), std::string::npos) << run.out;
+    // Nested calls are indented by two spaces per level.
+    EXPECT_NE(run.out.find("\n  macro.iet(2): var"), std::string::npos);
+    EXPECT_EQ(run.out.find("\vgoto"), std::string::npos);
+}
+
+TEST(GameRunStart, MissingBootScriptFailsWithTheStartupError) {
+    SRun run = RunGame("noboot", "");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("起動エラー"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("起動スクリプトの読み込みに失敗したため"), std::string::npos);
+}
+
+TEST(GameRunStart, MalformedInputFileNamesTheLine) {
+    SRun run = RunGame("clicks", Input("bad_input.txt"));
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
+}
+
+TEST(GameRunStart, DumpListsLocalScopesBottomFirst) {
+    SRun run = RunGame("scopes", "-frames 3");
+    EXPECT_NE(run.vars.find("\"scopes\": [{\"p\": \"1\"}, {\"q\": \"2\"}]"), std::string::npos) << run.vars;
+}
+
+}  // namespace
