@@ -1,0 +1,120 @@
+// Saved games across runs of the real engine binary: one headless run saves,
+// the next loads and must continue at the same place with the same state.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SRun {
+    int status = -1;
+    std::string vars;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SaveRunTest : public ::testing::Test {
+protected:
+    SaveRunTest() {
+        std::random_device random;
+        work_ = fs::temp_directory_path() / ("velmora_save_run_" + std::to_string(random()));
+        fs::create_directories(work_);
+    }
+    ~SaveRunTest() override { fs::remove_all(work_); }
+
+    SRun Run(const std::string& game, const std::string& options) {
+        fs::path vars = work_ / ("vars" + std::to_string(++runs_) + ".json");
+        fs::path err = work_ / "err.txt";
+        std::string command = std::string("'") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" + VELMORA_TEST_DIR +
+                              "/../games/" + game + "' -headless -savedir '" + (work_ / "save").string() +
+                              "' -dumpvars '" + vars.string() + "' " + options + " >/dev/null 2>'" + err.string() + "'";
+        SRun run;
+        int raw = std::system(command.c_str());
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.vars = ReadFile(vars);
+        run.err = ReadFile(err);
+        return run;
+    }
+    bool Saved(const std::string& name) const { return fs::exists(work_ / "save" / name); }
+
+    fs::path work_;
+    int runs_ = 0;
+};
+
+bool HasVar(const std::string& vars, const std::string& name, const std::string& value) {
+    return vars.find("\"" + name + "\": \"" + value + "\"") != std::string::npos;
+}
+bool HasVarNamed(const std::string& vars, const std::string& name) {
+    return vars.find("\"" + name + "\": ") != std::string::npos;
+}
+std::string ScopesOf(const std::string& vars) {
+    size_t at = vars.find("\"scopes\"");
+    return at == std::string::npos ? std::string() : vars.substr(at);
+}
+
+TEST_F(SaveRunTest, SecondRunContinuesInsideTheCalls) {
+    SRun first = Run("save_basic", "-frames 5");
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_TRUE(Saved("slot.dat"));
+    EXPECT_TRUE(Saved("saveg.dat")) << "the exit writes the system data";
+    EXPECT_TRUE(Saved("system.dat"));
+    EXPECT_TRUE(HasVar(first.vars, "t.fresh", "1")) << first.vars;
+    EXPECT_TRUE(HasVar(first.vars, "who", "alice")) << first.vars;
+
+    SRun second = Run("save_basic", "-frames 5");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_FALSE(HasVarNamed(second.vars, "t.fresh")) << "started from the saved game: " << second.vars;
+    for (const char* name : {"f.a", "f.in", "f.afterSave"}) {
+        EXPECT_TRUE(HasVarNamed(second.vars, name)) << name << " in " << second.vars;
+    }
+    EXPECT_TRUE(HasVar(second.vars, "f.a", "5"));
+    EXPECT_FALSE(HasVarNamed(second.vars, "f.back")) << "still waiting inside the macro";
+    EXPECT_EQ(ScopesOf(second.vars), ScopesOf(first.vars)) << "the same call scopes, bottom first";
+
+    SRun third = Run("save_basic", "-frames 10 -autoclick");
+    ASSERT_EQ(third.status, 0) << third.err;
+    EXPECT_TRUE(HasVar(third.vars, "f.back", "6")) << "returns through both calls: " << third.vars;
+    EXPECT_FALSE(HasVarNamed(third.vars, "t.fresh"));
+}
+
+TEST_F(SaveRunTest, ExitAutosaveIsLoadedNextTime) {
+    SRun first = Run("save_autoload", "-frames 3");
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_TRUE(Saved("autosave.dat"));
+    EXPECT_TRUE(HasVar(first.vars, "t.fresh", "1"));
+
+    SRun second = Run("save_autoload", "-frames 3");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(HasVar(second.vars, "f.x", "1")) << second.vars;
+    EXPECT_FALSE(HasVarNamed(second.vars, "t.fresh")) << second.vars;
+    EXPECT_FALSE(HasVarNamed(second.vars, "f.y")) << "back at the first click wait";
+
+    SRun third = Run("save_autoload", std::string("-frames 8 -input '") + VELMORA_TEST_DIR + "/../games/click_at_3.txt'");
+    ASSERT_EQ(third.status, 0) << third.err;
+    EXPECT_TRUE(HasVar(third.vars, "f.y", "1")) << "the click continues the loaded game: " << third.vars;
+    EXPECT_FALSE(HasVarNamed(third.vars, "t.fresh"));
+}
+
+TEST_F(SaveRunTest, CorruptAutosaveIsIgnored) {
+    fs::create_directories(work_ / "save");
+    std::ofstream(work_ / "save" / "autosave.dat", std::ios::binary) << "BOWS\xE8\x03\x00\x00\xFF\xFF\xFF\x7F";
+    SRun run = Run("save_autoload", "-frames 3");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(HasVar(run.vars, "t.fresh", "1")) << "the game starts afresh: " << run.vars;
+    EXPECT_TRUE(HasVar(run.vars, "f.x", "1"));
+}
+
+}  // namespace
