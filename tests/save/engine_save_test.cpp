@@ -7,6 +7,7 @@
 #include "engine/velmora.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
+#include "save/save_file.h"
 #include "save_test_util.h"
 
 namespace velmora {
@@ -327,6 +328,114 @@ TEST_F(EngineSaveTest, RecordsAreReplayedInternallyInOrder) {
                                                "seplay2", "seplay"}));
     EXPECT_EQ(loaded.GetStatus(), STATUS_CLICK_WAIT);
     EXPECT_EQ(loaded.SaveData().recordsById.size(), 2u);
+}
+
+
+// A few saved fields checked byte for byte inside the archive of a game.
+TEST_F(EngineSaveTest, SavedFieldBytes) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[autosave allow=2][call file=sub.iet label=x]\n");
+    WriteScript("sub.iet", "*x\n@\n");
+    CVelmora& engine = Start();
+    Frames(1);
+    ASSERT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT);
+    std::vector<uint8_t> bytes = engine.SaveData().BuildSaveGame(false);
+    CArchive archive(bytes);
+    ASSERT_FALSE(archive.Failed());
+
+    // The table: ascending ids, each offset inside the archive.
+    uint32_t count = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
+    ASSERT_GT(count, 40u);
+    std::map<int, uint32_t> offsets;
+    int previous = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = bytes.data() + 4 + 8 * i;
+        int id = entry[0] | entry[1] << 8;
+        uint32_t offset = entry[4] | entry[5] << 8 | entry[6] << 16 | uint32_t(entry[7]) << 24;
+        EXPECT_GT(id, previous);
+        EXPECT_LT(offset, bytes.size());
+        previous = id;
+        offsets[id] = offset;
+    }
+    auto at = [&](int id, size_t size) {
+        EXPECT_TRUE(offsets.count(id)) << "id " << id;
+        size_t offset = offsets[id];
+        return std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + size);
+    };
+    using B = std::vector<uint8_t>;
+    EXPECT_EQ(at(5, 4), (B{2, 0, 0, 0})) << "autosave mode";
+    EXPECT_EQ(at(2, 1), (B{1})) << "skip allowed";
+    EXPECT_EQ(at(1, 1), (B{0})) << "auto mode allowed";
+    EXPECT_EQ(at(51, 14), (B{10, 0, 0, 0, 'r', 'c', 'l', 'i', 'c', 'k', '.', 'i', 'e', 't'})) << "right-click file";
+    EXPECT_EQ(at(36, 16), (B{1, 0, 0, 0, 9, 0, 0, 0, 'm', 'a', 'c', 'r', 'o', '.', 'i', 'e'})) << "macro files";
+    EXPECT_EQ(at(4, 4), (B{1, 0, 0, 0})) << "one call-stack entry";
+    EXPECT_EQ(at(28, 1), (B{0})) << "no music";
+    EXPECT_EQ(offsets.count(29), 0u) << "no music block";
+    EXPECT_EQ(offsets.count(31), 0u) << "no backlog without the backlog flag";
+    for (int id : {40, 45, 49, 33}) EXPECT_TRUE(offsets.count(id)) << "event action " << id;
+
+    // The cursor inside: status 1 at its own id 1.
+    CCaret caret;
+    ASSERT_FALSE(archive.ReadObject(3, caret));
+    EXPECT_EQ(caret.status, STATUS_CLICK_WAIT);
+    EXPECT_EQ(caret.script, "sub.iet");
+}
+
+// A saved game holding only some fields: the rest keep what Init gave them.
+TEST_F(EngineSaveTest, MissingFieldsKeepInitValues) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[load file=part.dat]\n[var name=f.start data=1]\n@\n");
+    WriteScript("part.iet", "[var name=f.part data=1]\n@\n");
+    CArchive archive;
+    CCaret caret;
+    caret.script = "part.iet";
+    archive.WriteObject(3, caret);
+    archive.Write(5, int32_t{1});
+    archive.Write(51, std::string("menu.iet"));
+    std::vector<uint8_t> bytes = archive.Finish();
+    fs::create_directories(saves_dir_);
+    saves_.Write("saves/part.dat", EncodeSaveFile(SAVE_KIND_GAME, bytes));
+
+    CVelmora& engine = Start();
+    Frames(1);
+    EXPECT_EQ(engine.Caret().script, "part.iet");
+    EXPECT_EQ(engine.Variables().GetString("f.part"), "1");
+    EXPECT_EQ(engine.Variables().Find("f.start"), nullptr);
+    EXPECT_EQ(engine.AutosaveMode(), 1);
+    EXPECT_TRUE(engine.CallStack().empty());
+    EXPECT_EQ(engine.MacroFiles(), (std::vector<std::string>{"macro.iet"}));
+    EXPECT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT);
+}
+
+TEST_F(EngineSaveTest, LoadWithTypeRunsTheTransitionOnlyOnSuccess) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "@\n");
+    CVelmora& engine = Start();
+    Frames(1);
+    engine.SaveData().SaveGame("t.dat", true);
+    std::vector<std::string> transitions;
+    auto record = [&transitions](CScriptBlock& b, bool) { transitions.push_back(b.name + ":" + b.Get("type") + ":" + b.Get("time")); };
+    engine.Tags().Register("trans", record);
+    Run(engine, "load", {{"file", "missing.dat"}, {"type", "fade"}, {"time", "300"}});
+    EXPECT_TRUE(transitions.empty());
+    Run(engine, "load", {{"file", "t.dat"}});
+    EXPECT_TRUE(transitions.empty());
+    Run(engine, "load", {{"file", "t.dat"}, {"type", "fade"}, {"time", "300"}});
+    EXPECT_EQ(transitions, (std::vector<std::string>{"trans:fade:300"}));
+}
+
+TEST_F(EngineSaveTest, InterruptedSaveLeavesThePreviousGameLoadable) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[var name=f.v data=old][save file=s.dat][var name=f.v data=new]@\n");
+    CVelmora& engine = Start();
+    Frames(1);
+    platform::FailAtomicWritesAfter(64);
+    Run(engine, "save", {{"file", "s.dat"}});
+    platform::FailAtomicWritesAfter(-1);
+    Run(engine, "load", {{"file", "s.dat"}});
+    EXPECT_EQ(engine.Variables().GetString("f.v"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(saves_dir_), fs::directory_iterator()), 3)
+        << "s.dat, saveg.dat, system.dat and no temporary left behind";
 }
 
 }  // namespace
