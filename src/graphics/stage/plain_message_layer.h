@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-class CPlainMessageLayer : public CDisplayObject, public IMessageLayer {
+class CPlainMessageLayer : public CDisplayObject, public IStageMessageLayer {
 public:
     std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
     void SetEncoding(int encoding) override { m_encoding = encoding; }

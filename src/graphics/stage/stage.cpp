@@ -43,6 +43,10 @@ std::shared_ptr<IDisplayObject> CPlainMessageLayer::Clone(bool copyValues) const
 }
 
 CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(m_options.window) {
+    if (!m_options.input) {
+        m_defaultInput = std::make_unique<CStageInput>(CInput::Instance());
+        m_options.input = m_defaultInput.get();
+    }
     BuildRenderer();
 
     m_gameWidth = ConfigInt("ini.Width");
@@ -231,15 +235,15 @@ void CStage::Flip() {
     m_root->Commit();
 }
 
-std::shared_ptr<IMessageLayer> CStage::MakeMessageLayer() {
-    std::shared_ptr<IMessageLayer> layer;
+std::shared_ptr<IStageMessageLayer> CStage::MakeMessageLayer() {
+    std::shared_ptr<IStageMessageLayer> layer;
     if (m_options.messageLayers && m_layerFactory) layer = m_options.messageLayers(*m_layerFactory, *m_surfaceFactory);
     if (!layer) layer = std::make_shared<CPlainMessageLayer>();
     layer->SetEncoding(m_encoding);
     return layer;
 }
 
-void CStage::AttachMessageLayer(const std::string& name, const std::shared_ptr<IMessageLayer>& layer) {
+void CStage::AttachMessageLayer(const std::string& name, const std::shared_ptr<IStageMessageLayer>& layer) {
     auto node = std::make_shared<CVelmoraLayer>(m_surfaceManager, std::static_pointer_cast<IDisplayObject>(layer), true);
     m_root->SetChild(name, node);
 }
@@ -256,7 +260,7 @@ void CStage::SelectMessageLayer(const std::string& name, int attach) {
             m_root->SetChild(name, nullptr);
             // The tree may still show the old object on its fore page; the
             // registry goes on with a copy of its own.
-            if (auto copy = std::dynamic_pointer_cast<IMessageLayer>(entry.layer->Clone(true))) entry.layer = copy;
+            if (auto copy = std::dynamic_pointer_cast<IStageMessageLayer>(entry.layer->Clone(true))) entry.layer = copy;
         }
         entry.attached = attach > 0;
         if (entry.attached) AttachMessageLayer(name, entry.layer);

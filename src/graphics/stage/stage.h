@@ -22,7 +22,8 @@ namespace velmora {
 
 struct SStageOptions {
     IRenderWindow* window = nullptr;
-    // Told the inverse of the screen mapping on every layout; may be null.
+    // Told the inverse of the screen mapping on every layout; null means the
+    // process-wide input object.
     IStageInput* input = nullptr;
     // Opens image files; null means the game's files (plain and packed).
     std::shared_ptr<IFileFactory> fileFactory;
@@ -37,7 +38,7 @@ struct SStageOptions {
 class CStage {
 public:
     struct SMessageLayerEntry {
-        std::shared_ptr<IMessageLayer> layer;
+        std::shared_ptr<IStageMessageLayer> layer;
         bool attached = false;
     };
     using MessageLayerMap = std::map<std::string, SMessageLayerEntry>;
@@ -95,7 +96,7 @@ public:
 
     const MessageLayerMap& GetMessageLayers() const { return m_messageLayers; }
     std::map<std::string, CTweenSet>& GetMessageLayerTweens() { return m_messageLayerTweens; }
-    const std::shared_ptr<IMessageLayer>& GetCurrentMessageLayer() const { return m_currentMessageLayer; }
+    const std::shared_ptr<IStageMessageLayer>& GetCurrentMessageLayer() const { return m_currentMessageLayer; }
     WidgetMap& GetWidgets() { return m_widgets; }
 
     int GetGameWidth() const { return m_gameWidth; }
@@ -117,13 +118,14 @@ public:
 
 private:
     void BuildRenderer();
-    std::shared_ptr<IMessageLayer> MakeMessageLayer();
-    void AttachMessageLayer(const std::string& name, const std::shared_ptr<IMessageLayer>& layer);
+    std::shared_ptr<IStageMessageLayer> MakeMessageLayer();
+    void AttachMessageLayer(const std::string& name, const std::shared_ptr<IStageMessageLayer>& layer);
     void TransitionStep();
     void StopMessageLayerTweens();
 
     SStageOptions m_options;
     IRenderWindow* m_window = nullptr;
+    std::unique_ptr<IStageInput> m_defaultInput;
     std::shared_ptr<CGraphicRenderer> m_renderer = std::make_shared<CGraphicRenderer>();
     ILayerFactory* m_layerFactory = nullptr;
     ISurfaceFactory* m_surfaceFactory = nullptr;
@@ -144,7 +146,7 @@ private:
     int m_encoding = 0;
     MessageLayerMap m_messageLayers;
     std::map<std::string, CTweenSet> m_messageLayerTweens;
-    std::shared_ptr<IMessageLayer> m_currentMessageLayer;
+    std::shared_ptr<IStageMessageLayer> m_currentMessageLayer;
     WidgetMap m_widgets;
 
     float m_scale = 1.0f;

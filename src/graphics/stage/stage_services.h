@@ -33,16 +33,17 @@ private:
     CInput& m_input;
 };
 
-// A text layer the text tags write into; the text subsystem supplies the
-// real one through a MessageLayerFactory.
-class IMessageLayer : public virtual IDisplayObject {
+// A message layer as the stage keeps it: a display object that takes the
+// script encoding. The text subsystem's layers implement it and come in
+// through a MessageLayerFactory.
+class IStageMessageLayer : public virtual IDisplayObject {
 public:
     // The script encoding code (0 Shift_JIS, 1 EUC-JP, 2 UTF-8).
     virtual void SetEncoding(int encoding) = 0;
 };
 
 using MessageLayerFactory =
-    std::function<std::shared_ptr<IMessageLayer>(ILayerFactory& layers, ISurfaceFactory& surfaces)>;
+    std::function<std::shared_ptr<IStageMessageLayer>(ILayerFactory& layers, ISurfaceFactory& surfaces)>;
 
 // Full-window movie playback (the video subsystem).
 class IMoviePlayer {
