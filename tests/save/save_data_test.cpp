@@ -7,11 +7,7 @@
 namespace velmora {
 namespace {
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
-    std::vector<uint8_t> out;
-    for (int v : values) out.push_back(static_cast<uint8_t>(v));
-    return out;
-}
+using test::Bytes;
 
 // Stands in for the engine: a marker string is its whole saved game.
 class CFakeHost : public ISaveDataHost {

@@ -8,11 +8,7 @@
 namespace velmora {
 namespace {
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
-    std::vector<uint8_t> out;
-    for (int v : values) out.push_back(static_cast<uint8_t>(v));
-    return out;
-}
+using test::Bytes;
 
 std::vector<uint8_t> Header(char kind, uint32_t version) {
     return Bytes({'B', 'O', 'W', kind, int(version & 0xFF), int((version >> 8) & 0xFF), int((version >> 16) & 0xFF),

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@
 #include "platform/dynamic_variables.h"
 
 namespace velmora::test {
+
+// Bytes written as a list of small numbers and characters.
+inline std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values) out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
 
 class CTempSaveDir {
 public:
