@@ -438,5 +438,64 @@ TEST_F(EngineSaveTest, InterruptedSaveLeavesThePreviousGameLoadable) {
         << "s.dat, saveg.dat, system.dat and no temporary left behind";
 }
 
+
+// Each field's bytes, by id.
+std::map<int, std::vector<uint8_t>> Fields(const std::vector<uint8_t>& bytes) {
+    auto word = [&bytes](size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+    };
+    std::map<uint32_t, int> byOffset;
+    for (uint32_t i = 0; i < word(0); ++i) byOffset[word(8 + 8 * i)] = static_cast<int>(word(4 + 8 * i));
+    std::map<int, std::vector<uint8_t>> fields;
+    for (auto it = byOffset.begin(); it != byOffset.end(); ++it) {
+        auto next = std::next(it);
+        size_t end = next == byOffset.end() ? bytes.size() : next->first;
+        fields[it->second].assign(bytes.begin() + it->first, bytes.begin() + end);
+    }
+    return fields;
+}
+
+// Every setting a script or a subsystem can change comes back from a load
+// exactly as it was saved.
+TEST_F(EngineSaveTest, EveryFieldSurvivesALoad) {
+    CopyGame("save_basic");
+    WriteScript("main.iet",
+                "[load file=all.dat]\n"
+                "[automode allow=1 stopbyclick=0 stopbystop=0 syncse=bell,horn layer=ind]\n"
+                "[skip unread=1][hide allow=1 window=w1,w2][glyph layer=g left=4 top=2 homing=1]\n"
+                "[alreadyread mode=0][rclick allow=1 file=menu.iet][autosave allow=1]\n"
+                "[setonautomodein label=x][setonbacklogout file=b.iet label=y][setondirchg label=z]\n"
+                "[setonpush key=65 label=k][keyconfig role=3 keys=32,77][macroadd file=more.iet]\n"
+                "[var name=f.v data=1][call file=sub.iet label=s]\n");
+    WriteScript("sub.iet", "*s\n[var name=f.w data=2]\n@\n");
+    CVelmora& first = Start();
+    Frames(1);
+    ASSERT_EQ(first.GetStatus(), STATUS_CLICK_WAIT);
+    first.SaveData().Host()->LuaHandler("onEnterFrame") = "tick";
+    first.SaveData().Host()->LuaHandler("onLoad") = "loaded";
+    CScriptBlock layer("lyc");
+    layer.params = {{"id", "bg"}, {"file", "room"}};
+    first.SaveData().RecordById(layer, {}, true);
+    first.SaveData().soundRecords["bell"] = CScriptBlock("seplay");
+    first.SaveData().secondMessageLayerRecords["m"] = CScriptBlock("chgmsg");
+    first.SaveData().SaveGame("all.dat", true);
+    auto saved = Fields(first.SaveData().BuildSaveGame(true));
+    int position = first.Caret().position;
+
+    CVelmora& second = Start();
+    Frames(1);
+    ASSERT_EQ(second.GetStatus(), STATUS_CLICK_WAIT);
+    auto loaded = Fields(second.SaveData().BuildSaveGame(true));
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (const auto& [id, bytes] : saved) {
+        if (id == 3) continue;  // the cursor's previous status is the load's own
+        EXPECT_EQ(loaded[id], bytes) << "field " << id;
+    }
+    EXPECT_EQ(second.Caret().script, "sub.iet");
+    EXPECT_EQ(second.Caret().position, position);
+    EXPECT_EQ(second.KeyConfig().GetKeys().at(3), (std::set<int>{32, 77}));
+    EXPECT_EQ(second.EventAction(CVelmora::EVENT_BACKLOG_OUT).Get("file"), "b.iet");
+}
+
 }  // namespace
 }  // namespace velmora
