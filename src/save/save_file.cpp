@@ -5,6 +5,7 @@
 #include <system_error>
 #include <filesystem>
 
+#include "platform/charset.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
 
@@ -41,7 +42,9 @@ bool ParseSaveFile(std::span<const uint8_t> bytes, CSaveFileView& view) {
 }
 
 std::string SaveFilePath(std::string_view name) {
-    std::string relative(name);
+    // Names from Shift_JIS scripts are stored under their UTF-8 spelling;
+    // converting first also keeps a trail byte 0x5C from reading as `\`.
+    std::string relative = platform::IsValidUtf8(name) ? std::string(name) : platform::ToUtf8(name, 0);
     for (char& c : relative)
         if (c == '\\') c = '/';
     if (relative.empty() || relative.front() == '/') return {};

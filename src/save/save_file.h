@@ -34,7 +34,8 @@ std::vector<uint8_t> EncodeSaveFile(uint8_t kind, std::span<const uint8_t> archi
 bool ParseSaveFile(std::span<const uint8_t> bytes, CSaveFileView& view);
 
 // Where a file of that name lives: the save directory ("SaveDataPath") plus
-// the name with `\` taken as `/`. Empty when the name would leave the save
+// the name (in UTF-8; a name that is not is read as Shift_JIS) with `\` taken
+// as `/`. Empty when the name would leave the save
 // directory (absolute, or a ".." component).
 std::string SaveFilePath(std::string_view name);
 
