@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/startup.h"
+#include "platform/dynamic_variables.h"
+#include "platform/file_system.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = platform::GetCurrentDir();
+        dir_ = fs::temp_directory_path() / ("velmora_startup_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        platform::SetCurrentDir(dir_.string());
+        platform::ClearPathCache();
+        CDynamicVariables::Destroy();
+    }
+    void TearDown() override {
+        platform::SetCurrentDir(old_);
+        fs::remove_all(dir_);
+        CDynamicVariables::Destroy();
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        platform::ClearPathCache();
+    }
+    std::string old_;
+    fs::path dir_;
+};
+
+TEST_F(Startup, MissingSystemIniGivesDefaults) {
+    ReadSystemIni();
+    CDynamicVariables& c = CDynamicVariables::Instance();
+    EXPECT_EQ(c.GetInt("ini.Width"), 800);
+    EXPECT_EQ(c.GetInt("ini.Height"), 600);
+    EXPECT_EQ(c.GetString("ini.Boot"), "main.iet");
+    EXPECT_EQ(c.GetString("ini.Charset"), "Shift_JIS");
+    EXPECT_EQ(c.GetInt("ini.SavePathCSIDL"), -1);
+    EXPECT_FALSE(c.GetBool("ini.Frameless"));
+}
+
+TEST_F(Startup, SystemIniOverridesWithAtoiRules) {
+    Write("system.ini", "[WINDOWS]\nWIDTH=1280\nHEIGHT=\nBOOT=start.iet\nFRAMELESS=true\nRESIZABLE=1\n"
+                        "DEBUG_LEVEL=3x\n[OTHER]\nWIDTH=5\n");
+    ReadSystemIni();
+    CDynamicVariables& c = CDynamicVariables::Instance();
+    EXPECT_EQ(c.GetInt("ini.Width"), 1280);
+    EXPECT_EQ(c.GetInt("ini.Height"), 600);  // empty value: default
+    EXPECT_EQ(c.GetString("ini.Boot"), "start.iet");
+    EXPECT_FALSE(c.GetBool("ini.Frameless"));  // "true" is atoi 0
+    EXPECT_TRUE(c.GetBool("ini.Resizable"));
+    EXPECT_EQ(c.GetInt("ini.DebugLevel"), 3);
+}
+
+TEST_F(Startup, GameArchivePrefersTheExecutablesNameThenRoot) {
+    std::string exe = (dir_ / "game").string();
+    EXPECT_EQ(ChooseGameArchive(dir_.string(), exe), exe);
+    Write("root.pfs", "x");
+    EXPECT_EQ(ChooseGameArchive(dir_.string(), exe), (dir_ / "root.pfs").string());
+    Write("game.pfs", "x");
+    EXPECT_EQ(ChooseGameArchive(dir_.string(), exe), (dir_ / "game.pfs").string());
+}
+
+TEST_F(Startup, SaveDirectoryBelowTheGameIsCreatedWithItsParents) {
+    Write("system.ini", "[WINDOWS]\nSAVEPATH=save\\slot\\a\n");
+    ReadSystemIni();
+    std::string path = ResolveSaveDirectory({}, dir_.string());
+    EXPECT_EQ(path, (dir_ / "save/slot/a").string());
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
+TEST_F(Startup, SaveDirectoryDefaultsToGameAndOptionWins) {
+    ReadSystemIni();
+    EXPECT_EQ(ResolveSaveDirectory({}, dir_.string()), dir_.string());
+    std::string wanted = (dir_ / "over").string();
+    EXPECT_EQ(ResolveSaveDirectory({{"savedir", wanted}}, dir_.string()), wanted);
+    EXPECT_TRUE(fs::is_directory(wanted));
+}
+
+TEST_F(Startup, GameDirectoryOptionIsMadeAbsolute) {
+    fs::create_directories(dir_ / "g");
+    EXPECT_EQ(ChooseGameDirectory({{"game", "g"}}, "/nonexistent/bin/velmora"), (dir_ / "g").string());
+    // Without the option and no game data beside the executable: here.
+    EXPECT_EQ(ChooseGameDirectory({}, "/nonexistent/bin/velmora"), dir_.string());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,185 @@
+// The engine driven frame by frame, without a window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/velmora.h"
+#include "platform/dynamic_variables.h"
+#include "platform/file_system.h"
+#include "platform/key_state.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = platform::GetCurrentDir();
+        dir_ = fs::temp_directory_path() /
+               ("velmora_engine_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        platform::SetCurrentDir(dir_.string());
+        platform::ClearPathCache();
+        platform::ReleaseAllKeys();
+        CDynamicVariables::Destroy();
+        CDynamicVariables::Instance().SetString("ini.Boot", "main.iet");
+        CDynamicVariables::Instance().SetString("ini.Charset", "utf-8");
+        CDynamicVariables::Instance().SetString("SaveDataPath", dir_.string());
+    }
+    void TearDown() override {
+        engine_.reset();
+        platform::SetCurrentDir(old_);
+        fs::remove_all(dir_);
+        CDynamicVariables::Destroy();
+    }
+    void Script(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        platform::ClearPathCache();
+    }
+    CVelmora& Start() {
+        engine_ = std::make_unique<CVelmora>(nullptr);
+        EXPECT_FALSE(engine_->Init());
+        return *engine_;
+    }
+    void Frame() {
+        now_ += 16;
+        CInput::Instance().Update(now_);
+        engine_->Update(now_);
+    }
+    std::string Var(const std::string& name) { return engine_->Variables().GetString(name); }
+
+    std::string old_;
+    fs::path dir_;
+    std::unique_ptr<CVelmora> engine_;
+    uint32_t now_ = 1000;
+};
+
+CScriptBlock Action(const std::string& label) {
+    CScriptBlock action("setonclick");
+    action.params["label"] = label;
+    action.params["file"] = "main.iet";
+    return action;
+}
+
+TEST_F(Engine, EveryTagNameIsRegistered) {
+    Script("main.iet", "@\n");
+    CVelmora& e = Start();
+    const char* names[] = {
+        "tag", "stop", "exit", "@", "wait", "exec", "skip", "automode", "alreadyread", "hide", "glyph", "reset",
+        "caption", "openbrowser", "callnative", "lua", "statusbar", "direction", "vibrate", "\vgoto", "jump",
+        "call", "return", "if", "elseif", "loop", "macroadd", "macrodel", "var", "file", "lyc", "lydel",
+        "animedel", "lyprop", "lydrag", "lyedit", "lytween", "lytweendel", "tweenset", "/tweenset", "scetween",
+        "lyevent", "keyconfig", "mouse", "rclick", "setonclick", "delonclick", "setonpush", "delonpush",
+        "setonautomodein", "delonautomodeout", "setondirchg", "delondirchg", "setonsoundfinish", "anime",
+        "trans", "flip", "takess", "savess", "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit",
+        "font", "/font", "prohibit", "indent", "ruby", "/ruby", "link", "/link", "linkreset", "linkenable",
+        "linkdisable", "chgmsg", "/chgmsg", "backlog", "backloglayer", "writebacklog", "splay", "sfadein",
+        "sfadeout", "sstop", "sxfade", "sfade", "seplay", "sefadein", "sefadeout", "sestop", "voice", "/voice",
+        "save", "load", "autosave", "calllua", "httpget", "httppost", "unison", "debug", "debugprint",
+        "debugreload", "video", "dialog", "slider", "uidel", "ime"};
+    for (const char* name : names) EXPECT_TRUE(e.Tags().Has(name)) << name;
+}
+
+TEST_F(Engine, LayerEventsWaitDuringModalStatusUntilResume) {
+    Script("main.iet", "@\n[var name=x data=wrong]\n*target\n[var name=hit data=1]\n@\n");
+    CVelmora& e = Start();
+    Frame();
+    ASSERT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+    e.SetStatus(STATUS_BACKLOG);
+    e.OnLayerEvent(0, false, Action("target"));
+    Frame();
+    EXPECT_EQ(Var("hit"), "");
+    e.Resume();
+    EXPECT_EQ(e.GetStatus(), STATUS_RUNNING);
+    Frame();
+    EXPECT_EQ(Var("hit"), "1");
+    EXPECT_EQ(Var("x"), "");
+}
+
+TEST_F(Engine, OnlyTheFirstUnforcedClickOfAFrameRuns) {
+    Script("main.iet", "@\n*a\n[var name=a data=1]\n@\n*b\n[var name=b data=1]\n@\n");
+    CVelmora& e = Start();
+    Frame();
+    e.OnLayerEvent(0, false, Action("a"));
+    e.OnLayerEvent(0, false, Action("b"));
+    Frame();
+    EXPECT_EQ(Var("a"), "1");
+    EXPECT_EQ(Var("b"), "");
+    // A forced click does not use up the frame's first click.
+    e.OnLayerEvent(0, true, Action("b"));
+    e.OnLayerEvent(0, false, Action("a"));
+    EXPECT_EQ(e.Caret().position, 1);  // the unforced jump to a came last
+}
+
+TEST_F(Engine, HandlerActionRunsAndReturnsIntoTheClickWait) {
+    Script("main.iet", "[var name=v data=0]\n@\n[var name=v data=after]\n");
+    CVelmora& e = Start();
+    Frame();
+    ASSERT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+    CScriptBlock action("setonclick");
+    action.params["handler"] = "var";
+    action.params["name"] = "v";
+    action.params["data"] = "handled";
+    EXPECT_FALSE(e.RunEventAction(action));
+    Frame();
+    EXPECT_EQ(Var("v"), "handled");
+    EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+    EXPECT_TRUE(e.CallStack().empty());
+    EXPECT_TRUE(e.RunEventAction(CScriptBlock{}));
+}
+
+TEST_F(Engine, CallFailureLeavesTheStackAsItWas) {
+    Script("main.iet", "@\n");
+    CVelmora& e = Start();
+    EXPECT_TRUE(e.Call("missing.iet", ""));
+    EXPECT_TRUE(e.Call("", "nolabel"));
+    EXPECT_TRUE(e.CallStack().empty());
+    EXPECT_EQ(e.Variables().TopLocalScope(), nullptr);
+    EXPECT_FALSE(e.Call("main", ""));  // found as main.iet
+    EXPECT_EQ(e.CallStack().size(), 1u);
+    EXPECT_EQ(e.Caret().script, "main.iet");
+    EXPECT_FALSE(e.Return());
+    EXPECT_TRUE(e.Return());
+}
+
+TEST_F(Engine, ReturnRestoresTheClickWaitOfTheCaller) {
+    Script("main.iet", "@\n[var name=after data=1]\n*sub\n[var name=insub data=1]\n[return]\n");
+    CVelmora& e = Start();
+    Frame();
+    ASSERT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+    CScriptBlock action("setonpush");
+    action.params["label"] = "sub";
+    action.params["file"] = "main.iet";
+    action.params["call"] = "1";
+    EXPECT_FALSE(e.RunEventAction(action));
+    Frame();
+    EXPECT_EQ(Var("insub"), "1");
+    EXPECT_EQ(Var("after"), "");
+    EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+}
+
+TEST_F(Engine, ExitEndsAndTagRunsAListedTag) {
+    Script("main.iet", "[tag data=var\\,x,name,a\\,b,data,1]\n[exit]\n[var name=never data=1]\n");
+    CVelmora& e = Start();
+    Frame();
+    EXPECT_EQ(e.GetStatus(), STATUS_ENDED);
+    EXPECT_EQ(Var("never"), "");
+}
+
+TEST_F(Engine, StopEndsAutoModeAndWaitsForEvents) {
+    Script("main.iet", "[automode allow=1]\n[exec command=automode]\n[stop]\n[var name=x data=1]\n");
+    CVelmora& e = Start();
+    Frame();
+    EXPECT_EQ(e.GetStatus(), STATUS_STOPPED);
+    EXPECT_EQ(Var("s.status.automode"), "0");
+    platform::SetKeyDown(13, true);
+    Frame();
+    EXPECT_EQ(e.GetStatus(), STATUS_STOPPED);
+}
+
+}  // namespace
+}  // namespace velmora
