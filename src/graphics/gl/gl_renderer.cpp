@@ -370,7 +370,12 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     m_gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     m_gl.Viewport(0, 0, tw, th);
     unsigned destTexture = targetTexture;
-    if (UsesTextureBarrier()) {
+    const bool withAlpha = mask != nullptr || bits == PIXEL_BITS_32;
+    const bool readsTarget = draw.mode != LAYER_MODE_NORMAL || withAlpha || opacity < 255;
+    if (!readsTarget) {
+        // An opaque copy never looks at the target; leave it unbound.
+        destTexture = 0;
+    } else if (UsesTextureBarrier()) {
         m_gl.TextureBarrier();
     } else {
         if (!m_targetCopy || m_targetCopyWidth < tw || m_targetCopyHeight < th) {
@@ -400,7 +405,7 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     m_gl.Uniform4i(m_u.step, step[0], step[1], step[2], step[3]);
     m_gl.Uniform4i(m_u.window, window[0], window[1], window[2], window[3]);
     m_gl.Uniform1i(m_u.bilinear, m.HasLinearPart() ? 1 : 0);
-    m_gl.Uniform1i(m_u.sourceKind, bits == PIXEL_BITS_8 ? 0 : bits == PIXEL_BITS_24 ? 1 : 2);
+    m_gl.Uniform1i(m_u.sourceKind, bits == PIXEL_BITS_24 ? 1 : 2);
     m_gl.Uniform1i(m_u.maskKind, !mask ? 0 : mask->GetPixelBits() == PIXEL_BITS_8 ? 1 : 2);
     m_gl.Uniform1i(m_u.mode, draw.mode);
     m_gl.Uniform1i(m_u.opacity, opacity);

@@ -26,7 +26,7 @@ uniform ivec2 uStart;    // 16.16 source position at uOrigin
 uniform ivec4 uStep;     // 16.16 source step per column (x, y), per row (z, w)
 uniform ivec4 uWindow;   // source pixels that may be read: left, top, right, bottom
 uniform int uBilinear;
-uniform int uSourceKind; // 0 grey, 1 opaque colour, 2 colour with alpha
+uniform int uSourceKind; // 1 opaque colour, 2 colour with alpha
 uniform int uMaskKind;   // 0 none, 1 grey mask, 2 mask in the alpha byte
 uniform int uMode;
 uniform int uOpacity;
@@ -80,7 +80,6 @@ void main() {
         s = Source(i);
         if (uMaskKind != 0) m = MaskAt(i);
     }
-    if (uSourceKind == 0) s = ivec4(s.r, s.r, s.r, 255);
 
     int A = uOpacity;
     bool withAlpha = uMaskKind != 0 || uSourceKind == 2;
@@ -96,8 +95,7 @@ void main() {
     ivec3 c;
 
     if (uMode == 3) {
-        int word = uSourceKind == 0 ? s.r : ((s.r << 16) | (s.g << 8) | s.b);
-        if (word == uKey) discard;
+        if (((s.r << 16) | (s.g << 8) | s.b) == uKey) discard;
         ivec3 e = s.rgb - d.rgb;
         if (A < 255) e = (A * e) >> 8;
         c = d.rgb + e;
