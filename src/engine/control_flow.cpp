@@ -54,7 +54,6 @@ bool CVelmora::Return() {
             WriteSystemData(false);
         }
     }
-    // Event handlers run on a cursor of their own without a scope.
     if (variables_.TopLocalScope()) variables_.PopLocalScope();
     return false;
 }

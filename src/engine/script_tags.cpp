@@ -21,6 +21,16 @@ public:
     std::string SaveDirectory() const override {
         return CDynamicVariables::Instance().GetString("SaveDataPath");
     }
+    bool SubsystemFunction(std::string_view system, const std::string& name, const CScriptBlock&) override {
+        CDynamicVariables& config = CDynamicVariables::Instance();
+        if (system == "screen_width")
+            engine_.Variables().SetInt(name, config.GetInt("ini.Width"));
+        else if (system == "screen_height")
+            engine_.Variables().SetInt(name, config.GetInt("ini.Height"));
+        else
+            return true;
+        return false;
+    }
 
 private:
     CVelmora& engine_;

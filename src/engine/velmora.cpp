@@ -257,6 +257,8 @@ bool CVelmora::RunEventAction(const CScriptBlock& action) {
         // back to the interrupted place as soon as it has run.
         call_stack_.push_back(caret_);
         caret_ = CCaret{};
+        // Every stack entry has its scope, so Return stays paired.
+        variables_.PushLocalScope();
     }
     if (action.Has("handler")) {
         CScriptBlock block(action.Get("handler"), action.line);

@@ -129,6 +129,7 @@ TEST_F(Engine, HandlerActionRunsAndReturnsIntoTheClickWait) {
     EXPECT_EQ(Var("v"), "handled");
     EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
     EXPECT_TRUE(e.CallStack().empty());
+    EXPECT_EQ(e.Variables().TopLocalScope(), nullptr);
     EXPECT_TRUE(e.RunEventAction(CScriptBlock{}));
 }
 
