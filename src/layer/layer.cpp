@@ -161,7 +161,11 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
         // must keep its pixel position.
         // Kept well inside int range whatever the scale or position.
         auto edge = [](float v) { return int(std::clamp(std::floor(v), -1e9f, 1e9f)); };
-        m_bounds = CRect::FromEdges(edge(minX), edge(minY), edge(maxX), edge(maxY));
+        const CRect bounds = CRect::FromEdges(edge(minX), edge(minY), edge(maxX), edge(maxY));
+        // A moved layer must draw at its new place even when its pixels
+        // stay the same (a tween or drag of an unscaled image).
+        if (!(bounds == m_bounds)) m_cacheDirty = true;
+        m_bounds = bounds;
         m_boundsDirty = false;
     }
     if (!m_cacheDirty && !(changes & CHANGE_CONTENT)) return;
