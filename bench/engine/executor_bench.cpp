@@ -1,0 +1,140 @@
+// Executor throughput: a long run of var assignments and if blocks executed
+// by the engine in one frame under command skip, against the same tags
+// handed straight to their handler (the evaluator and the var tag alone), so
+// the ratio is the executor's own cost. Prints tags per second and the ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "engine/velmora.h"
+#include "platform/dynamic_variables.h"
+#include "platform/file_system.h"
+#include "script/var_tag.h"
+#include "script/velmora_parser.h"
+#include "script/velmora_variables.h"
+
+namespace {
+
+using namespace velmora;
+namespace fs = std::filesystem;
+
+constexpr int kGroups = 2000;
+
+std::string MakeScript() {
+    std::string text = "[skip unread=1]\n[exec command=skip]\n*top\n";
+    for (int i = 0; i < kGroups; ++i) {
+        text += "[var name=a data=$a+1]\n";
+        text += "[if estimate=$a%2==0]\n[var name=b data=$b+" + std::to_string(i % 7) + "]\n[/if]\n";
+    }
+    return text + "[stop]\n";
+}
+
+class CBenchGame {
+public:
+    CBenchGame() {
+        dir_ = fs::temp_directory_path() / "velmora_executor_bench";
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "main.iet") << MakeScript();
+        old_ = platform::GetCurrentDir();
+        platform::SetCurrentDir(dir_.string());
+        platform::ClearPathCache();
+        CDynamicVariables::Instance().SetString("ini.Boot", "main.iet");
+        CDynamicVariables::Instance().SetString("ini.Charset", "utf-8");
+        CDynamicVariables::Instance().SetString("SaveDataPath", dir_.string());
+    }
+    ~CBenchGame() {
+        platform::SetCurrentDir(old_);
+        fs::remove_all(dir_);
+    }
+
+private:
+    fs::path dir_;
+    std::string old_;
+};
+
+class CDirectHost : public IVarTagHost {
+public:
+    CVelmoraVariables& Variables() override { return variables; }
+    int Random() override { return 0; }
+    std::string ScriptName() const override { return "main.iet"; }
+    int Encoding() const override { return 2; }
+    CVelmoraVariables variables;
+};
+
+void BM_ReferenceHandlersOnly(benchmark::State& state) {
+    CParsedScript parsed = ParseScript(MakeScript(), 2, nullptr);
+    CDirectHost host;
+    host.variables.AddQuote('\'');
+    int64_t tags = 0;
+    for (auto _ : state) {
+        for (const CScriptBlock& source : parsed.blocks) {
+            if (source.name != "var" && source.name != "if") continue;
+            CScriptBlock block = source;
+            ExpandDollarParameters(host.variables, block);
+            if (block.name == "var") VarTag(host, block, false);
+            ++tags;
+        }
+    }
+    state.SetItemsProcessed(tags);
+}
+
+void BM_Executor(benchmark::State& state) {
+    CBenchGame game;
+    CVelmora engine(nullptr);
+    if (engine.Init()) {
+        state.SkipWithError("boot script not loaded");
+        return;
+    }
+    uint32_t now = 16;
+    engine.Update(now);  // runs to the first [stop]
+    const size_t blocks = engine.FindScript("main.iet")->blocks.size() - 3;
+    int64_t tags = 0;
+    for (auto _ : state) {
+        engine.Jump("", "top");
+        engine.Update(now += 16);
+        tags += static_cast<int64_t>(blocks);
+    }
+    if (engine.Variables().GetInt("s.status.commandskip") != 1) state.SkipWithError("command skip was not on");
+    state.SetItemsProcessed(tags);
+}
+
+BENCHMARK(BM_ReferenceHandlersOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Executor)->Unit(benchmark::kMillisecond);
+
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            auto items = run.counters.find("items_per_second");
+            if (items != run.counters.end()) rates_[run.benchmark_name()] = items->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const {
+        auto ref = rates_.find("BM_ReferenceHandlersOnly");
+        auto exe = rates_.find("BM_Executor");
+        if (ref == rates_.end() || exe == rates_.end() || exe->second <= 0) return;
+        std::printf("\nexecutor: %.2f M tags/s; handlers alone: %.2f M tags/s; executor cost %.2fx\n",
+                    exe->second / 1e6, ref->second / 1e6, ref->second / exe->second);
+    }
+
+private:
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
