@@ -110,7 +110,9 @@ TEST_F(SaveRunTest, ExitAutosaveIsLoadedNextTime) {
 
 TEST_F(SaveRunTest, CorruptAutosaveIsIgnored) {
     fs::create_directories(work_ / "save");
-    std::ofstream(work_ / "save" / "autosave.dat", std::ios::binary) << "BOWS\xE8\x03\x00\x00\xFF\xFF\xFF\x7F";
+    // A valid header, then a table count far beyond the file.
+    const char bytes[] = {'B', 'O', 'W', 'S', '\xE8', '\x03', 0, 0, '\xFF', '\xFF', '\xFF', '\x7F'};
+    std::ofstream(work_ / "save" / "autosave.dat", std::ios::binary).write(bytes, sizeof bytes);
     SRun run = Run("save_autoload", "-frames 3");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(HasVar(run.vars, "t.fresh", "1")) << "the game starts afresh: " << run.vars;
