@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/velmora.h"
 #include "platform/dynamic_variables.h"
@@ -180,6 +181,98 @@ TEST_F(Engine, StopEndsAutoModeAndWaitsForEvents) {
     platform::SetKeyDown(13, true);
     Frame();
     EXPECT_EQ(e.GetStatus(), STATUS_STOPPED);
+}
+
+// Records what the engine asks of the layer tree.
+class CRecordingStage : public CMinimalStage {
+public:
+    bool HasLayer(const std::string& path) override { return path == "glyph" || path == "page"; }
+    void SetLayerVisible(const std::string& path, bool visible) override {
+        calls.push_back((visible ? "show " : "hide ") + path);
+    }
+    void PlaceHomingGlyph(const std::string& path, int x, int y) override {
+        calls.push_back("place " + path + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void ReturnHomingGlyph(const std::string& path) override { calls.push_back("return " + path); }
+    std::vector<std::string> calls;
+};
+
+class EngineGlyph : public Engine {
+protected:
+    CRecordingStage& StartRecording() {
+        auto stage = std::make_unique<CRecordingStage>();
+        CRecordingStage* raw = stage.get();
+        engine_ = std::make_unique<CVelmora>(nullptr, std::move(stage));
+        EXPECT_FALSE(engine_->Init());
+        return *raw;
+    }
+};
+
+TEST_F(EngineGlyph, LineGlyphAtClickWaitPageGlyphBeforeRpHiddenAfterClick) {
+    Script("main.iet", "[glyph layer=glyph rplayer=page]\nline\n@\npage\n@\n[rp]\n[wait time=10 input=1]\n@\n");
+    CRecordingStage& stage = StartRecording();
+    auto click = [this] {
+        platform::SetKeyDown(13, true);
+        Frame();
+        platform::SetKeyDown(13, false);
+    };
+    Frame();
+    EXPECT_EQ(stage.calls, (std::vector<std::string>{"hide glyph", "hide page"}));
+    stage.calls.clear();
+    Frame();  // the wait is seen: the text is out, so the glyph shows
+    EXPECT_EQ(stage.calls, (std::vector<std::string>{"show glyph"}));
+    stage.calls.clear();
+    click();
+    Frame();
+    EXPECT_EQ(stage.calls, (std::vector<std::string>{"hide glyph", "show page"}));
+    stage.calls.clear();
+    click();
+    Frame();
+    // A click wait entered by wait shows no glyph.
+    EXPECT_EQ(stage.calls, (std::vector<std::string>{"hide page"}));
+}
+
+TEST_F(EngineGlyph, HomingGlyphIsPlacedAtTheTextEndAndReturned) {
+    Script("main.iet", "[glyph layer=glyph left=4 top=0 homing=1]\ntext\n@\n[rp]\n@\n");
+    CRecordingStage& stage = StartRecording();
+    Frame();
+    Frame();
+    platform::SetKeyDown(13, true);
+    Frame();
+    platform::SetKeyDown(13, false);
+    Frame();
+    // Before an rp the page glyph copies the line glyph.
+    EXPECT_EQ(stage.calls, (std::vector<std::string>{"hide glyph", "place glyph 4,0", "return glyph",
+                                                     "place glyph 4,0"}));
+}
+
+TEST_F(Engine, ResetFadesInAndRestartsTheBootScript) {
+    Script("main.iet", "[var name=g.runs data=$g.runs+1]\n@\n[reset]\n");
+    CVelmora& e = Start();
+    Frame();
+    platform::SetKeyDown(13, true);
+    Frame();
+    platform::SetKeyDown(13, false);
+    EXPECT_EQ(e.GetStatus(), STATUS_FADE);
+    Frame();
+    EXPECT_EQ(e.GetStatus(), STATUS_FADE);
+    for (int i = 0; i < 70; ++i) Frame();  // the fade takes a second
+    EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+    EXPECT_EQ(e.Caret().script, "main.iet");
+    EXPECT_EQ(e.Caret().position, 2);
+}
+
+TEST_F(Engine, KeyPushActionJumpsDuringAClickWait) {
+    Script("main.iet", "[setonpush key=65 label=pushed]\n@\n[var name=x data=clicked]\n*pushed\n[var name=y data=pushed]\n@\n");
+    CVelmora& e = Start();
+    Frame();
+    platform::SetKeyDown(65, true);
+    Frame();
+    platform::SetKeyDown(65, false);
+    Frame();
+    EXPECT_EQ(Var("y"), "pushed");
+    EXPECT_EQ(Var("x"), "");
+    EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
 }
 
 }  // namespace
