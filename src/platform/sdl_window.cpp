@@ -80,6 +80,8 @@ bool CSdlWindow::InitVideo() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
 }
 
+void CSdlWindow::QuitVideo() { SDL_Quit(); }
+
 void CSdlWindow::GetScreenSize(int& width, int& height) {
     SDL_Rect rect{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &rect) != 0 || rect.w <= 0) {

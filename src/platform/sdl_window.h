@@ -46,6 +46,8 @@ public:
 
     // Brings up the video subsystem. True on failure.
     static bool InitVideo();
+    // Shuts SDL down once every window is gone.
+    static void QuitVideo();
     // Usable desktop area of the primary display.
     static void GetScreenSize(int& width, int& height);
 
