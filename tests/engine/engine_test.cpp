@@ -275,5 +275,22 @@ TEST_F(Engine, KeyPushActionJumpsDuringAClickWait) {
     EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
 }
 
+TEST_F(Engine, HideRequestIsServedAtTheNextClickWait) {
+    Script("main.iet", "[setonhidein handler=var name=hidden data=1]\n[exec command=hide]\ntext\n@\n");
+    CVelmora& e = Start();
+    Frame();
+    EXPECT_EQ(e.GetStatus(), STATUS_WAITING);  // exec goes on next frame
+    Frame();
+    EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+    Frame();  // hidden; the hide-in handler runs on a cursor of its own
+    Frame();
+    EXPECT_EQ(Var("hidden"), "1");
+    EXPECT_EQ(e.GetStatus(), STATUS_HIDDEN);
+    platform::SetKeyDown(32, true);  // role 4 shows the windows again
+    Frame();
+    platform::SetKeyDown(32, false);
+    EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -29,17 +29,18 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-fs::path WorkDir(const std::string& name) {
+fs::path WorkDir(const std::string& name, bool fresh) {
     fs::path dir = fs::temp_directory_path() / ("velmora_games_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) / name;
-    fs::remove_all(dir);
+    if (fresh) fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
 }
 
 // Runs a game folder of this directory; extra: further options.
-SRun RunGame(const std::string& game, const std::string& extra, const std::string& tag = "") {
+// fresh false keeps the save directory of an earlier run with the same tag.
+SRun RunGame(const std::string& game, const std::string& extra, const std::string& tag = "", bool fresh = true) {
     std::string name = game + (tag.empty() ? "" : "_" + tag);
-    fs::path work = WorkDir(name);
+    fs::path work = WorkDir(name, fresh);
     SRun run;
     run.saveDir = work / "save";
     std::string command = std::string("'") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" + VELMORA_TEST_DIR +
@@ -131,6 +132,15 @@ TEST(GameRunEnd, FrameLimitClosesLikeTheWindowWithExitSave) {
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(HasVar(run.vars, "x", "1"));
     EXPECT_TRUE(fs::exists(run.saveDir / "autosave.dat"));
+}
+
+TEST(GameRunEnd, TextReadInAnEarlierRunIsSkipped) {
+    SRun first = RunGame("skipread", "-frames 20", "twice");
+    EXPECT_FALSE(HasVarNamed(first.vars, "done"));
+    SRun second = RunGame("skipread", "-frames 20", "twice", false);
+    EXPECT_TRUE(HasVar(second.vars, "done", "1")) << second.vars;
+    // The block after the click wait was never read: skip stops there.
+    EXPECT_TRUE(HasVar(second.vars, "s.status.commandskip", "0"));
 }
 
 TEST(GameRunLog, BrokenScriptsAreLoggedAndSkipped) {
