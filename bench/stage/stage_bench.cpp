@@ -49,6 +49,7 @@ struct CScene {
         SStageOptions options;
         options.window = &window;
         options.gl.hiddenWindow = true;
+        options.gl.allowSoftwareRasterizer = true;
         stage = std::make_unique<CStage>(std::move(options));
         if (stage->IsSoftware() != software) return true;
 

@@ -154,3 +154,20 @@ TEST_F(GlRendererTest, ModesOutsideTheTableAndGreySurfacesDrawNothing) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(GlRendererTest, ProcessorRasterizerCountsAsNoOpenGlUnlessAllowed) {
+    const std::string name = reinterpret_cast<const char*>(m_renderer->Api().GetString(GL_RENDERER));
+    const bool onProcessor = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    CGlRenderer strict(CGlRenderer::SOptions{.hiddenWindow = true});
+    CHeadlessWindow window(32, 32);
+    EXPECT_EQ(strict.Init(&window), onProcessor) << name;
+    if (onProcessor) {
+        EXPECT_NE(strict.GetLastError().find("processor"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -13,7 +13,8 @@ std::shared_ptr<CGlRenderer> SharedGlRenderer(std::string* reason, bool copyTarg
     static auto make = [](bool copy) {
         auto* h = new CHolder;
         auto renderer =
-            std::make_shared<CGlRenderer>(CGlRenderer::SOptions{.hiddenWindow = true, .copyTarget = copy});
+            std::make_shared<CGlRenderer>(
+            CGlRenderer::SOptions{.hiddenWindow = true, .copyTarget = copy, .allowSoftwareRasterizer = true});
         CHeadlessWindow window(kGlScreenWidth, kGlScreenHeight);
         if (renderer->Init(&window))
             h->error = renderer->GetLastError();

@@ -30,6 +30,7 @@ protected:
         SStageOptions options;
         options.window = &m_window;
         options.gl.hiddenWindow = true;
+        options.gl.allowSoftwareRasterizer = true;
         m_stage = std::make_unique<CStage>(std::move(options));
     }
     void TearDown() override {

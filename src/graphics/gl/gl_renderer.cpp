@@ -56,6 +56,10 @@ bool CGlRenderer::Init(IRenderWindow* window) {
             m_context.reset();
             return Fail("Init", "missing OpenGL entry points");
         }
+        if (!m_options.allowSoftwareRasterizer && IsSoftwareRasterizer()) {
+            m_context.reset();
+            return Fail("Init", "OpenGL draws on the processor; the software renderer is faster");
+        }
         if (CreateProgram()) {
             m_context.reset();
             return true;
@@ -65,6 +69,15 @@ bool CGlRenderer::Init(IRenderWindow* window) {
     if (ResizeScreen(width, height)) return true;
     m_target.reset();
     BindTarget();
+    return false;
+}
+
+bool CGlRenderer::IsSoftwareRasterizer() const {
+    const auto* name = reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER));
+    if (name == nullptr) return false;
+    const std::string renderer(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer", "swrast"})
+        if (renderer.find(soft) != std::string::npos) return true;
     return false;
 }
 

@@ -35,6 +35,10 @@ public:
         bool hiddenWindow = false;
         // Read the target through a copy even when texture barriers exist.
         bool copyTarget = false;
+        // Accept an OpenGL that rasterises on the processor (llvmpipe and
+        // the like). The software compositor is faster there, so by default
+        // such a driver counts as no OpenGL at all.
+        bool allowSoftwareRasterizer = false;
     };
 
     CGlRenderer();
@@ -77,6 +81,7 @@ public:
 private:
     bool Fail(const char* function, const std::string& what);
     bool CreateProgram();
+    bool IsSoftwareRasterizer() const;
     bool ResizeScreen(int width, int height);
     void BindTarget();
     // The texture and size the next draw writes into.
