@@ -1,5 +1,6 @@
 #include "app/headless_application.h"
 
+#include "app/engine_stage_bridge.h"
 #include "layer/input/input.h"
 #include "platform/clock.h"
 #include "platform/dynamic_variables.h"
@@ -8,7 +9,11 @@
 namespace velmora {
 
 CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInputEvent> input, bool autoClick)
-    : CGameApplication(clock_), frame_limit_(frameLimit), input_(std::move(input)), auto_click_(autoClick) {
+    : CGameApplication(clock_),
+      render_window_(CDynamicVariables::Instance().GetInt("ini.Width"), CDynamicVariables::Instance().GetInt("ini.Height")),
+      frame_limit_(frameLimit),
+      input_(std::move(input)),
+      auto_click_(autoClick) {
     platform::UseVirtualClock();
     CDynamicVariables& config = CDynamicVariables::Instance();
     platform::SetClientSize(config.GetInt("ini.Width"), config.GetInt("ini.Height"));
@@ -17,7 +22,10 @@ CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInp
 
 bool CHeadlessApplication::Create() {
     CInput::Instance();
-    engine_ = std::make_unique<CVelmora>(this);
+    auto stage = std::make_unique<CEngineStageBridge>(&render_window_);
+    CEngineStageBridge* bridge = stage.get();
+    engine_ = std::make_unique<CVelmora>(this, std::move(stage));
+    bridge->Attach(*engine_);
     engine_->SetAutoClick(auto_click_);
     return engine_->Init();
 }

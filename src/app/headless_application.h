@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/game_application.h"
+#include "graphics/render_window.h"
 #include "app/headless_input.h"
 
 namespace velmora {
@@ -29,6 +30,8 @@ protected:
 
 private:
     CSystemFpsClock clock_;
+    // Frames are composed in memory at the game size.
+    CHeadlessWindow render_window_;
     uint64_t frame_limit_;
     std::vector<SInputEvent> input_;
     size_t next_input_ = 0;

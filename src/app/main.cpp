@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/command_line.h"
+#include "app/engine_stage_bridge.h"
 #include "app/headless_application.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -149,9 +150,11 @@ int Main(int argc, char** argv) {
             }
         }
         if (args.count("screenshot") && engine) {
-            // The composed frame comes from the stage's software path; until
-            // a stage is built in there is no picture to write.
-            Log(2, "-screenshot: no composed frame in this build (%s not written)", args["screenshot"].c_str());
+            auto* stage = dynamic_cast<CEngineStageBridge*>(&engine->Stage());
+            if (!stage || stage->SaveFrame(args["screenshot"])) {
+                std::fprintf(stderr, "velmora: cannot write %s\n", args["screenshot"].c_str());
+                exitCode = kExitStartupFailed;
+            }
         }
     }
     app.reset();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/engine_stage_bridge.h"
 #include "layer/input/input.h"
 #include "platform/dynamic_variables.h"
 #include "platform/key_state.h"
@@ -45,7 +46,10 @@ bool CMainWindow::CreateFitted(int width, int height, const platform::SWindowSty
     fixed_aspect_ = config.GetBool("ini.FixedAspectRatio");
     screen_saver_ = config.GetBool("ini.ScreenSaver");
     CInput::Instance();
-    engine_ = std::make_unique<CVelmora>(this);
+    auto stage = std::make_unique<CEngineStageBridge>(&render_window_);
+    CEngineStageBridge* bridge = stage.get();
+    engine_ = std::make_unique<CVelmora>(this, std::move(stage));
+    bridge->Attach(*engine_);
     if (engine_->Stage().IsSoftware()) {
         if (w != width || h != height) {
             message = "デスクトップ解像度が不足しているため起動できません。";

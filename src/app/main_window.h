@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/game_application.h"
+#include "app/sdl_render_window.h"
 #include "platform/sdl_window.h"
 
 namespace velmora {
@@ -32,6 +33,7 @@ private:
 
     CSystemFpsClock clock_;
     platform::CSdlWindow window_;
+    CSdlRenderWindow render_window_{window_};
     bool fullscreen_ = false;
     bool fixed_aspect_ = false;
     bool screen_saver_ = false;
