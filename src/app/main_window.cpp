@@ -14,6 +14,8 @@ CMainWindow::CMainWindow() : CGameApplication(clock_) {}
 CMainWindow::~CMainWindow() {
     // The engine goes before the window it draws into.
     engine_.reset();
+    window_.Destroy();
+    platform::CSdlWindow::QuitVideo();
 }
 
 bool CMainWindow::CreateFitted(int width, int height, const platform::SWindowStyle& style, std::string& message) {
