@@ -90,13 +90,33 @@ void CLayerTags::Lytweendel(CScriptBlock& block, bool replay) {
     const std::string& id = block.Get("id");
     STarget target = Resolve(id);
     if (!target) return;
+    bool hadTweens = false;
     if (target.node) {
+        hadTweens = !target.node->GetTweens().empty();
         target.node->FinishTweens();
     } else {
         auto& sets = m_stage.GetMessageLayerTweens();
-        if (auto it = sets.find(target.messageLayerName); it != sets.end()) it->second.FinishAll();
+        if (auto it = sets.find(target.messageLayerName); it != sets.end()) {
+            hadTweens = !it->second.IsEmpty();
+            it->second.FinishAll();
+        }
     }
-    if (!replay) m_host.RemoveRecords(id, "lytween");
+    if (replay) return;
+    m_host.RemoveRecords(id, "lytween");
+    // Endless tweens were recorded as themselves; the values they were
+    // finished at take their place, so a restored game shows them too.
+    std::shared_ptr<IDisplayObject> shown = target.node ? target.node->GetBackContent() : target.messageLayer;
+    if (!hadTweens || !shown) return;
+    auto percent = [](int scale) { return std::to_string((int64_t(scale) * 100 + 32768) / 65536); };
+    CScriptBlock end("lyprop", block.line);
+    end.params = {{"id", id},
+                  {"left", std::to_string(shown->GetX())},
+                  {"top", std::to_string(shown->GetY())},
+                  {"alpha", std::to_string(shown->GetAlpha())},
+                  {"xscale", percent(shown->GetXScale())},
+                  {"yscale", percent(shown->GetYScale())},
+                  {"rotate", std::to_string(shown->GetRotate())}};
+    m_host.AppendRecord(id, end);
 }
 
 void CLayerTags::Tweenset(CScriptBlock&, bool) { m_builder.Begin(); }

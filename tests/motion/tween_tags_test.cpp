@@ -130,8 +130,14 @@ TEST_F(TweenTagsTest, TweendelJumpsToTheEndAndReleasesTheScript) {
     EXPECT_EQ(Fore().GetX(), 10) << "an odd reversal count ends at the start value";
     EXPECT_EQ(Fore().GetY(), 90);
     EXPECT_EQ(host.status, 0);
-    ASSERT_EQ(host.records["ch"].size(), 1u);
+    // The endless tween's record gives way to the values it ended at.
+    ASSERT_EQ(host.records["ch"].size(), 2u);
     EXPECT_EQ(host.records["ch"][0].name, "lyprop");
+    const CScriptBlock& end = host.records["ch"][1];
+    EXPECT_EQ(end.name, "lyprop");
+    EXPECT_EQ(end.Get("left"), "10");
+    EXPECT_EQ(end.Get("top"), "90");
+    EXPECT_EQ(end.Get("xscale"), "100");
     TweenRegistry().AdvanceTweens(316);
     EXPECT_FALSE(Node("ch")->IsTweening());
 

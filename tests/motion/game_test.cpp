@@ -1,0 +1,194 @@
+// Whole games on the real engine binary, headless: the last frame of each
+// run is compared pixel by pixel with a picture worked out here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "file/file.h"
+#include "graphics/png_loader.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 64, kHeight = 48;
+
+// d + ((s - d) * a >> 8) per channel: an opaque colour at opacity (or mask,
+// or pixel alpha) a over d.
+uint32_t Mix(uint32_t d, uint32_t s, int a) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int dc = int((d >> shift) & 0xFF), sc = int((s >> shift) & 0xFF);
+        out |= uint32_t(dc + (((sc - dc) * a) >> 8)) << shift;
+    }
+    return out;
+}
+
+int ChannelDistance(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return worst;
+}
+
+bool LoadPng(const fs::path& path, CSurface& surface) {
+    CFile file;
+    if (file.Open(path.string())) return false;
+    CPng png;
+    return !png.Load(surface, file);
+}
+
+uint32_t At(CSurface& s, int x, int y) { return uint32_t(s.GetPixel(CPoint(x, y))) & 0xFFFFFF; }
+
+class GameTest : public ::testing::Test {
+protected:
+    GameTest() {
+        std::random_device random;
+        m_work = fs::temp_directory_path() / ("velmora_motion_game_" + std::to_string(random()));
+        fs::create_directories(m_work);
+    }
+    ~GameTest() override { fs::remove_all(m_work); }
+
+    static fs::path Game(const std::string& name) { return fs::path(VELMORA_TEST_DIR) / ".." / "games" / name; }
+
+    // Runs a game for a number of frames; its last frame goes to shot.
+    void Run(const std::string& game, int frames, CSurface& shot, const std::string& options = "") {
+        const fs::path png = m_work / ("shot" + std::to_string(++m_runs) + ".png");
+        const fs::path err = m_work / "err.txt";
+        const std::string command = std::string("'") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" +
+                                    Game(game).string() + "' -headless -frames " + std::to_string(frames) +
+                                    " -savedir '" + (m_work / "save").string() + "' -screenshot '" + png.string() +
+                                    "' " + options + " >/dev/null 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        std::ifstream errors(err);
+        std::stringstream text;
+        text << errors.rdbuf();
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command << "\n" << text.str();
+        ASSERT_TRUE(LoadPng(png, shot)) << png;
+        ASSERT_EQ(shot.GetWidth(), kWidth);
+        ASSERT_EQ(shot.GetHeight(), kHeight);
+    }
+
+    // Every pixel against expected(x, y) within tolerance.
+    static void Compare(CSurface& shot, const std::function<uint32_t(int, int)>& expected, int tolerance,
+                        const std::string& what) {
+        int bad = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (ChannelDistance(At(shot, x, y), expected(x, y)) > tolerance && ++bad <= 5)
+                    ADD_FAILURE() << what << " at " << x << "," << y << std::hex << ": " << At(shot, x, y)
+                                  << " expected " << expected(x, y);
+        EXPECT_EQ(bad, 0) << what;
+    }
+
+    fs::path m_work;
+    int m_runs = 0;
+};
+
+bool Inside(int x, int y, int left, int top, int w, int h) { return x >= left && x < left + w && y >= top && y < top + h; }
+
+TEST_F(GameTest, LayersAtTheirPlaces) {
+    CSurface shot;
+    Run("motion_scene", 3, shot);
+    Compare(shot, [](int x, int y) -> uint32_t {
+        const uint32_t bg = 0x203040;
+        if (Inside(x, y, 5, 7, 10, 6)) return 0xFF0000;
+        // Half-transparent green pixels (alpha 127 in the file).
+        if (Inside(x, y, 30, 20, 8, 8)) return Mix(bg, 0x00FF00, 127);
+        // An opaque white layer at opacity 128.
+        if (Inside(x, y, 50, 30, 8, 8)) return Mix(bg, 0xFFFFFF, 128);
+        return bg;
+    }, 1, "scene");
+}
+
+TEST_F(GameTest, CrossFadeHalfWay) {
+    CSurface shot;
+    // One second is sixty frames; the fade starts in the second frame.
+    Run("motion_fade", 31, shot);
+    // One opacity for the whole picture, near the middle of the fade.
+    const int red = int((At(shot, 0, 0) >> 16) & 0xFF);
+    ASSERT_GT(red, 100);
+    ASSERT_LT(red, 160);
+    int alpha = 0;
+    while (alpha < 256 && Mix(0, 0xFF8040, alpha) >> 16 < uint32_t(red)) ++alpha;
+    Compare(shot, [&](int, int) { return Mix(0x000000, 0xFF8040, alpha); }, 1, "half-way");
+
+    Run("motion_fade", 70, shot);
+    Compare(shot, [](int, int) { return 0xFF8040u; }, 0, "after the fade");
+}
+
+class RuleGameTest : public GameTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(LoadPng(Game("motion_rule_hard") / "rule.png", m_rule)); }
+    int Rule(int x) { return m_rule.GetLine(0)[x]; }
+    static int MaskValue(int r, int threshold, int vague) {
+        const int lo = threshold - vague, hi = threshold + vague;
+        if (r <= lo) return 255;
+        if (r >= hi) return 0;
+        return int(float(hi - r) * (256.0f / float(2 * vague)));
+    }
+    // The threshold that explains the picture best, and its worst error.
+    std::pair<int, int> FitThreshold(CSurface& shot, int vague) {
+        std::pair<int, int> best{0, 256};
+        for (int t = -vague; t <= 255 + vague; ++t) {
+            int worst = 0;
+            for (int x = 0; x < kWidth && worst < best.second; ++x)
+                worst = std::max(worst, ChannelDistance(At(shot, x, 24), Mix(0x0000FF, 0xFFFF00, MaskValue(Rule(x), t, vague))));
+            if (worst < best.second) best = {t, worst};
+        }
+        return best;
+    }
+    CSurface m_rule;
+};
+
+TEST_F(RuleGameTest, HardEdgeHalfWay) {
+    ASSERT_EQ(m_rule.GetPixelBits(), PIXEL_BITS_8);
+    CSurface shot;
+    Run("motion_rule_hard", 31, shot);
+    const auto [threshold, error] = FitThreshold(shot, 0);
+    EXPECT_GT(threshold, 90);
+    EXPECT_LT(threshold, 165);
+    // A hard edge: every pixel is the old or the new page, nothing between.
+    Compare(shot, [&](int x, int) { return Rule(x) <= threshold ? 0xFFFF00u : 0x0000FFu; }, 1, "hard edge");
+    EXPECT_LE(error, 1);
+}
+
+TEST_F(RuleGameTest, SoftEdgeHalfWay) {
+    CSurface shot;
+    Run("motion_rule_soft", 31, shot);
+    const auto [threshold, error] = FitThreshold(shot, 64);
+    EXPECT_GT(threshold, 90);
+    EXPECT_LT(threshold, 165);
+    Compare(shot, [&](int x, int) { return Mix(0x0000FF, 0xFFFF00, MaskValue(Rule(x), threshold, 64)); }, 2,
+            "soft edge");
+    // Some columns are part-way between the pages.
+    int between = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        const uint32_t p = At(shot, x, 0);
+        between += p != 0xFFFF00 && p != 0x0000FF;
+    }
+    EXPECT_GT(between, 10);
+}
+
+TEST_F(GameTest, SavedSceneComesBackTheSame) {
+    CSurface first, second;
+    Run("motion_save", 40, first);
+    ASSERT_TRUE(fs::exists(m_work / "save" / "scene.dat"));
+    // Spot checks of the first picture: the tween ended at left 40, the yoyo
+    // back at top 5; the negative sprite is magenta over the background.
+    EXPECT_EQ(At(first, 42, 7), 0xFF0000u);
+    EXPECT_EQ(At(first, 7, 7), 0x203040u);
+    EXPECT_EQ(ChannelDistance(At(first, 22, 32), Mix(0x203040, 0xFF00FF, 127)), 0);
+    Run("motion_save", 5, second);
+    Compare(second, [&](int x, int y) { return At(first, x, y); }, 0, "restored scene");
+}
+
+}  // namespace
+}  // namespace velmora
