@@ -7,6 +7,7 @@ namespace velmora {
 
 int CGameApplication::Run() {
     for (;;) {
+        if (frame_limit_ != 0 && frames_ >= frame_limit_) PostDestroy();
         if (!PumpMessages()) break;
         if (destroy_posted_) {
             OnDestroy();

@@ -20,6 +20,9 @@ public:
     int Run();
 
     CVelmora* Engine() { return engine_.get(); }
+    // After this many frames the run ends as if the window were closed
+    // (0: no limit).
+    void SetFrameLimit(uint64_t frames) { frame_limit_ = frames; }
     CFps& Fps() { return fps_; }
     uint64_t FrameCount() const { return frames_; }
 
@@ -38,6 +41,7 @@ protected:
     CFps fps_;
     bool destroy_posted_ = false;
     uint64_t frames_ = 0;
+    uint64_t frame_limit_ = 0;
 };
 
 }  // namespace velmora

@@ -11,9 +11,9 @@ namespace velmora {
 CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInputEvent> input, bool autoClick)
     : CGameApplication(clock_),
       render_window_(CDynamicVariables::Instance().GetInt("ini.Width"), CDynamicVariables::Instance().GetInt("ini.Height")),
-      frame_limit_(frameLimit),
       input_(std::move(input)),
       auto_click_(autoClick) {
+    SetFrameLimit(frameLimit);
     platform::UseVirtualClock();
     CDynamicVariables& config = CDynamicVariables::Instance();
     platform::SetClientSize(config.GetInt("ini.Width"), config.GetInt("ini.Height"));
@@ -31,10 +31,7 @@ bool CHeadlessApplication::Create() {
 }
 
 bool CHeadlessApplication::PumpMessages() {
-    if (frame_limit_ != 0 && frames_ >= frame_limit_) {
-        PostDestroy();
-        return true;
-    }
+    if (destroy_posted_) return true;
     while (next_input_ < input_.size() && input_[next_input_].frame <= static_cast<int64_t>(frames_)) {
         const SInputEvent& e = input_[next_input_++];
         switch (e.kind) {

@@ -32,7 +32,6 @@ private:
     CSystemFpsClock clock_;
     // Frames are composed in memory at the game size.
     CHeadlessWindow render_window_;
-    uint64_t frame_limit_;
     std::vector<SInputEvent> input_;
     size_t next_input_ = 0;
     bool auto_click_;

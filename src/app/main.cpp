@@ -127,6 +127,7 @@ int Main(int argc, char** argv) {
         app = std::move(h);
     } else {
         auto w = std::make_unique<CMainWindow>();
+        w->SetFrameLimit(frameLimit);
         platform::SWindowStyle style;
         style.frameless = config.GetBool("ini.Frameless");
         style.resizable = !style.frameless && config.GetBool("ini.Resizable");
