@@ -173,6 +173,7 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
     if (!world.HasLinearPart() && !clip && !m_mask) {
         m_cache = m_surface;
         m_cacheRect = m_bounds;
+        m_cacheSpans.clear();
         return;
     }
     if (!world.HasLinearPart()) smooth = false;
@@ -248,6 +249,8 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
     job.dyx = int64_t(double(m_inverse.B()) * 65536.0);
     job.dyy = int64_t(double(m_inverse.D()) * 65536.0);
     job.smooth = smooth;
+    m_cacheSpans.assign(size_t(ch), CRowSpan{});
+    job.spans = m_cacheSpans.data();
     if (job.dst && job.src && (!m_mask || job.mask)) TransformImage(job);
     m_cache->Update();
     m_cache->Unlock();
@@ -279,11 +282,19 @@ void CLayer::OnRender(const CMatrix2D& world, float alpha, int changes) {
     const int mode = GetLayerMode();
     target->Lock();
     m_cache->Lock();
+    const bool spans = m_cacheSpans.size() == size_t(m_cache->GetHeight()) && m_cache != m_surface;
     for (int y = top; y <= b; ++y) {
+        const int row = y - m_cacheRect.GetTop();
         uint8_t* d = target->GetLine(y);
-        const uint8_t* s = m_cache->GetLine(y - m_cacheRect.GetTop());
+        const uint8_t* s = m_cache->GetLine(row);
         if (!d || !s) break;
-        BlendRow(d + size_t(left) * 4, s + size_t(left - m_cacheRect.GetLeft()) * 4, r - left + 1, mode, withAlpha,
+        int from = left, to = r;
+        if (spans) {
+            from = std::max(from, m_cacheRect.GetLeft() + m_cacheSpans[size_t(row)].begin);
+            to = std::min(to, m_cacheRect.GetLeft() + m_cacheSpans[size_t(row)].end - 1);
+            if (to < from) continue;
+        }
+        BlendRow(d + size_t(from) * 4, s + size_t(from - m_cacheRect.GetLeft()) * 4, to - from + 1, mode, withAlpha,
                  opacity, uint32_t(m_colorKey));
     }
     m_cache->Unlock();

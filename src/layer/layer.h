@@ -6,8 +6,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "graphics/graphic_renderer.h"
+#include "graphics/soft/transform.h"
 #include "layer/display_object.h"
 
 namespace velmora {
@@ -92,6 +94,10 @@ private:
     // surface itself (pure translation without clip or mask).
     std::shared_ptr<ISurface> m_cache;
     CRect m_cacheRect;
+    // Per cache row, the columns the turned or scaled image covers; empty
+    // when the cache is the surface itself. The rest of the rectangle is
+    // not part of the image and is never drawn, whatever the format.
+    std::vector<CRowSpan> m_cacheSpans;
     bool m_boundsDirty = false;
     bool m_cacheDirty = false;
 };

@@ -75,11 +75,13 @@ const SCase kCases[] = {
     {.name = "offLeftTop", .x = -9, .y = -4},
     {.name = "offRightBottom", .x = kW - 12, .y = kH - 6},
     {.name = "mirrorX", .reverseX = true},
-    // Transformed 24-bit layers are left out: where the resampled source falls
-    // outside the image the software cache holds black pixels that it draws
-    // as opaque, while the OpenGL draw leaves the target alone there.
     {.name = "mirrorXY", .reverseX = true, .reverseY = true},
     {.name = "rotate30", .rotate = 30, .transformed = true},
+    // Around a turned opaque image both leave the target alone.
+    {.name = "rotate24", .bits = PIXEL_BITS_24, .rotate = 30, .transformed = true},
+    {.name = "rotate24ScaledFaded", .bits = PIXEL_BITS_24, .alpha = 160, .rotate = 135, .xscale = 0x14000,
+     .transformed = true},
+    {.name = "rotateColorKey32", .mode = LAYER_MODE_COLOR_KEY, .rotate = 60, .transformed = true},
     {.name = "rotate200Scaled", .rotate = 200, .xscale = 0x18000, .yscale = 0xC000, .transformed = true},
     {.name = "rotateMirrorScreen", .mode = LAYER_MODE_SCREEN, .rotate = -45, .reverseX = true, .transformed = true},
     {.name = "scaledMaskFaded", .alpha = 150, .xscale = 0x14000, .yscale = 0x14000, .mask = true,

@@ -71,13 +71,28 @@ TEST(Transform, VectorPathMatchesPlainPath) {
         job.dyy = step();
         job.smooth = true;
         std::vector<uint32_t> plain(size_t(dw * dh)), vector(size_t(dw * dh));
+        std::vector<CRowSpan> plainSpans(static_cast<size_t>(dh)), vectorSpans(static_cast<size_t>(dh));
         SetCompositorIsa(CompositorIsa::Scalar);
         job.dst = reinterpret_cast<uint8_t*>(plain.data());
+        job.spans = plainSpans.data();
         TransformImage(job);
         SetCompositorIsa(CompositorIsa::Sse2);
         job.dst = reinterpret_cast<uint8_t*>(vector.data());
+        job.spans = vectorSpans.data();
         TransformImage(job);
         ASSERT_EQ(plain, vector) << "trial " << trial;
+        // Every pixel written lies inside its row's span.
+        for (int y = 0; y < dh; ++y) {
+            const CRowSpan& span = plainSpans[size_t(y)];
+            ASSERT_EQ(span.begin, vectorSpans[size_t(y)].begin);
+            ASSERT_EQ(span.end, vectorSpans[size_t(y)].end);
+            ASSERT_LE(span.begin, span.end);
+            for (int x = 0; x < dw; ++x) {
+                if (x < span.begin || x >= span.end) {
+                    ASSERT_EQ(plain[size_t(y * dw + x)], 0u) << x << "," << y;
+                }
+            }
+        }
     }
 }
 

@@ -81,6 +81,58 @@ TEST(LayerRender, QuarterTurn) {
     EXPECT_EQ(t.At(2, 1), 0xFF000000u);
 }
 
+// Around a turned image the cache rectangle holds pixels that the image does
+// not cover; whatever the format and mode, they must leave the target alone.
+TEST(LayerRender, TurnedLayerLeavesUncoveredPixels) {
+    struct SCase {
+        PIXEL_BITS bits;
+        int mode;
+        int alpha;
+    };
+    const SCase cases[] = {
+        {PIXEL_BITS_24, LAYER_MODE_NORMAL, 255},   {PIXEL_BITS_24, LAYER_MODE_NORMAL, 128},
+        {PIXEL_BITS_24, LAYER_MODE_MULTIPLY, 255}, {PIXEL_BITS_24, LAYER_MODE_COLOR_KEY, 255},
+        {PIXEL_BITS_32, LAYER_MODE_COLOR_KEY, 255}, {PIXEL_BITS_32, LAYER_MODE_NORMAL, 255},
+    };
+    const uint32_t background = 0xFF80C0A0, image = 0xFF204060;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "bits " << c.bits << " mode " << c.mode << " alpha " << c.alpha);
+        CTarget t(40, 40, background);
+        auto s = std::make_shared<CSurface>();
+        s->Init(16, 10, c.bits, 0);
+        s->Fill(image);
+        auto l = MakeLayer(t, s, 12, 15);
+        l->SetAnchorX(8);
+        l->SetAnchorY(5);
+        l->SetRotate(30);
+        l->SetAlpha(c.alpha);
+        l->SetLayerMode(c.mode);
+        l->SetColorKey(0x123456);
+        l->Render(CMatrix2D(), 255);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                float u, v;
+                l->GetInverseWorldMatrix().TransformPoint(float(x) + 0.5f, float(y) + 0.5f, u, v);
+                // A pixel's width away from the edges, so that sampling
+                // rules at the border do not matter.
+                if (u < -1 || v < -1 || u > 17 || v > 11) {
+                    ++outside;
+                    ASSERT_EQ(t.At(x, y), background) << x << "," << y;
+                } else if (u > 1 && v > 1 && u < 15 && v < 9) {
+                    ++inside;
+                    ASSERT_NE(t.At(x, y) & 0xFFFFFF, background & 0xFFFFFF) << x << "," << y;
+                }
+            }
+        ASSERT_GT(outside, 0);
+        ASSERT_GT(inside, 0);
+        // The corners of the cache rectangle are not covered.
+        const CRect& b = l->GetBounds();
+        EXPECT_EQ(t.At(b.GetLeft(), b.GetTop()), background);
+        EXPECT_EQ(t.At(b.GetRight(), b.GetBottom()), background);
+    }
+}
+
 TEST(LayerRender, ScaleCoversTheScaledArea) {
     CTarget t(10, 10);
     auto s = std::make_shared<CSurface>();

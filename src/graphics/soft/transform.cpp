@@ -48,6 +48,7 @@ void Run(const CTransformJob& job) {
     for (int y = 0; y < job.height; ++y, rowX += job.dyx, rowY += job.dyy) {
         uint8_t* out = job.dst + size_t(y) * size_t(job.dstPitch);
         int64_t sx = rowX, sy = rowY;
+        CRowSpan span{-1, 0};
         for (int x = 0; x < job.width; ++x, sx += job.dxx, sy += job.dxy, out += 4) {
             // Up to half a pixel before the window still shows its edge.
             const int64_t cx = sx < left && sx >= left - 0x8000 ? left : sx;
@@ -57,6 +58,8 @@ void Run(const CTransformJob& job) {
                 std::memset(out, 0, 4);
                 continue;
             }
+            if (span.begin < 0) span.begin = x;
+            span.end = x + 1;
             const uint8_t* p00 = job.src + size_t(iy) * size_t(job.srcPitch) + size_t(ix) * 4;
             if (job.smooth && ix + 1 <= job.x1 && iy + 1 <= job.y1) {
                 const uint8_t* p10 = p00 + 4;
@@ -88,6 +91,7 @@ void Run(const CTransformJob& job) {
                 }
             }
         }
+        if (job.spans) job.spans[y] = span.begin < 0 ? CRowSpan{} : span;
     }
 }
 

@@ -6,6 +6,13 @@
 
 namespace velmora {
 
+// The destination columns of one row that the source covers: begin to end,
+// end excluded; begin == end when none.
+struct CRowSpan {
+    int begin = 0;
+    int end = 0;
+};
+
 struct CTransformJob {
     uint8_t* dst = nullptr;  // four-byte pixels
     int dstPitch = 0;
@@ -21,6 +28,9 @@ struct CTransformJob {
     int64_t dxx = 0, dxy = 0;  // source step per destination column
     int64_t dyx = 0, dyy = 0;  // source step per destination row
     bool smooth = false;
+    // Optional, one per destination row: filled with the covered columns.
+    // An affine map covers one run per row, so the span is exact.
+    CRowSpan* spans = nullptr;
 };
 
 void TransformImage(const CTransformJob& job);
