@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "graphics/surface_tile.h"
 
 namespace velmora {
 
@@ -50,32 +51,8 @@ SStageLayout ComputeStageLayout(int clientWidth, int clientHeight, int gameWidth
 }
 
 void TileSidePicture(ISurface& picture, ISurface& surface) {
-    const int pw = picture.GetWidth(), ph = picture.GetHeight();
-    const int w = surface.GetWidth(), h = surface.GetHeight();
-    if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0 || surface.GetBytesPerPixel() != 4) return;
-    const bool grey = picture.GetBytesPerPixel() == 1;
-    picture.Lock();
-    surface.Lock();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = picture.GetLine(y % ph);
-        uint8_t* dst = surface.GetLine(y);
-        if (!src || !dst) break;
-        for (int x = 0; x < w; x += pw) {
-            const int n = std::min(pw, w - x);
-            uint8_t* out = dst + size_t(x) * 4;
-            if (!grey) {
-                std::memcpy(out, src, size_t(n) * 4);
-                continue;
-            }
-            for (int i = 0; i < n; ++i) {
-                out[i * 4 + 0] = out[i * 4 + 1] = out[i * 4 + 2] = src[i];
-                out[i * 4 + 3] = 255;
-            }
-        }
-    }
-    surface.Update();
-    surface.Unlock();
-    picture.Unlock();
+    if (surface.GetBytesPerPixel() != 4) return;
+    TileSurface(picture, surface);
 }
 
 void ComputeRuleMask(ISurface& rule, ISurface& mask, int threshold, int vague) {
