@@ -9,11 +9,9 @@
 
 namespace velmora {
 
-namespace {
-
-int Int(const CScriptBlock& block, const std::string& key) { return std::atoi(block.Get(key).c_str()); }
-
-}  // namespace
+int CLayerTags::Int(const CScriptBlock& block, const std::string& key) {
+    return std::atoi(block.Get(key).c_str());
+}
 
 CLayerTags::~CLayerTags() {
     *m_alive = false;

@@ -37,7 +37,7 @@ void CLayerTags::RunTransitionTween(std::function<void(int)> setter, int from, i
 
 void CLayerTags::Trans(CScriptBlock& block, bool) {
     const std::string& type = block.Get("type");
-    const int time = std::atoi(block.Get("time").c_str());
+    const int time = Int(block, "time");
     if (type == "0") {
         m_stage.Flip();
         m_host.WaitOneFrame();
@@ -66,7 +66,7 @@ void CLayerTags::Trans(CScriptBlock& block, bool) {
             m_stage.SetRuleSurface(image);
         else if (rule)
             TileRule(*image, *rule);
-        const int vague = std::atoi(block.Get("vague").c_str());
+        const int vague = Int(block, "vague");
         m_stage.SetTransitionState(2);
         m_stage.SetVague(vague);
         m_stage.SetThreshold(-vague);
@@ -109,8 +109,8 @@ void CLayerTags::Takess(CScriptBlock&, bool) {
 void CLayerTags::Savess(CScriptBlock& block, bool) {
     const std::shared_ptr<ISurface>& shot = m_stage.GetScreenshotSurface();
     if (!shot) return;
-    const int width = block.Has("width") ? std::atoi(block.Get("width").c_str()) : m_stage.GetGameWidth();
-    const int height = block.Has("height") ? std::atoi(block.Get("height").c_str()) : m_stage.GetGameHeight();
+    const int width = block.Has("width") ? Int(block, "width") : m_stage.GetGameWidth();
+    const int height = block.Has("height") ? Int(block, "height") : m_stage.GetGameHeight();
     const std::string& file = block.Get("file");
     const std::string path = ThumbnailPath(m_host.SaveDirectory(), file);
     if (WriteThumbnail(*shot, int(m_stage.GetSideX()), int(m_stage.GetSideY()), width, height, path)) return;

@@ -15,8 +15,6 @@ namespace velmora {
 
 namespace {
 
-int Int(const CScriptBlock& block, const std::string& key) { return std::atoi(block.Get(key).c_str()); }
-
 bool IsScale(ETweenProperty property) { return property == TWEEN_XSCALE || property == TWEEN_YSCALE; }
 
 }  // namespace

@@ -12,31 +12,16 @@
 
 #include "file/file.h"
 #include "graphics/png_loader.h"
+#include "motion/pixel_math.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ChannelDistance;
+using test::Mix;
 
 constexpr int kWidth = 64, kHeight = 48;
-
-// d + ((s - d) * a >> 8) per channel: an opaque colour at opacity (or mask,
-// or pixel alpha) a over d.
-uint32_t Mix(uint32_t d, uint32_t s, int a) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int dc = int((d >> shift) & 0xFF), sc = int((s >> shift) & 0xFF);
-        out |= uint32_t(dc + (((sc - dc) * a) >> 8)) << shift;
-    }
-    return out;
-}
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return worst;
-}
 
 bool LoadPng(const fs::path& path, CSurface& surface) {
     CFile file;

@@ -4,6 +4,7 @@
 
 #include "file/file.h"
 #include "motion/motion_fixture.h"
+#include "motion/pixel_math.h"
 
 namespace velmora::test {
 namespace {
@@ -31,21 +32,9 @@ TEST_F(ScreenTagsTest, TweensShowAtOnce) {
 }
 
 
-// d + ((s - d) * a >> 8) per channel: how an opaque picture drawn at
-// opacity a (or through mask value a) lands on the screen.
-uint32_t Mix(uint32_t d, uint32_t s, int a) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int dc = int((d >> shift) & 0xFF), sc = int((s >> shift) & 0xFF);
-        out |= uint32_t(dc + (((sc - dc) * a) >> 8)) << shift;
-    }
-    return out;
-}
-
 void ExpectNear(uint32_t actual, uint32_t expected, int tolerance, const std::string& where) {
-    for (int shift = 0; shift < 24; shift += 8)
-        EXPECT_NEAR(int((actual >> shift) & 0xFF), int((expected >> shift) & 0xFF), tolerance)
-            << where << std::hex << " actual " << actual << " expected " << expected;
+    EXPECT_LE(ChannelDistance(actual, expected), tolerance)
+        << where << std::hex << " actual " << actual << " expected " << expected;
 }
 
 TEST_F(ScreenTagsTest, CrossFadeHalfWayAndItsEnd) {
