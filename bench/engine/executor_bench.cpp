@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "common/bench_report.h"
 #include "engine/velmora.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
@@ -105,36 +105,14 @@ void BM_Executor(benchmark::State& state) {
 BENCHMARK(BM_ReferenceHandlersOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Executor)->Unit(benchmark::kMillisecond);
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end()) rates_[run.benchmark_name()] = items->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        auto ref = rates_.find("BM_ReferenceHandlersOnly");
-        auto exe = rates_.find("BM_Executor");
-        if (ref == rates_.end() || exe == rates_.end() || exe->second <= 0) return;
-        std::printf("\nexecutor: %.2f M tags/s; handlers alone: %.2f M tags/s; executor cost %.2fx\n",
-                    exe->second / 1e6, ref->second / 1e6, ref->second / exe->second);
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    velmora::bench::CRatioReporter reporter({"items_per_second"});
+    return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& rates) {
+        const auto pair = rates.Pair("BM_Executor", "BM_ReferenceHandlersOnly");
+        if (!pair) return;
+        std::printf("\nexecutor: %.2f M tags/s; handlers alone: %.2f M tags/s; executor cost %.2fx\n",
+                    pair->value / 1e6, pair->reference / 1e6, pair->reference / pair->value);
+    });
 }

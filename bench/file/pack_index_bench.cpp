@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bench_report.h"
 #include "file/pack_file.h"
 #include "file/pack_writer.h"
 #include "platform/file_system.h"
@@ -140,46 +141,26 @@ BENCHMARK(BM_ReferenceMapFind);
 BENCHMARK(BM_RegistryFind);
 BENCHMARK(BM_OpenEntry);
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("per_entry");
-            if (run.run_type == Run::RT_Iteration && it != run.counters.end())
-                per_entry_[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintAgainst(const bench::CRatioReporter& perEntry, const char* reference,
+                  std::initializer_list<const char*> names) {
+    const auto ref = perEntry.Find(reference);
+    if (!ref || *ref <= 0) return;
+    std::printf("  %-22s %10.1f ns per entry (reference)\n", reference, *ref * 1e9);
+    for (const char* name : names) {
+        const auto pair = perEntry.Pair(name, reference);
+        if (!pair) continue;
+        std::printf("  %-22s %10.1f ns per entry  %8.2fx\n", name, pair->value * 1e9, pair->value / pair->reference);
     }
+}
 
-    void PrintRatios() const {
-        std::printf("\n%d entries; time per entry against the in-memory std::map reference:\n", kEntries);
-        Print("BM_ReferenceMapBuild", {"BM_IndexLoad/pf0", "BM_IndexLoad/pf2", "BM_IndexLoad/pf3"});
-        Print("BM_ReferenceMapFind", {"BM_RegistryFind", "BM_OpenEntry"});
-    }
-
-private:
-    void Print(const std::string& reference, std::initializer_list<const char*> names) const {
-        auto ref = per_entry_.find(reference);
-        if (ref == per_entry_.end() || ref->second <= 0) return;
-        std::printf("  %-22s %10.1f ns per entry (reference)\n", reference.c_str(), ref->second * 1e9);
-        for (const char* name : names) {
-            auto it = per_entry_.find(name);
-            if (it == per_entry_.end()) continue;
-            std::printf("  %-22s %10.1f ns per entry  %8.2fx\n", name, it->second * 1e9, it->second / ref->second);
-        }
-    }
-
-    std::map<std::string, double> per_entry_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    velmora::bench::CRatioReporter reporter({"per_entry"});
+    return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& perEntry) {
+        std::printf("\n%d entries; time per entry against the in-memory std::map reference:\n", kEntries);
+        PrintAgainst(perEntry, "BM_ReferenceMapBuild", {"BM_IndexLoad/pf0", "BM_IndexLoad/pf2", "BM_IndexLoad/pf3"});
+        PrintAgainst(perEntry, "BM_ReferenceMapFind", {"BM_RegistryFind", "BM_OpenEntry"});
+    });
 }

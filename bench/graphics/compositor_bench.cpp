@@ -6,11 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/bench_report.h"
 #include "graphics/soft/compositor.h"
 #include "graphics/soft/soft_renderer.h"
 #include "layer/layer.h"
@@ -155,43 +155,33 @@ BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(VelmoraTransformed)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanTransformed)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's CPU time per iteration for the ratio table (CPU time:
-// the machine may be shared, and wall time then measures the neighbours).
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 }  // namespace velmora
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct {
-        const char* label;
-        const char* ours;
-        const char* reference;
-    } pairs[] = {
-        {"normal with alpha vs pixman OVER", "Blend/normal_alpha", "Pixman/over"},
-        {"normal with alpha (SSE2) vs pixman OVER", "Blend/normal_alpha_sse2", "Pixman/over"},
-        {"additive vs pixman ADD", "Blend/add", "Pixman/add"},
-        {"additive (SSE2) vs pixman ADD", "Blend/add_sse2", "Pixman/add"},
-        {"opaque copy vs memcpy", "Blend/copy", "Memcpy"},
-        {"rotated+scaled bilinear vs pixman", "VelmoraTransformed", "PixmanTransformed"},
-    };
-    std::printf("\n%-42s %12s %12s %8s\n", "case (1920x1080)", "velmora", "reference", "ratio");
-    for (const auto& p : pairs) {
-        auto a = reporter.times.find(p.ours), b = reporter.times.find(p.reference);
-        if (a == reporter.times.end() || b == reporter.times.end()) continue;
-        std::printf("%-42s %10.3fms %10.3fms %8.2f\n", p.label, a->second, b->second, a->second / b->second);
-    }
-    std::printf("AVX2 %s on this processor\n", velmora::CpuHasAvx2() ? "available" : "not available");
-    return 0;
+    // CPU time: the machine may be shared, and wall time then measures the
+    // neighbours.
+    velmora::bench::CRatioReporter reporter(velmora::bench::EMeasure::CpuTime);
+    return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& times) {
+        const struct {
+            const char* label;
+            const char* ours;
+            const char* reference;
+        } pairs[] = {
+            {"normal with alpha vs pixman OVER", "Blend/normal_alpha", "Pixman/over"},
+            {"normal with alpha (SSE2) vs pixman OVER", "Blend/normal_alpha_sse2", "Pixman/over"},
+            {"additive vs pixman ADD", "Blend/add", "Pixman/add"},
+            {"additive (SSE2) vs pixman ADD", "Blend/add_sse2", "Pixman/add"},
+            {"opaque copy vs memcpy", "Blend/copy", "Memcpy"},
+            {"rotated+scaled bilinear vs pixman", "VelmoraTransformed", "PixmanTransformed"},
+        };
+        std::printf("\n%-42s %12s %12s %8s\n", "case (1920x1080)", "velmora", "reference", "ratio");
+        for (const auto& p : pairs) {
+            const auto pair = times.Pair(p.ours, p.reference);
+            if (!pair) continue;
+            std::printf("%-42s %10.3fms %10.3fms %8.2f\n", p.label, pair->value, pair->reference,
+                        pair->value / pair->reference);
+        }
+        std::printf("AVX2 %s on this processor\n", velmora::CpuHasAvx2() ? "available" : "not available");
+    });
 }

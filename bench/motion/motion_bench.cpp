@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/bench_report.h"
 #include "file/file_factory.h"
 #include "graphics/soft/soft_renderer.h"
 #include "layer/layer.h"
@@ -103,35 +103,18 @@ BENCHMARK(BM_TweenedLeftUpdateAndRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TweenedAlphaUpdateAndRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TweenedRotateUpdateAndRender)->Unit(benchmark::kMillisecond);
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const auto ref = m_times.find("BM_StillSceneRender");
-        if (ref == m_times.end() || ref->second <= 0) return;
-        std::printf("\n%d layers of %dx%d on %dx%d, frame time against the same scene standing still:\n", kLayers,
-                    kSprite, kSprite, kWidth, kHeight);
-        for (const auto& [name, time] : m_times)
-            if (name != ref->first)
-                std::printf("  %-34s %6.2fx  (%.2f ms per frame)\n", name.c_str(), time / ref->second, time);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    velmora::bench::CRatioReporter reporter(velmora::bench::EMeasure::CpuTime);
+    return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& times) {
+        const char* reference = "BM_StillSceneRender";
+        const auto ref = times.Find(reference);
+        if (!ref || *ref <= 0) return;
+        std::printf("\n%d layers of %dx%d on %dx%d, frame time against the same scene standing still:\n", kLayers,
+                    kSprite, kSprite, kWidth, kHeight);
+        for (const auto& [name, time] : times.Values())
+            if (name != reference)
+                std::printf("  %-34s %6.2fx  (%.2f ms per frame)\n", name.c_str(), time / *ref, time);
+    });
 }

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/bench_report.h"
 #include "engine/velmora.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
@@ -130,42 +130,22 @@ BENCHMARK(BM_SaveGame)->UseRealTime();
 BENCHMARK(BM_ReferenceRead);
 BENCHMARK(BM_LoadGame);
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        std::printf("\nSaved game of %d variables, call stack depth %d, %zu bytes; time against the reference:\n",
-                    kVariables, kDepth, Game().Bytes().size());
-        Ratio("BM_BuildSaveGame", "BM_ReferenceMemcpy");
-        Ratio("BM_SaveGame/real_time", "BM_ReferenceAtomicWrite/real_time");
-        Ratio("BM_LoadGame", "BM_ReferenceRead");
-    }
-
-private:
-    void Ratio(const std::string& name, const std::string& reference) const {
-        auto a = times_.find(name);
-        auto b = times_.find(reference);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("  %-24s %10.2fx  %-36s (%.0f ns against %.0f ns)\n", name.c_str(), a->second / b->second,
-                    reference.c_str(), a->second, b->second);
-    }
-
-    std::map<std::string, double> times_;
-};
+void PrintRatio(const bench::CRatioReporter& times, const char* name, const char* reference) {
+    const auto pair = times.Pair(name, reference);
+    if (!pair) return;
+    std::printf("  %-24s %10.2fx  %-36s (%.0f ns against %.0f ns)\n", name, pair->value / pair->reference, reference,
+                pair->value, pair->reference);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    velmora::bench::CRatioReporter reporter(velmora::bench::EMeasure::RealTime);
+    return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& times) {
+        std::printf("\nSaved game of %d variables, call stack depth %d, %zu bytes; time against the reference:\n",
+                    kVariables, kDepth, Game().Bytes().size());
+        PrintRatio(times, "BM_BuildSaveGame", "BM_ReferenceMemcpy");
+        PrintRatio(times, "BM_SaveGame/real_time", "BM_ReferenceAtomicWrite/real_time");
+        PrintRatio(times, "BM_LoadGame", "BM_ReferenceRead");
+    });
 }

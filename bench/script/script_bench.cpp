@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
+#include "common/bench_report.h"
 #include "base/encoding.h"
 #include "script/velmora_parser.h"
 #include "script/velmora_variables.h"
@@ -100,46 +100,22 @@ BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceMemchrCondition);
 BENCHMARK(BM_Evaluate);
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            for (const char* counter : {"bytes_per_second", "items_per_second"}) {
-                auto it = run.counters.find(counter);
-                if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        std::printf("\nScript of %.1f MB:\n", Script().size() / 1e6);
-        Print("BM_ReferenceMemchrScript", "BM_Parse", 1e-6, "MB/s");
-        std::printf("Condition \"%s\":\n", kCondition);
-        Print("BM_ReferenceMemchrCondition", "BM_Evaluate", 1.0, "calls/s");
-    }
-
-private:
-    void Print(const char* reference, const char* name, double scale, const char* unit) const {
-        auto ref = rates_.find(reference);
-        auto it = rates_.find(name);
-        if (ref == rates_.end() || it == rates_.end() || it->second <= 0) return;
-        std::printf("  %-28s %14.1f %s (reference)\n", reference, ref->second * scale, unit);
-        std::printf("  %-28s %14.1f %s  %8.1fx slower\n", name, it->second * scale, unit, ref->second / it->second);
-    }
-
-    std::map<std::string, double> rates_;
-};
+void PrintRates(const bench::CRatioReporter& rates, const char* reference, const char* name, double scale,
+                const char* unit) {
+    const auto pair = rates.Pair(name, reference);
+    if (!pair) return;
+    std::printf("  %-28s %14.1f %s (reference)\n", reference, pair->reference * scale, unit);
+    std::printf("  %-28s %14.1f %s  %8.1fx slower\n", name, pair->value * scale, unit, pair->reference / pair->value);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    velmora::bench::CRatioReporter reporter({"bytes_per_second", "items_per_second"});
+    return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& rates) {
+        std::printf("\nScript of %.1f MB:\n", Script().size() / 1e6);
+        PrintRates(rates, "BM_ReferenceMemchrScript", "BM_Parse", 1e-6, "MB/s");
+        std::printf("Condition \"%s\":\n", kCondition);
+        PrintRates(rates, "BM_ReferenceMemchrCondition", "BM_Evaluate", 1.0, "calls/s");
+    });
 }

@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "common/bench_report.h"
 #include "graphics/stage/stage.h"
 #include "platform/dynamic_variables.h"
 
@@ -112,44 +112,24 @@ BENCHMARK_CAPTURE(Frame, gl_changing, false, true)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(Frame, soft_static, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Frame, gl_static, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's real time per frame so the ratios can be printed after
-// the table.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        std::printf("\nOpenGL frame time against software (reference = 1.00):\n");
-        for (const char* kind : {"changing", "static"}) {
-            const auto soft = Find(std::string("soft_") + kind), gl = Find(std::string("gl_") + kind);
-            if (soft > 0 && gl > 0)
-                std::printf("  %-9s software %8.2f ms  OpenGL %8.2f ms  ratio %.2f  (%.1f fps against %.1f)\n", kind,
-                            soft, gl, gl / soft, 1000.0 / gl, 1000.0 / soft);
-        }
-    }
-
-private:
-    double Find(const std::string& label) const {
-        for (const auto& [name, time] : m_times)
-            if (name.find("/" + label) != std::string::npos) return time;
-        return 0;
-    }
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 }  // namespace velmora
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    velmora::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    velmora::bench::CRatioReporter reporter(velmora::bench::EMeasure::RealTime);
+    return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& times) {
+        // The names carry the /real_time suffix; match the case label alone.
+        auto find = [&times](const std::string& label) {
+            for (const auto& [name, time] : times.Values())
+                if (name.find("/" + label) != std::string::npos) return time;
+            return 0.0;
+        };
+        std::printf("\nOpenGL frame time against software (reference = 1.00):\n");
+        for (const char* kind : {"changing", "static"}) {
+            const double soft = find(std::string("soft_") + kind), gl = find(std::string("gl_") + kind);
+            if (soft > 0 && gl > 0)
+                std::printf("  %-9s software %8.2f ms  OpenGL %8.2f ms  ratio %.2f  (%.1f fps against %.1f)\n", kind,
+                            soft, gl, gl / soft, 1000.0 / gl, 1000.0 / soft);
+        }
+    });
 }

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "common/bench_report.h"
 #include "layer/tween/easing.h"
 #include "layer/tween/int_tween.h"
 #include "layer/tween/tween_registry.h"
@@ -71,41 +71,19 @@ BENCHMARK(BM_ReferenceLinear);
 BENCHMARK(BM_RegistryLinear);
 BENCHMARK(BM_RegistryAllCurves);
 
-// Keeps each run's time per iteration so the ratios can be printed after the
-// usual table.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        const auto ref = m_times.find("BM_ReferenceLinear");
-        if (ref == m_times.end() || ref->second <= 0) return;
-        std::printf("\n%d tweens per frame, CPU time per frame against the plain linear loop:\n",
-                    kTweens);
-        for (const auto& [name, time] : m_times) {
-            if (name == ref->first) continue;
-            std::printf("  %-24s %8.2fx  (%.0f ns per frame, %.1f ns per tween)\n", name.c_str(),
-                        time / ref->second, time, time / kTweens);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    velmora::bench::CRatioReporter reporter(velmora::bench::EMeasure::CpuTime);
+    return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& times) {
+        const char* reference = "BM_ReferenceLinear";
+        const auto ref = times.Find(reference);
+        if (!ref || *ref <= 0) return;
+        std::printf("\n%d tweens per frame, CPU time per frame against the plain linear loop:\n", kTweens);
+        for (const auto& [name, time] : times.Values()) {
+            if (name == reference) continue;
+            std::printf("  %-24s %8.2fx  (%.0f ns per frame, %.1f ns per tween)\n", name.c_str(), time / *ref, time,
+                        time / kTweens);
+        }
+    });
 }

@@ -1,0 +1,54 @@
+#include "common/bench_report.h"
+
+namespace velmora::bench {
+
+CRatioReporter::CRatioReporter(EMeasure measure) : measure_(measure) {}
+
+CRatioReporter::CRatioReporter(std::initializer_list<const char*> counters)
+    : measure_(EMeasure::Counter), counters_(counters.begin(), counters.end()) {}
+
+void CRatioReporter::ReportRuns(const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        // Aggregates (mean, median...) would overwrite the run they summarise,
+        // and a failed run has no meaningful time.
+        if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+        switch (measure_) {
+        case EMeasure::CpuTime: values_[run.benchmark_name()] = run.GetAdjustedCPUTime(); break;
+        case EMeasure::RealTime: values_[run.benchmark_name()] = run.GetAdjustedRealTime(); break;
+        case EMeasure::Counter:
+            for (const std::string& counter : counters_) {
+                auto it = run.counters.find(counter);
+                if (it == run.counters.end()) continue;
+                values_[run.benchmark_name()] = it->second.value;
+                break;
+            }
+            break;
+        }
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+std::optional<double> CRatioReporter::Find(std::string_view name) const {
+    auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<CRatioReporter::SPair> CRatioReporter::Pair(std::string_view name, std::string_view reference) const {
+    const auto value = Find(name);
+    const auto ref = Find(reference);
+    if (!value || !ref || *value <= 0 || *ref <= 0) return std::nullopt;
+    return SPair{*value, *ref};
+}
+
+int RunWithRatios(int argc, char** argv, CRatioReporter& reporter,
+                  const std::function<void(const CRatioReporter&)>& printRatios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace velmora::bench
