@@ -14,6 +14,9 @@ namespace {
 constexpr int kFirstEventActionId = 40;
 constexpr int kDirectionActionId = 33;
 
+// Scene tween lists in the engine's order (in, out, show, hide).
+constexpr int kSceneTweenIds[] = {13, 14, 59, 60};
+
 // Lua handler names and their field ids.
 const std::pair<int, const char*> kLuaHandlerIds[] = {
     {34, "onEnterFrame"}, {38, "onClickWaitIn"}, {50, "onClickWaitOut"}, {69, "onSave"}, {70, "onLoad"},
@@ -55,6 +58,7 @@ struct CStagedGame {
     std::optional<CScriptBlock> eventActions[CVelmora::EVENT_SLOT_COUNT];
     std::optional<std::string> luaHandlers[std::size(kLuaHandlerIds)];
     std::optional<std::map<int, std::set<int>>> keys;
+    std::optional<CSceneTweenMap> sceneTweens[std::size(kSceneTweenIds)];
     CSaveRecords records;
     std::optional<CVelmoraVariables> variables;
 };
@@ -98,6 +102,7 @@ void CSaveGame::SaveGameFields(CArchive& a, bool withBacklog) {
     a.Write(35, e.sync_se_);
     a.Write(68, e.skip_unread_);
     a.Write(11, e.stage_->CurrentMessageLayerName());
+    for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) WriteSceneTweens(a, kSceneTweenIds[i], e.scene_tweens_[i]);
     a.Write(15, e.hide_enabled_);
     a.Write(16, e.hide_layers_);
     a.Write(62, e.backlog_layer_);
@@ -143,6 +148,11 @@ bool CSaveGame::LoadGame(CArchive& a) {
     Stage(a, 35, s.syncSe);
     Stage(a, 68, s.skipUnread);
     Stage(a, 11, s.messageLayer);
+    for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) {
+        if (!a.Has(kSceneTweenIds[i])) continue;
+        CSceneTweenMap tweens;
+        if (!ReadSceneTweens(a, kSceneTweenIds[i], tweens)) s.sceneTweens[i] = std::move(tweens);
+    }
     Stage(a, 15, s.hideEnabled);
     Stage(a, 16, s.hideLayers);
     Stage(a, 62, s.backlogLayer);
@@ -185,6 +195,7 @@ bool CSaveGame::LoadGame(CArchive& a) {
     Apply(s.stopEndsAutoMode, e.stop_ends_auto_mode_);
     Apply(s.syncSe, e.sync_se_);
     Apply(s.skipUnread, e.skip_unread_);
+    for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) Apply(s.sceneTweens[i], e.scene_tweens_[i]);
     Apply(s.hideEnabled, e.hide_enabled_);
     Apply(s.hideLayers, e.hide_layers_);
     Apply(s.backlogLayer, e.backlog_layer_);

@@ -73,6 +73,18 @@ const CVelmora::CLoadedScript* CVelmora::FindScript(const std::string& name) con
     return it == scripts_.end() ? nullptr : &it->second;
 }
 
+std::list<CTweenInfo>* CVelmora::SceneTweens(ESceneList list, const std::string& layer) {
+    if (list == ESceneList::NONE) return nullptr;
+    return &scene_tweens_[static_cast<size_t>(list) - 1][layer];
+}
+
+const std::list<CTweenInfo>& CVelmora::SceneTweenList(ESceneList list, const std::string& layer) const {
+    if (list == ESceneList::NONE) return no_scene_tweens_;
+    const CSceneTweenMap& tweens = scene_tweens_[static_cast<size_t>(list) - 1];
+    auto it = tweens.find(layer);
+    return it == tweens.end() ? no_scene_tweens_ : it->second;
+}
+
 bool CVelmora::Init() {
     CDynamicVariables& config = CDynamicVariables::Instance();
     std::string boot = config.GetString("ini.Boot");
@@ -109,6 +121,7 @@ bool CVelmora::Init() {
     sync_se_.clear();
     skip_unread_ = false;
     glyphs_.clear();
+    for (CSceneTweenMap& tweens : scene_tweens_) tweens.clear();
     shown_glyph_.clear();
     hide_enabled_ = false;
     hide_layers_.clear();

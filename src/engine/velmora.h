@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <random>
@@ -21,6 +22,7 @@
 #include "engine/tag_table.h"
 #include "layer/input/key_config.h"
 #include "save/save_data.h"
+#include "save/tween_info_serializer.h"
 #include "script/velmora_variables.h"
 
 namespace velmora {
@@ -104,6 +106,12 @@ public:
     int AutosaveMode() const { return autosave_mode_; }
     CScriptBlock& EventAction(EEventSlot slot) { return event_actions_[slot]; }
     std::map<int, CScriptBlock>& KeyPushActions() { return key_push_actions_; }
+    // A message layer's text effect definitions of one list, made on first
+    // use; null for NONE.
+    std::list<CTweenInfo>* SceneTweens(ESceneList list, const std::string& layer);
+    // What a reveal plays: the layer's list, or an empty one for NONE (the
+    // list while fast-forwarding) and for a layer without definitions.
+    const std::list<CTweenInfo>& SceneTweenList(ESceneList list, const std::string& layer) const;
     uint16_t Random() { return static_cast<uint16_t>(random_distribution_(random_)); }
     // Headless runs: decide counts as pressed whenever the executor waits for
     // a click (and during the start-up fade).
@@ -199,6 +207,9 @@ private:
     std::set<std::string> backlog_hide_layers_;
     std::map<std::string, std::pair<bool, std::string>> backlog_layers_;
     std::map<std::string, CGlyphInfo> glyphs_;
+    // Text effect definitions per message layer, by list: in, out, show, hide.
+    std::array<CSceneTweenMap, 4> scene_tweens_;
+    const std::list<CTweenInfo> no_scene_tweens_;
     std::string shown_glyph_;
     bool shown_glyph_homing_ = false;
     // Fade after reset (used without a stage fade).

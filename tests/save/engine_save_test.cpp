@@ -497,5 +497,80 @@ TEST_F(EngineSaveTest, EveryFieldSurvivesALoad) {
     EXPECT_EQ(second.EventAction(CVelmora::EVENT_BACKLOG_OUT).Get("file"), "b.iet");
 }
 
+// The text effect definitions of every message layer come back from a load;
+// a saved game without them leaves the lists as Init made them.
+TEST_F(EngineSaveTest, SceneTweenListsSurviveALoad) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[load file=tw.dat]\n@\n");
+    const ESceneList kLists[] = {ESceneList::IN, ESceneList::OUT, ESceneList::SHOW, ESceneList::HIDE};
+    // Per list and layer a different set of definitions; "m" has no hide list.
+    auto expected = [](ESceneList list, const std::string& layer) {
+        std::list<CTweenInfo> out;
+        int n = static_cast<int>(list) + (layer.empty() ? 0 : 10);
+        if (layer == "m" && list == ESceneList::HIDE) return out;
+        for (int i = 0; i <= n % 3; ++i)
+            out.push_back(CTweenInfo{i, i % 2 == 1, n, -n * 100 - i, 300 + i, 20 * i, i == 0, 0,
+                                     list == ESceneList::OUT || list == ESceneList::HIDE});
+        return out;
+    };
+    CVelmora& first = Start();
+    Frames(1);
+    ASSERT_EQ(first.GetStatus(), STATUS_CLICK_WAIT);
+    for (ESceneList list : kLists)
+        for (const std::string layer : {"", "m"})
+            if (auto tweens = expected(list, layer); !tweens.empty()) *first.SceneTweens(list, layer) = tweens;
+    EXPECT_EQ(first.SceneTweens(ESceneList::NONE, ""), nullptr);
+    first.SaveData().SaveGame("tw.dat", true);
+
+    CVelmora& second = Start();
+    Frames(1);
+    ASSERT_EQ(second.GetStatus(), STATUS_CLICK_WAIT);
+    for (ESceneList list : kLists)
+        for (const std::string layer : {"", "m", "other"})
+            EXPECT_EQ(second.SceneTweenList(list, layer), layer == "other" ? std::list<CTweenInfo>{} : expected(list, layer))
+                << "list " << static_cast<int>(list) << " layer '" << layer << "'";
+    EXPECT_TRUE(second.SceneTweenList(ESceneList::NONE, "").empty()) << "what is played while fast-forwarding";
+
+    // A saved game without the lists: the running game's lists are not kept.
+    CArchive archive;
+    CCaret caret;
+    caret.script = "main.iet";
+    caret.position = 1;
+    archive.WriteObject(3, caret);
+    saves_.Write("saves/bare.dat", EncodeSaveFile(SAVE_KIND_GAME, archive.Finish()));
+    Run(second, "load", {{"file", "bare.dat"}});
+    for (ESceneList list : kLists) EXPECT_TRUE(second.SceneTweenList(list, "").empty());
+
+    *second.SceneTweens(ESceneList::IN, "m") = expected(ESceneList::IN, "m");
+    second.Init();
+    EXPECT_TRUE(second.SceneTweenList(ESceneList::IN, "m").empty()) << "Init clears the lists";
+}
+
+// One definition inside the saved game, byte for byte: map of one layer, list
+// of one element, the element a nested archive with ids 1 ... 9.
+TEST_F(EngineSaveTest, SceneTweenBytes) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "@\n");
+    CVelmora& engine = Start();
+    Frames(1);
+    engine.SceneTweens(ESceneList::IN, "m")->push_back(CTweenInfo{2, true, 7, -3, 500, 40, true, 1, true});
+    auto fields = Fields(engine.SaveData().BuildSaveGame(false));
+    EXPECT_EQ(fields[13], test::Bytes({1, 0, 0, 0, 1, 0, 0, 0, 'm', 1, 0, 0, 0, 103, 0, 0, 0,  // map, key, list, length
+                                       9, 0, 0, 0,                                                // nested table
+                                       1, 0, 0, 0, 102, 0, 0, 0, 2, 0, 0, 0, 98, 0, 0, 0, 3, 0, 0, 0, 85, 0, 0, 0,
+                                       4, 0, 0, 0, 81, 0, 0, 0, 5, 0, 0, 0, 76, 0, 0, 0, 6, 0, 0, 0, 93, 0, 0, 0,
+                                       7, 0, 0, 0, 89, 0, 0, 0, 8, 0, 0, 0, 80, 0, 0, 0, 9, 0, 0, 0, 97, 0, 0, 0,
+                                       2, 0, 0, 0,           // property (5)
+                                       1,                    // entire (8)
+                                       7, 0, 0, 0,           // ease (4)
+                                       0xFD, 0xFF, 0xFF, 0xFF,  // diff (3)
+                                       0xF4, 1, 0, 0,        // time (7)
+                                       40, 0, 0, 0,          // delay (6)
+                                       1,                    // random delay (9)
+                                       1, 0, 0, 0,           // yoyo (2)
+                                       1}));                 // out (1)
+    for (int id : {14, 59, 60}) EXPECT_EQ(fields[id], test::Bytes({0, 0, 0, 0})) << "empty list map " << id;
+}
+
 }  // namespace
 }  // namespace velmora
