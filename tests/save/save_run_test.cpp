@@ -38,7 +38,8 @@ protected:
     SRun Run(const std::string& game, const std::string& options) {
         fs::path vars = work_ / ("vars" + std::to_string(++runs_) + ".json");
         fs::path err = work_ / "err.txt";
-        std::string command = std::string("'") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" + VELMORA_TEST_DIR +
+        // A run that never ends is a failure, not a stuck test.
+        std::string command = std::string("timeout 120 '") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" + VELMORA_TEST_DIR +
                               "/../games/" + game + "' -headless -savedir '" + (work_ / "save").string() +
                               "' -dumpvars '" + vars.string() + "' " + options + " >/dev/null 2>'" + err.string() + "'";
         SRun run;
