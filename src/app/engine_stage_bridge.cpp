@@ -1,5 +1,8 @@
 #include "app/engine_stage_bridge.h"
 
+#include <string_view>
+#include <utility>
+
 #include "platform/dynamic_variables.h"
 
 namespace velmora {
@@ -25,7 +28,7 @@ void CEngineStageBridge::Attach(CVelmora& engine) {
 void CEngineStageBridge::Reset(int encoding) {
     m_port->Reset(encoding);
     m_text.Reset(encoding);
-    m_sceneTweens.clear();
+    m_backlogTweens.clear();
 }
 
 bool CEngineStageBridge::IsDebugMode() const { return m_engine->LogSink().GetMode() != 0; }
@@ -49,8 +52,11 @@ void CEngineStageBridge::RemoveRecords(const std::string& id, const std::string&
 }
 
 std::list<CTweenInfo>* CEngineStageBridge::SceneTweens(const std::string& type) {
-    const bool backlog = type.starts_with("backlog_");
-    return &m_sceneTweens[backlog ? std::string("\vbacklog") : m_text.CurrentMessageLayerName()][type];
+    static const std::pair<std::string_view, ESceneList> kLists[] = {
+        {"in", ESceneList::IN}, {"out", ESceneList::OUT}, {"show", ESceneList::SHOW}, {"hide", ESceneList::HIDE}};
+    for (const auto& [name, list] : kLists)
+        if (type == name) return m_engine->SceneTweens(list, m_text.CurrentMessageLayerName());
+    return &m_backlogTweens[type];
 }
 
 void CEngineStageBridge::WaitForTween() { m_engine->SetStatus(STATUS_WAITING); }

@@ -65,9 +65,9 @@ private:
     CMinimalStage m_text;
     CVelmora* m_engine = nullptr;
     std::unique_ptr<CLayerTags> m_tags;
-    // Text effect definitions: message layer name -> type -> list; the
-    // backlog's lists under the name "\vbacklog".
-    std::map<std::string, std::map<std::string, std::list<CTweenInfo>>> m_sceneTweens;
+    // The backlog's text effect definitions by type, until the backlog holds
+    // them; the message layers' lists are the engine's.
+    std::map<std::string, std::list<CTweenInfo>> m_backlogTweens;
 };
 
 }  // namespace velmora
