@@ -285,7 +285,7 @@ TEST_F(EngineSaveTest, MovedSubroutineIsRepairedOnLoad) {
 
     // A block that is gone cannot be found: the position stays.
     WriteScript("sub.iet", "*s\n[var name=f.in data=1]\n[greet who=alice]\n[var name=f.other data=1]\n");
-    CVelmora& third = Start();
+    Start();
     Frames(3);
     log = LogText();
     EXPECT_NE(log.find("ロードデータの自己修復に失敗しました file:sub.iet index:2"), std::string::npos) << log;

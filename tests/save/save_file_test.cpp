@@ -32,7 +32,9 @@ TEST_P(SaveFileHeader, AcceptsOnlyOwnVersions) {
     const HeaderCase& c = GetParam();
     CSaveFileView view;
     EXPECT_EQ(ParseSaveFile(c.bytes, view), c.fails) << c.title;
-    if (!c.fails) EXPECT_EQ(view.archive.size(), c.bytes.size() - kSaveHeaderSize) << c.title;
+    if (!c.fails) {
+        EXPECT_EQ(view.archive.size(), c.bytes.size() - kSaveHeaderSize) << c.title;
+    }
 }
 
 std::vector<uint8_t> With(std::vector<uint8_t> a, std::initializer_list<int> tail) {
