@@ -5,7 +5,7 @@
 #include "file/ini.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
-#include "platform/special_folder.h"
+#include "platform/known_folder.h"
 
 namespace velmora {
 
