@@ -10,15 +10,10 @@
 namespace velmora {
 
 namespace {
-CLayer::InputHook& InputHookSlot() {
-    static CLayer::InputHook hook;
-    return hook;
-}
+constexpr int kLeftButton = 1;
 
 bool ValidKind(int kind) { return kind >= 0 && kind < LAYER_EVENT_COUNT; }
 }  // namespace
-
-void CLayer::SetInputHook(InputHook hook) { InputHookSlot() = std::move(hook); }
 
 CLayer::CLayer(std::shared_ptr<IGraphicRenderer> renderer) : m_renderer(std::move(renderer)) {}
 
@@ -65,16 +60,33 @@ LayerEventHandler CLayer::GetEventHandler(int kind) const {
 bool CLayer::IsEventEnabled(int kind) const { return ValidKind(kind) && m_enabled[size_t(kind)]; }
 
 void CLayer::SetEventHandler(int kind, LayerEventHandler handler) {
-    if (ValidKind(kind)) m_handlers[size_t(kind)] = std::move(handler);
+    if (!ValidKind(kind)) return;
+    // The input step keeps the hover flag only while the layer has handlers;
+    // without this a rollout set under the pointer would never fire.
+    if (kind == LAYER_EVENT_ROLLOUT && IsVisible() && !m_draggable &&
+        std::none_of(m_handlers.begin(), m_handlers.end(), [](const LayerEventHandler& h) { return bool(h); }))
+        m_lastHover = HitTest();
+    m_handlers[size_t(kind)] = std::move(handler);
 }
 
 void CLayer::SetEventEnabled(int kind, bool enabled) {
     if (ValidKind(kind)) m_enabled[size_t(kind)] = enabled;
 }
 
+CInput& CLayer::Input() const { return m_input ? *m_input : CInput::Instance(); }
+
+bool CLayer::IsUsable(int kind) const { return m_handlers[size_t(kind)] && m_enabled[size_t(kind)]; }
+
+void CLayer::Fire(int kind) {
+    if (!IsUsable(kind)) return;
+    const LayerEventHandler handler = m_handlers[size_t(kind)];
+    handler();
+}
+
 void CLayer::BeginDrag() {
-    CInput& input = m_input ? *m_input : CInput::Instance();
-    const CInput::Point p = input.GetClientMousePosition();
+    if (!m_draggable) return;
+    Fire(LAYER_EVENT_DRAGIN);
+    const CInput::Point p = Input().GetMousePosition();
     m_dragStart = CPoint(p.x, p.y);
     m_dragOrigin = CPoint(GetX(), GetY());
 }
@@ -116,13 +128,38 @@ void CLayer::UpdateWorldMatrix() {
     m_boundsDirty = true;
 }
 
-void CLayer::OnInput(const CMatrix2D& world, float alpha, int changes) {
-    if (InputHookSlot()) InputHookSlot()(*this, world, alpha, changes);
+void CLayer::OnInput(const CMatrix2D&, float, int) {
+    // Layers nobody listens to skip the pixel read.
+    if (!m_draggable && !IsUsable(LAYER_EVENT_CLICK) && !IsUsable(LAYER_EVENT_ROLLOVER) &&
+        !IsUsable(LAYER_EVENT_ROLLOUT))
+        return;
+    CInput& input = Input();
+    const bool hit = HitTest();
+    if (hit && !m_draggable && input.IsPressed(kLeftButton)) Fire(LAYER_EVENT_CLICK);
+    if (hit && !m_lastHover) Fire(LAYER_EVENT_ROLLOVER);
+    if (!hit && m_lastHover) Fire(LAYER_EVENT_ROLLOUT);
+    if (m_draggable) {
+        if (IsDragging()) {
+            const CInput::Point mouse = input.GetMousePosition();
+            // The new place is drawn by this frame's render pass, which
+            // rebuilds the world matrix from the moved position.
+            SetX(m_dragOrigin.GetX() + mouse.x - m_dragStart.GetX());
+            SetY(m_dragOrigin.GetY() + mouse.y - m_dragStart.GetY());
+            if (!input.IsDown(kLeftButton)) {
+                Fire(LAYER_EVENT_DRAGOUT);
+                EndDrag();
+            } else {
+                Fire(LAYER_EVENT_DRAG);
+            }
+        } else if (hit && input.IsPressed(kLeftButton)) {
+            BeginDrag();
+        }
+    }
+    m_lastHover = hit;
 }
 
 bool CLayer::HitTest() {
-    CInput& input = m_input ? *m_input : CInput::Instance();
-    const CInput::Point p = input.GetClientMousePosition();
+    const CInput::Point p = Input().GetClientMousePosition();
     return HitTestAt(p.x, p.y);
 }
 

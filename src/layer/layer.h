@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,11 +17,6 @@ class CInput;
 
 class CLayer : public ILayer, public CDisplayObject {
 public:
-    // Runs the layer-event logic of the input pass (installed by the event
-    // subsystem); nothing happens while it is empty.
-    using InputHook = std::function<void(CLayer& layer, const CMatrix2D& world, float alpha, int changes)>;
-    static void SetInputHook(InputHook hook);
-
     explicit CLayer(std::shared_ptr<IGraphicRenderer> renderer);
     CLayer(const CLayer& other);
     CLayer& operator=(const CLayer&) = delete;
@@ -67,6 +61,7 @@ public:
     void SetLastHover(bool hover) { m_lastHover = hover; }
     const CPoint& GetDragStart() const { return m_dragStart; }
     const CPoint& GetDragOrigin() const { return m_dragOrigin; }
+    bool IsDragging() const { return !(m_dragStart == CPoint(-1, -1)); }
     void EndDrag() { m_dragStart = CPoint(-1, -1); }
     const CMatrix2D& GetInverseWorldMatrix() const { return m_inverse; }
     // Screen rectangle covered by the transformed image (inclusive edges).
@@ -75,6 +70,10 @@ public:
 
 private:
     bool ClipInUse() const { return !GetClip().IsEmpty(); }
+    CInput& Input() const;
+    bool IsUsable(int kind) const;
+    // Calls a copy, so that a handler may replace itself.
+    void Fire(int kind);
 
     std::shared_ptr<IGraphicRenderer> m_renderer;
     CInput* m_input = nullptr;

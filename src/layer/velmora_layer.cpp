@@ -78,6 +78,26 @@ void CVelmoraLayer::SetEventEnabled(int kind, bool enabled) {
         for (auto& [name, child] : GetBackChildren()) child->SetEventEnabled(kind, enabled);
 }
 
+void CVelmoraLayer::SuspendEvents(bool suspend) {
+    if (GetKind() == LAYER_SET_CONTAINER) {
+        for (auto& [name, child] : GetBackChildren()) child->SuspendEvents(suspend);
+        return;
+    }
+    if (GetKind() != LAYER_SET_LAYER) return;
+    auto apply = [&](ILayer* layer, bool& suspended) {
+        if (!layer) return;
+        if (suspend && layer->IsDraggable()) {
+            suspended = true;
+            layer->SetDraggable(false);
+        } else if (!suspend && suspended) {
+            suspended = false;
+            layer->SetDraggable(true);
+        }
+    };
+    apply(GetForeLayer().get(), m_dragSuspended[size_t(ForeContentIndex())]);
+    if (!PagesShareContent()) apply(GetBackLayer().get(), m_dragSuspended[size_t(BackContentIndex())]);
+}
+
 void CVelmoraLayer::CollectLayers(std::string_view path, LayerMap& map, const std::string& prefix) const {
     if (path.empty()) {
         for (auto& [name, child] : GetBackChildren()) {

@@ -2,6 +2,7 @@
 // set of the layer tags, tween and event hooks, and surface hand-back.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,8 +58,9 @@ public:
     void FinishTweens();
     bool IsTweening() const;
     bool IsAttachmentBusy() const { return m_attachment && m_attachment->IsBusy(); }
-    void SuspendEvents(bool suspend) { m_eventsSuspended[size_t(ForeContentIndex())] = suspend; }
-    bool AreEventsSuspended() const { return m_eventsSuspended[size_t(ForeContentIndex())]; }
+    // Takes dragging away from every image layer at and below this node
+    // (remembering which pages had it) and gives it back.
+    void SuspendEvents(bool suspend);
 
     int GetNodeAlpha() const { return m_nodeAlpha; }
     void SetNodeAlpha(int alpha) { m_nodeAlpha = alpha; }
@@ -77,7 +79,8 @@ private:
     std::shared_ptr<ILayerAttachment> m_attachment;
     bool m_singlePage = false;
     std::set<int> m_tweens;
-    bool m_eventsSuspended[2] = {false, false};
+    // Per content page: dragging was taken away by SuspendEvents.
+    std::array<bool, 2> m_dragSuspended{false, false};
 };
 
 // Script percent to 16.16: 150 gives 98304.

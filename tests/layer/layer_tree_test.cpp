@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "graphics/test_memory_file.h"
+#include "layer/input/input.h"
 #include "layer/layer_test_util.h"
 #include "layer/velmora_layer.h"
+#include "platform/key_state.h"
 
 namespace velmora {
 namespace {
@@ -35,12 +37,14 @@ TEST(LayerTree, ChildrenDrawInByteOrderOfNames) {
     root.Render(CMatrix2D(), 255);
     EXPECT_EQ(t.At(0, 0), 0xFF111111u) << "10 is drawn first, 9 over it";
 
+    platform::SetWindowForeground(true);
+    platform::SetClientSize(4, 4);
+    platform::SetCursorClientPosition(1, 1);
+    CInput::Instance().Update(0);
     std::vector<std::string> order;
-    CLayer::SetInputHook([&](CLayer& layer, const CMatrix2D&, float, int) {
-        order.push_back(layer.GetSurface()->GetPixel(CPoint(0, 0)) == int(0xFF111111) ? "9" : "10");
-    });
+    for (const char* name : {"9", "10"})
+        root.FindChild(name)->SetEventHandler(LAYER_EVENT_ROLLOVER, [&order, name] { order.emplace_back(name); });
     root.ProcessInput(CMatrix2D(), 255);
-    CLayer::SetInputHook(nullptr);
     EXPECT_EQ(order, (std::vector<std::string>{"9", "10"})) << "input visits the topmost first";
 }
 
