@@ -175,5 +175,34 @@ TEST_F(GameTest, SavedSceneComesBackTheSame) {
     Compare(second, [&](int x, int y) { return At(first, x, y); }, 0, "restored scene");
 }
 
+// A 10 x 6 red box over the background, dragged (or not) by scripted input.
+struct SDragCase {
+    const char* game;
+    const char* input;
+    int left, top;
+};
+
+class DragGameTest : public GameTest, public ::testing::WithParamInterface<SDragCase> {};
+
+TEST_P(DragGameTest, BoxEndsWhereThePointerLeftIt) {
+    const SDragCase& c = GetParam();
+    CSurface shot;
+    Run(c.game, 30, shot, std::string("-input '") + (Game("") / c.input).string() + "'");
+    Compare(shot, [&](int x, int y) { return Inside(x, y, c.left, c.top, 10, 6) ? 0xFF0000u : 0x203040u; }, 0,
+            std::string(c.game) + " with " + c.input);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, DragGameTest,
+    ::testing::Values(
+        // lydrag starts a drag although the press was beside the box; the
+        // box follows the pointer's move and stays when the button is up.
+        SDragCase{"motion_drag", "drag_away.txt", 50, 30},
+        // Without the button the drag lydrag began ends in the next frame.
+        SDragCase{"motion_drag", "drag_no_button.txt", 30, 20},
+        // A press on a draggable box drags it without any tag.
+        SDragCase{"motion_drag_press", "drag_on_box.txt", 40, 30},
+        SDragCase{"motion_drag_press", "drag_away.txt", 30, 20}));
+
 }  // namespace
 }  // namespace velmora

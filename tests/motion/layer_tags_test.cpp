@@ -148,12 +148,19 @@ TEST_F(LayerTagsTest, PropertiesOfTheRootMessageLayersAndImageLayers) {
 TEST_F(LayerTagsTest, DragStartsAtTheMousePosition) {
     Run("lyc", {{"id", "knob"}, {"width", "4"}, {"height", "4"}, {"color", "ffffff"}});
     CInput::Instance().SetMousePosition(3, 2);
-    Run("lydrag", {{"id", "knob"}});
     auto layer = std::dynamic_pointer_cast<CLayer>(Node("knob")->GetForeLayer());
     ASSERT_TRUE(layer);
-    const CInput::Point mouse = CInput::Instance().GetClientMousePosition();
+    Run("lydrag", {{"id", "knob"}});
+    EXPECT_FALSE(layer->IsDragging()) << "a layer that is not draggable";
+
+    Run("lyprop", {{"id", "knob"}, {"draggable", "1"}});
+    const size_t records = host.records["knob"].size();
+    layer = std::dynamic_pointer_cast<CLayer>(Node("knob")->GetBackLayer());
+    ASSERT_TRUE(layer);
+    Run("lydrag", {{"id", "knob"}});
+    const CInput::Point mouse = CInput::Instance().GetMousePosition();
     EXPECT_EQ(layer->GetDragStart(), CPoint(mouse.x, mouse.y));
-    EXPECT_TRUE(host.records["knob"].size() == 1u) << "lydrag records nothing";
+    EXPECT_EQ(host.records["knob"].size(), records) << "lydrag records nothing";
 
     Run("lydrag", {{"id", "ghost"}});
     EXPECT_TRUE(log.Has(2, "test.iet(1): [lydrag id=\"ghost\"] 指定されたレイヤーが見つかりません。"));
