@@ -62,7 +62,9 @@ TEST(Fps, BehindScheduleSkipsDrawsUntilCaughtUp) {
         size_t sleepsBefore = clock.sleeps.size();
         fps.Wait();
         skipped.push_back(fps.IsSkipDraw());
-        if (fps.IsSkipDraw()) EXPECT_EQ(clock.sleeps.size(), sleepsBefore) << "no sleep while behind";
+        if (fps.IsSkipDraw()) {
+            EXPECT_EQ(clock.sleeps.size(), sleepsBefore) << "no sleep while behind";
+        }
     }
     // 50 ms is almost three periods: three frames go undrawn.
     EXPECT_EQ(skipped, (std::vector<bool>{true, true, true, false}));
