@@ -112,22 +112,4 @@ struct CKernels {
             velmora::blend::Row<Mode, WithAlpha, Full>(dst + i * 4, src + i * 4, n - i, opacity, key);
         }
     }
-
-    using RowFn = void (*)(uint8_t*, const uint8_t*, int, int, uint32_t);
-
-    template <int Mode>
-    static void FillMode(RowFn (&table)[5][2][2]) {
-        table[Mode][0][0] = &Row<Mode, false, false>;
-        table[Mode][0][1] = &Row<Mode, false, true>;
-        table[Mode][1][0] = &Row<Mode, true, false>;
-        table[Mode][1][1] = &Row<Mode, true, true>;
-    }
-
-    static void Fill(RowFn (&table)[5][2][2]) {
-        FillMode<0>(table);
-        FillMode<1>(table);
-        FillMode<2>(table);
-        FillMode<3>(table);
-        FillMode<4>(table);
-    }
 };

@@ -7,13 +7,13 @@ namespace velmora {
 
 namespace {
 
-template <int Mode>
-void FillScalarMode(BlendRowTable& table) {
-    table[Mode][0][0] = &blend::Row<Mode, false, false>;
-    table[Mode][0][1] = &blend::Row<Mode, false, true>;
-    table[Mode][1][0] = &blend::Row<Mode, true, false>;
-    table[Mode][1][1] = &blend::Row<Mode, true, true>;
-}
+// The plain rules in the shape the table filler expects.
+struct CScalarRows {
+    template <int Mode, bool WithAlpha, bool Full>
+    static void Row(uint8_t* dst, const uint8_t* src, int n, int opacity, uint32_t key) {
+        blend::Row<Mode, WithAlpha, Full>(dst, src, n, opacity, key);
+    }
+};
 
 struct CDispatch {
     BlendRowTable scalar{};
@@ -45,13 +45,7 @@ CDispatch& Dispatch() {
 
 }  // namespace
 
-void FillScalarKernels(BlendRowTable& table) {
-    FillScalarMode<0>(table);
-    FillScalarMode<1>(table);
-    FillScalarMode<2>(table);
-    FillScalarMode<3>(table);
-    FillScalarMode<4>(table);
-}
+void FillScalarKernels(BlendRowTable& table) { FillBlendTable<CScalarRows>(table); }
 
 void BlendRow(uint8_t* dst, const uint8_t* src, int n, int mode, bool withAlpha, int opacity, uint32_t key) {
     if (mode < 0 || mode > 4 || n <= 0) return;

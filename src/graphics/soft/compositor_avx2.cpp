@@ -46,7 +46,7 @@ struct CAvx2 {
 
 }  // namespace
 
-void FillAvx2Kernels(BlendRowTable& table) { CKernels<CAvx2>::Fill(table); }
+void FillAvx2Kernels(BlendRowTable& table) { FillBlendTable<CKernels<CAvx2>>(table); }
 
 }  // namespace velmora
 

@@ -41,6 +41,6 @@ struct CSse2 {
 
 }  // namespace
 
-void FillSse2Kernels(BlendRowTable& table) { CKernels<CSse2>::Fill(table); }
+void FillSse2Kernels(BlendRowTable& table) { FillBlendTable<CKernels<CSse2>>(table); }
 
 }  // namespace velmora
