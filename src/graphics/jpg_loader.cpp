@@ -133,11 +133,7 @@ bool CJpg::Decode(ISurface& surface, const uint8_t* data, size_t length, const u
             surface.Unlock();
             return true;
         }
-        const uint8_t* a = m_alpha.data();
-        for (int y = 0; y < h; ++y) {
-            uint8_t* row = surface.GetLine(y);
-            for (int x = 0; x < w; ++x) row[x * 4 + 3] = *a++;
-        }
+        CopyPlaneToChannel(m_alpha.data(), surface, 3);
     }
     surface.Update();
     surface.Unlock();

@@ -98,16 +98,12 @@ bool DecodeRleRow(const uint8_t* src, size_t count, uint8_t* dst, int width) {
     return false;
 }
 
-// Reads one channel plane of width x height into byte `slot` of surface
-// pixels (slot -1: read and drop).
+// Reads one channel plane of width x height (the surface's size) into byte
+// `slot` of surface pixels (slot -1: read and drop).
 bool ReadPlaneRaw(CReader& in, ISurface* surface, int slot, int width, int height) {
     const uint8_t* p;
     if (in.Bytes(p, uint64_t(width) * uint64_t(height))) return true;
-    if (!surface || slot < 0) return false;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = surface->GetLine(y) + slot;
-        for (int x = 0; x < width; ++x) row[size_t(x) * 4] = *p++;
-    }
+    if (surface && slot >= 0) CopyPlaneToChannel(p, *surface, slot);
     return false;
 }
 

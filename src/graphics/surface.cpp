@@ -52,4 +52,12 @@ void CSurface::Clear() {
     if (m_pixels) std::memset(m_pixels.get(), 0, size_t(GetDataSize()));
 }
 
+void CopyPlaneToChannel(const uint8_t* plane, ISurface& surface, int channel) {
+    const int w = surface.GetWidth(), h = surface.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = surface.GetLine(y) + channel;
+        for (int x = 0; x < w; ++x, p += 4) *p = *plane++;
+    }
+}
+
 }  // namespace velmora

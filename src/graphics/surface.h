@@ -78,6 +78,10 @@ private:
     int m_flags = 0;
 };
 
+// Writes plane, width x height bytes row after row, into byte `channel` of
+// every four-byte pixel of surface (a decoded alpha or colour plane).
+void CopyPlaneToChannel(const uint8_t* plane, ISurface& surface, int channel);
+
 class ISurfaceFactory {
 public:
     virtual ~ISurfaceFactory() = default;
