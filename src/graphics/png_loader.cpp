@@ -13,13 +13,9 @@ namespace {
 // pixels could not come out of the file's bytes is a lie.
 constexpr uint64_t kMaxInflateRatio = 1100;
 
-struct CReadContext {
-    CFile* file;
-};
-
 void ReadData(png_structp png, png_bytep data, png_size_t length) {
-    auto* ctx = static_cast<CReadContext*>(png_get_io_ptr(png));
-    if (ctx->file->Read(data, length) != length) png_error(png, "truncated PNG");
+    auto* file = static_cast<CFile*>(png_get_io_ptr(png));
+    if (file->Read(data, length) != length) png_error(png, "truncated PNG");
 }
 
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -77,8 +73,7 @@ bool CPng::Load(ISurface& surface, CFile& file) {
     if (!r.png) return true;
     r.info = png_create_info_struct(r.png);
     if (!r.info) return true;
-    CReadContext ctx{&file};
-    png_set_read_fn(r.png, &ctx, ReadData);
+    png_set_read_fn(r.png, &file, ReadData);
     png_set_user_limits(r.png, kMaxSurfaceSide, kMaxSurfaceSide);
 
     PIXEL_BITS bits = PIXEL_BITS_32;
@@ -179,7 +174,7 @@ bool CPng::Save(ISurface& surface, std::vector<uint8_t>& out, int level) {
 bool CaptureToPng(IGraphicRenderer& renderer, std::vector<uint8_t>& out, int level) {
     CSurface shot;
     renderer.Capture(shot);
-    return shot.GetLine(0) == nullptr || CPng::Save(shot, out, level);
+    return CPng::Save(shot, out, level);
 }
 
 }  // namespace velmora
