@@ -49,7 +49,7 @@ void CMatrix2D::Rotate(float radians) {
 }
 
 void CMatrix2D::Invert() {
-    const float det = m_a * m_d - m_b * m_c;
+    const float det = Determinant();
     if (det == 0.0f) return;
     const float i = 1.0f / det;
     const float a = m_a, b = m_b, c = m_c, d = m_d, tx = m_tx, ty = m_ty;
