@@ -134,12 +134,8 @@ TEST(PngLoader, SaveRoundTripsEveryFormat) {
         ASSERT_FALSE(CPng::Save(s, out, 9));
         ASSERT_GT(out.size(), 3u);
         EXPECT_EQ(out[0], 0xEE);
-        test::CMemoryFileFactory files;
-        files.files["x.png"].assign(out.begin() + 3, out.end());
-        CGraphicLoaders loaders(files);
-        loaders.AddLoader(std::make_shared<CPng>());
         CSurface back;
-        ASSERT_FALSE(loaders.LoadFile(back, "x.png"));
+        ASSERT_FALSE(test::LoadImageBytes(std::vector<uint8_t>(out.begin() + 3, out.end()), "x.png", back));
         EXPECT_EQ(back.GetPixelBits(), bits);
         for (int y = 0; y < 4; ++y)
             EXPECT_EQ(std::memcmp(back.GetLine(y), s.GetLine(y), size_t(s.GetPitch())), 0);
@@ -226,12 +222,8 @@ TEST(PsdLoader, MergedImage) {
 TEST(PsdLoader, AllZeroAlphaIsOpaque) {
     auto data = ReadFixture("psd_rgba_raw.psd");
     std::fill(data.end() - 15, data.end(), 0);  // the alpha plane is last
-    test::CMemoryFileFactory files;
-    files.files["a.psd"] = data;
-    CGraphicLoaders loaders(files);
-    loaders.AddLoader(std::make_shared<CPsdLoader>());
     CSurface s;
-    ASSERT_FALSE(loaders.LoadFile(s, "a.psd"));
+    ASSERT_FALSE(test::LoadImageBytes(data, "a.psd", s));
     for (int x = 0; x < 5; ++x) EXPECT_EQ(Byte(s, x, 0, 3), 255);
 }
 
@@ -282,14 +274,8 @@ void PutBE32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
 }
 
 bool LoadBytes(const std::vector<uint8_t>& bytes, const char* name) {
-    test::CMemoryFileFactory files;
-    files.files[name] = bytes;
-    CGraphicLoaders loaders(files);
-    loaders.AddLoader(std::make_shared<CPng>());
-    loaders.AddLoader(std::make_shared<CJpg>());
-    loaders.AddLoader(std::make_shared<CPsdLoader>());
     CSurface s;
-    return loaders.LoadFile(s, name);
+    return test::LoadImageBytes(bytes, name, s);
 }
 
 TEST(DamagedImages, EveryTruncationFails) {

@@ -109,12 +109,8 @@ TEST(SoftRenderer, ScreenshotOfAHeadlessFrame) {
     r.GetScreen()->Fill(0x00336699);  // the screen's alpha byte does not matter
     std::vector<uint8_t> png;
     ASSERT_FALSE(CaptureToPng(r, png));
-    test::CMemoryFileFactory files;
-    files.files["shot.png"] = png;
-    CGraphicLoaders loaders(files);
-    loaders.AddLoader(std::make_shared<CPng>());
     CSurface back;
-    ASSERT_FALSE(loaders.LoadFile(back, "shot.png"));
+    ASSERT_FALSE(test::LoadImageBytes(png, "shot.png", back));
     EXPECT_EQ(back.GetPixelBits(), PIXEL_BITS_24);
     EXPECT_EQ(back.GetWidth(), 6);
     EXPECT_EQ(uint32_t(back.GetPixel(CPoint(5, 3))), 0xFF336699u);

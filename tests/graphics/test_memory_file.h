@@ -10,6 +10,9 @@
 
 #include "file/file.h"
 #include "file/file_factory.h"
+#include "graphics/jpg_loader.h"
+#include "graphics/png_loader.h"
+#include "graphics/psd_loader.h"
 
 namespace velmora::test {
 
@@ -57,7 +60,6 @@ private:
 class CMemoryFileFactory : public IFileFactory {
 public:
     FileMap files;
-    int opened = 0;
     std::shared_ptr<CFile> Create() override { return std::make_shared<CMemoryFile>(files); }
 };
 
@@ -66,6 +68,18 @@ inline std::vector<uint8_t> ReadFixture(const std::string& name) {
     CFileFactory factory;
     ReadWholeFile(factory, "data/" + name, data);
     return data;
+}
+
+// Loads bytes kept in memory under name through the engine's loaders (PNG,
+// JPEG, PSD in that order). True on failure.
+inline bool LoadImageBytes(const std::vector<uint8_t>& bytes, const std::string& name, ISurface& surface) {
+    CMemoryFileFactory files;
+    files.files[name] = bytes;
+    CGraphicLoaders loaders(files);
+    loaders.AddLoader(std::make_shared<CPng>());
+    loaders.AddLoader(std::make_shared<CJpg>());
+    loaders.AddLoader(std::make_shared<CPsdLoader>());
+    return loaders.LoadFile(surface, name);
 }
 
 }  // namespace velmora::test
