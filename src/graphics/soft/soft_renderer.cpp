@@ -4,6 +4,27 @@
 
 namespace velmora {
 
+namespace {
+
+// Copies src (PIXEL_BITS_32 or _24) into dst as PIXEL_BITS_24.
+void CopyToOpaqueSurface(ISurface& src, ISurface& dst) {
+    const int w = src.GetWidth(), h = src.GetHeight();
+    if (dst.Init(w, h, PIXEL_BITS_24, 0)) return;
+    if (src.GetBytesPerPixel() != 4) return;
+    src.Lock();
+    dst.Lock();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = src.GetLine(y);
+        uint8_t* d = dst.GetLine(y);
+        if (s && d) std::memcpy(d, s, size_t(w) * 4);
+    }
+    dst.Update();
+    dst.Unlock();
+    src.Unlock();
+}
+
+}  // namespace
+
 bool CSoftRenderer::Init(IRenderWindow* window) {
     if (!window) return true;
     if (m_screen->Init(window->GetClientWidth(), window->GetClientHeight(), PIXEL_BITS_32, SURFACE_RENDER_TARGET))
@@ -33,22 +54,6 @@ void CSoftRenderer::Capture(ISurface& surface) { CopyToOpaqueSurface(*m_screen, 
 
 void CNullRenderer::ClearScreen() {
     if (m_target) m_target->Clear();
-}
-
-void CopyToOpaqueSurface(ISurface& src, ISurface& dst) {
-    const int w = src.GetWidth(), h = src.GetHeight();
-    if (dst.Init(w, h, PIXEL_BITS_24, 0)) return;
-    if (src.GetBytesPerPixel() != 4) return;
-    src.Lock();
-    dst.Lock();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* s = src.GetLine(y);
-        uint8_t* d = dst.GetLine(y);
-        if (s && d) std::memcpy(d, s, size_t(w) * 4);
-    }
-    dst.Update();
-    dst.Unlock();
-    src.Unlock();
 }
 
 }  // namespace velmora

@@ -53,7 +53,4 @@ private:
     std::shared_ptr<ISurface> m_target;
 };
 
-// Copies src (PIXEL_BITS_32 or _24) into dst as PIXEL_BITS_24.
-void CopyToOpaqueSurface(ISurface& src, ISurface& dst);
-
 }  // namespace velmora
