@@ -99,15 +99,15 @@ bool DecodeRleRow(const uint8_t* src, size_t count, uint8_t* dst, int width) {
 }
 
 // Reads one channel plane of width x height (the surface's size) into byte
-// `slot` of surface pixels (slot -1: read and drop).
-bool ReadPlaneRaw(CReader& in, ISurface* surface, int slot, int width, int height) {
-    const uint8_t* p;
-    if (in.Bytes(p, uint64_t(width) * uint64_t(height))) return true;
-    if (surface && slot >= 0) CopyPlaneToChannel(p, *surface, slot);
-    return false;
-}
-
-bool ReadPlaneRle(CReader& in, const uint8_t* counts, ISurface* surface, int slot, int width, int height) {
+// `slot` of surface pixels (slot -1: read and drop): run-length rows with
+// their byte counts in counts, or raw when counts is null.
+bool ReadPlane(CReader& in, const uint8_t* counts, ISurface* surface, int slot, int width, int height) {
+    if (!counts) {
+        const uint8_t* p;
+        if (in.Bytes(p, uint64_t(width) * uint64_t(height))) return true;
+        if (surface && slot >= 0) CopyPlaneToChannel(p, *surface, slot);
+        return false;
+    }
     for (int y = 0; y < height; ++y) {
         const size_t count = (size_t(counts[y * 2]) << 8) | counts[y * 2 + 1];
         // Every 128 pixels take at least two bytes: a shorter row cannot
@@ -180,16 +180,12 @@ bool CPsdLoader::Load(ISurface& surface, CFile& file) {
     const int w = header.width, h = header.height, channels = header.channels;
     // With surface null the planes are only checked against the data.
     auto readPlanes = [&](CReader& r, ISurface* target) {
-        if (compression == 0) {
-            for (int c = 0; c < channels; ++c)
-                if (ReadPlaneRaw(r, target, ChannelByte(c == 3 ? -1 : c), w, h)) return true;
-            return false;
+        const uint8_t* counts = nullptr;
+        if (compression == 1 && r.Bytes(counts, uint64_t(channels) * uint64_t(h) * 2)) return true;
+        for (int c = 0; c < channels; ++c) {
+            const uint8_t* rows = counts ? counts + size_t(c) * size_t(h) * 2 : nullptr;
+            if (ReadPlane(r, rows, target, ChannelByte(c == 3 ? -1 : c), w, h)) return true;
         }
-        const uint8_t* counts;
-        if (r.Bytes(counts, uint64_t(channels) * uint64_t(h) * 2)) return true;
-        for (int c = 0; c < channels; ++c)
-            if (ReadPlaneRle(r, counts + size_t(c) * size_t(h) * 2, target, ChannelByte(c == 3 ? -1 : c), w, h))
-                return true;
         return false;
     };
     // A header that lies about the size fails before the pixels are made.
@@ -277,16 +273,10 @@ bool CPsdLoader::LoadLayers(LayerRecords& records, int& width, int& height, CFil
     auto readChannels = [](CReader& r, const CRecord& rec, ISurface* surface) {
         for (int id : rec.channelIds) {
             uint32_t compression;
+            const uint8_t* counts = nullptr;
             if (r.U16(compression) || compression > 1) return true;
-            const int slot = ChannelByte(id);
-            if (compression == 0) {
-                if (ReadPlaneRaw(r, surface, slot, rec.width, rec.height)) return true;
-            } else {
-                const uint8_t* counts;
-                if (r.Bytes(counts, uint64_t(rec.height) * 2) ||
-                    ReadPlaneRle(r, counts, surface, slot, rec.width, rec.height))
-                    return true;
-            }
+            if (compression == 1 && r.Bytes(counts, uint64_t(rec.height) * 2)) return true;
+            if (ReadPlane(r, counts, surface, ChannelByte(id), rec.width, rec.height)) return true;
         }
         return false;
     };
