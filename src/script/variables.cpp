@@ -17,17 +17,15 @@ std::string CVariables::GetString(std::string_view name) {
     return v ? v->ToString() : std::string();
 }
 
-void CVariables::SetInt(std::string_view name, int32_t number) {
+CVariant& CVariables::Slot(std::string_view name) {
     auto it = values_.find(name);
     if (it == values_.end()) it = values_.emplace(std::string(name), CVariant()).first;
-    it->second.SetInt(number);
+    return it->second;
 }
 
-void CVariables::SetString(std::string_view name, std::string_view text) {
-    auto it = values_.find(name);
-    if (it == values_.end()) it = values_.emplace(std::string(name), CVariant()).first;
-    it->second.SetString(std::string(text));
-}
+void CVariables::SetInt(std::string_view name, int32_t number) { Slot(name).SetInt(number); }
+
+void CVariables::SetString(std::string_view name, std::string_view text) { Slot(name).SetString(std::string(text)); }
 
 void CVariables::Delete(std::string_view name) {
     if (name.empty()) {

@@ -24,7 +24,7 @@ public:
 
     // nullptr when absent.
     virtual CVariant* Find(std::string_view name);
-    // 0 / "" when absent.
+    // 0 / "" when absent (looked up through Find).
     virtual int32_t GetInt(std::string_view name);
     virtual std::string GetString(std::string_view name);
     // Create the variable when absent.
@@ -39,6 +39,10 @@ public:
 
 protected:
     Map values_;
+
+private:
+    // This store's entry for name, created when absent.
+    CVariant& Slot(std::string_view name);
 };
 
 }  // namespace velmora

@@ -26,18 +26,8 @@ CVariant* CVelmoraVariables::Find(std::string_view name) {
     return CVariables::Find(name);
 }
 
-int32_t CVelmoraVariables::GetInt(std::string_view name) {
-    const CVariant* v = Find(name);
-    return v ? v->ToInt() : 0;
-}
-
-std::string CVelmoraVariables::GetString(std::string_view name) {
-    const CVariant* v = Find(name);
-    return v ? v->ToString() : std::string();
-}
-
 void CVelmoraVariables::SetInt(std::string_view name, int32_t number) {
-    if (Find(name) && GetInt(name) == number) return;
+    if (const CVariant* v = Find(name); v && v->ToInt() == number) return;
     if (IsGlobalName(name)) global_changed_ = true;
     CVariables::SetInt(name, number);
 }

@@ -20,9 +20,8 @@ public:
     explicit CVelmoraVariables(int encoding) { SetEncoding(encoding); }
 
     // The top local scope wins when it has the name; otherwise this store.
+    // GetInt and GetString read through this too.
     CVariant* Find(std::string_view name) override;
-    int32_t GetInt(std::string_view name) override;
-    std::string GetString(std::string_view name) override;
     // Always store here (never in a scope); an unchanged value does nothing;
     // a change to a "g." name sets the global-data-changed flag.
     void SetInt(std::string_view name, int32_t number) override;
