@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "script/char_scan.h"
+
 namespace velmora {
 
 namespace {
@@ -34,12 +36,6 @@ constexpr int kPasses[] = {
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The operator at p (0 if none) and its length. A second character of "=",
 // "&" or "|" only pairs into the listed two-character forms; otherwise it
@@ -130,12 +126,9 @@ public:
 private:
     bool IsQuote(char c) const { return variables_.Quotes().count(c) != 0; }
 
-    // Bytes of the whole character at p_ (a lead byte takes its further bytes).
-    size_t CharLength() const {
-        int extra = 0;
-        IsLeadByte(static_cast<uint8_t>(*p_), variables_.Encoding(), extra);
-        const size_t left = static_cast<size_t>(end_ - p_);
-        return std::min(static_cast<size_t>(extra) + 1, left);
+    // Bytes of the whole character at p_.
+    size_t CharAtCursor() const {
+        return CharLength(std::string_view(p_, static_cast<size_t>(end_ - p_)), variables_.Encoding());
     }
 
     // Scans up to a ")" (consumed) or the end, then reduces.
@@ -202,7 +195,7 @@ private:
         const int64_t limit = 0x7FFFFFFF;
         if (*p_ == '0' && p_ + 1 < end_ && (p_[1] == 'x' || p_[1] == 'X')) {
             p_ += 2;
-            for (int d; p_ < end_ && (d = HexValue(*p_)) >= 0; ++p_) value = std::min(limit, value * 16 + d);
+            for (int d; p_ < end_ && (d = DigitValue(*p_)) < 16; ++p_) value = std::min(limit, value * 16 + d);
         } else {
             for (; p_ < end_ && IsDigit(*p_); ++p_) value = std::min(limit, value * 10 + (*p_ - '0'));
         }
@@ -223,7 +216,7 @@ private:
                 ++p_;
                 if (p_ >= end_) break;
             }
-            const size_t n = CharLength();
+            const size_t n = CharAtCursor();
             text.append(p_, n);
             p_ += n;
         }
@@ -246,7 +239,7 @@ private:
                 name += inner->ToString();
                 continue;
             }
-            const size_t n = CharLength();
+            const size_t n = CharAtCursor();
             name.append(p_, n);
             p_ += n;
         }

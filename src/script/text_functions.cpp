@@ -2,24 +2,11 @@
 
 #include <cstdio>
 
-#include "base/encoding.h"
+#include "script/char_scan.h"
 
 namespace velmora {
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-size_t CharLength(std::string_view text, size_t i, int encoding) {
-    int extra = 0;
-    IsLeadByte(static_cast<uint8_t>(text[i]), encoding, extra);
-    return std::min(static_cast<size_t>(extra) + 1, text.size() - i);
-}
 
 void AppendUtf8(std::string& out, uint32_t code) {
     if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;  // a lone surrogate has no UTF-8 form
@@ -73,7 +60,7 @@ std::vector<std::string> Explode(std::string_view text, std::string_view delimit
             ++i;
             if (i >= text.size()) break;
             if (text[i] == '\n') continue;  // the newline itself stays significant
-            const size_t n = CharLength(text, i, encoding);
+            const size_t n = CharLength(text.substr(i), encoding);
             pieces.back().append(text.substr(i, n));
             i += n;
             continue;
@@ -83,7 +70,7 @@ std::vector<std::string> Explode(std::string_view text, std::string_view delimit
             i += delimiter.size();
             continue;
         }
-        const size_t n = CharLength(text, i, encoding);
+        const size_t n = CharLength(text.substr(i), encoding);
         pieces.back().append(text.substr(i, n));
         i += n;
     }
@@ -124,8 +111,8 @@ std::string UrlDecode(std::string_view text) {
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && DigitValue(text[i + 1]) < 16 && DigitValue(text[i + 2]) < 16) {
+            out += static_cast<char>(DigitValue(text[i + 1]) * 16 + DigitValue(text[i + 2]));
             i += 2;
         } else {
             out += c;
@@ -173,7 +160,7 @@ std::string CharacterReferenceToUtf8(std::string_view text) {
             }
             uint32_t value = 0;
             const size_t digits_start = j;
-            for (int d; j < text.size() && (d = HexValue(text[j])) >= 0 && d < base; ++j)
+            for (int d; j < text.size() && (d = DigitValue(text[j])) < base; ++j)
                 value = (value * base + d) & 0xFFFFFF;  // only the low 16 bits count
             if (j > digits_start) {
                 AppendUtf8(out, value & 0xFFFF);

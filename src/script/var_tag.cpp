@@ -13,6 +13,7 @@
 #include "file/file_factory.h"
 #include "platform/charset.h"
 #include "platform/file_system.h"
+#include "script/char_scan.h"
 #include "script/hash.h"
 #include "script/script_block.h"
 #include "script/text_functions.h"
@@ -50,9 +51,7 @@ std::string Convert(std::string_view text, const char* from, const char* to) {
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
-        int extra = 0;
-        IsLeadByte(static_cast<uint8_t>(text[i]), encoding, extra);
-        const size_t n = std::min(static_cast<size_t>(extra) + 1, text.size() - i);
+        const size_t n = CharLength(text.substr(i), encoding);
         auto piece = platform::ConvertCharset(text.substr(i, n), from, to);
         out += piece ? *piece : std::string("?");
         i += n;

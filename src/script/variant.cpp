@@ -2,19 +2,14 @@
 
 #include <cstdio>
 
+#include "script/char_scan.h"
+
 namespace velmora {
 
 namespace {
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
 }
 
 bool IsHexDigit(char c) { return DigitValue(c) < 16; }
