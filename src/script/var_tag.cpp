@@ -72,9 +72,6 @@ CDateTime LocalTime(std::time_t t) {
     return result;
 }
 
-// A parameter that counts as set: present and not "0".
-bool Flag(const CScriptBlock& block, const char* key) { return block.Has(key) && block.Get(key) != "0"; }
-
 class CVarCall {
 public:
     CVarCall(IVarTagHost& host, CScriptBlock& block)
@@ -95,7 +92,7 @@ private:
     void VarExist() {
         const std::string& target = Param("target");
         bool exists;
-        if (Flag(block_, "local")) {
+        if (block_.GetBool("local", false)) {
             CVelmoraVariables* scope = vars_.TopLocalScope();
             exists = scope && scope->Find(target) != nullptr;
         } else {
@@ -141,7 +138,7 @@ private:
             if (i) text += delimiter;
             text += vars_.GetString(source + "." + std::to_string(i));
             if (text.size() > kMaxImplodeBytes) {
-                Log(1, "%s(%d): [var system=\"implode\"] result too long", host_.ScriptName().c_str(), block_.line);
+                Message("[var system=\"implode\"] result too long");
                 return;
             }
         }
@@ -197,7 +194,7 @@ private:
     }
     void UnixTime() { vars_.SetInt(name_, static_cast<int32_t>(std::time(nullptr))); }
     void Os() { vars_.SetString(name_, "windows"); }
-    void FileExist() { vars_.SetInt(name_, host_.GameFileExists(Param("file"), Flag(block_, "save")) ? 1 : 0); }
+    void FileExist() { vars_.SetInt(name_, host_.GameFileExists(Param("file"), block_.GetBool("save", false)) ? 1 : 0); }
     void FileUpdateTime() {
         const std::string format = block_.Has("format") ? Param("format") : "yyyy/MM/dd hh:mm:ss";
         std::string path = Param("file");
@@ -225,8 +222,8 @@ private:
         uint32_t crc = 0;
         for (size_t n; (n = file.Read(piece.data(), piece.size())) > 0;)
             crc = Crc32(crc, std::span<const uint8_t>(piece.data(), n));
-        const bool zerox = Param("zerox") != "0";
-        const bool caps = Param("caps") != "0";
+        const bool zerox = block_.GetBool("zerox", true);
+        const bool caps = block_.GetBool("caps", true);
         char text[16];
         std::snprintf(text, sizeof text, zerox ? (caps ? "0x%X" : "0x%x") : (caps ? "%X" : "%x"), crc);
         vars_.SetString(name_, text);
