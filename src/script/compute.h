@@ -23,9 +23,7 @@ public:
     // Characters that delimit string literals (none until added; the engine
     // adds the single quote).
     void AddQuote(char quote) { quotes_.insert(quote); }
-    void ClearQuotes() { quotes_.clear(); }
     const std::set<char>& Quotes() const { return quotes_; }
-    void SetQuotes(std::set<char> quotes) { quotes_ = std::move(quotes); }
 
     void SetEncoding(int encoding) { encoding_ = encoding; }
     int Encoding() const { return encoding_; }

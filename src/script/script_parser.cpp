@@ -10,7 +10,7 @@ namespace velmora {
 
 CScriptParser::CScriptParser() {
     source_.assign(1, '\0');
-    start_ = cursor_ = end_ = source_.data();
+    cursor_ = end_ = source_.data();
     SetEscapeChar('\\');
 }
 
@@ -19,8 +19,8 @@ void CScriptParser::SetSource(std::string_view text, int encoding) {
     // and *end_ is always a readable zero.
     const size_t length = std::min(text.size(), static_cast<size_t>(std::find(text.begin(), text.end(), '\0') - text.begin()));
     source_.assign(text.data(), length);
-    start_ = cursor_ = source_.data();
-    end_ = start_ + length;
+    cursor_ = source_.data();
+    end_ = cursor_ + length;
     line_ = 1;
     line_head_ = 1;
     encoding_ = encoding;
@@ -350,7 +350,6 @@ void CScriptParser::InsertText(const std::string& text) {
     if (inserting_) return;
     // Own copy: a directive in the text may replace the string it came from.
     const std::string inserted = text;
-    const char* saved_start = start_;
     const char* saved_cursor = cursor_;
     const char* saved_end = end_;
     const char* saved_text_start = text_start_;
@@ -358,13 +357,12 @@ void CScriptParser::InsertText(const std::string& text) {
     // Inserted text is not part of the file: its newlines count no lines.
     const int saved_line = line_;
     const size_t length = std::min(inserted.size(), std::strlen(inserted.c_str()));
-    start_ = cursor_ = inserted.c_str();
-    end_ = start_ + length;
+    cursor_ = inserted.c_str();
+    end_ = cursor_ + length;
     line_head_ = 1;
     inserting_ = true;
     Parse();
     inserting_ = false;
-    start_ = saved_start;
     cursor_ = saved_cursor;
     end_ = saved_end;
     text_start_ = saved_text_start;

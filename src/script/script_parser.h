@@ -27,7 +27,6 @@ public:
     virtual void SetSource(std::string_view text, int encoding);
     virtual void Parse();
 
-    int Line() const { return line_; }
     int Encoding() const { return encoding_; }
 
 protected:
@@ -61,12 +60,9 @@ protected:
     // Parses text as if it stood at the cursor; never nested.
     void InsertText(const std::string& text);
 
-    char Current() const { return *cursor_; }
     bool AtEnd() const { return cursor_ >= end_; }
     const char* Cursor() const { return cursor_; }
     const char* SourceEnd() const { return end_; }
-    bool AtLineHead() const { return line_head_ != 0; }
-    bool IsInserting() const { return inserting_; }
 
     // Configuration.
     void SetSingleCharTags(std::string_view chars);
@@ -98,7 +94,6 @@ private:
                          const std::vector<std::string>& args);
 
     std::string source_;
-    const char* start_ = nullptr;
     const char* cursor_ = nullptr;
     const char* end_ = nullptr;
     int line_head_ = 1;

@@ -14,6 +14,19 @@ bool IsSpace(char c) {
 
 bool IsHexDigit(char c) { return DigitValue(c) < 16; }
 
+bool IsNumericString(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        for (size_t i = 2; i < text.size(); ++i)
+            if (!IsHexDigit(text[i])) return false;
+        return true;
+    }
+    size_t i = text[0] == '-' ? 1 : 0;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
 }  // namespace
 
 int32_t StringToInt(std::string_view text) {
@@ -46,19 +59,6 @@ int32_t StringToInt(std::string_view text) {
     if (overflow) return static_cast<int32_t>(0xFFFFFFFFu);
     if (negative) result = 0u - result;
     return static_cast<int32_t>(result);
-}
-
-bool IsNumericString(std::string_view text) {
-    if (text.empty()) return false;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        for (size_t i = 2; i < text.size(); ++i)
-            if (!IsHexDigit(text[i])) return false;
-        return true;
-    }
-    size_t i = text[0] == '-' ? 1 : 0;
-    for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
 }
 
 const std::string& CVariant::ToString() const {

@@ -33,7 +33,5 @@ private:
 
 // The string-to-integer conversion of CVariant::ToInt.
 int32_t StringToInt(std::string_view text);
-// The numeric test of CVariant::IsNumeric for a string.
-bool IsNumericString(std::string_view text);
 
 }  // namespace velmora

@@ -40,8 +40,6 @@ public:
     static std::shared_ptr<const CIni> LoadTagSettings();
 
     std::vector<CScriptBlock>& Blocks() { return blocks_; }
-    std::map<std::string, int>& Labels() { return labels_; }
-    std::vector<std::string>& Errors() { return errors_; }
     // Moves the result out.
     CParsedScript TakeResult();
 
