@@ -8,6 +8,13 @@
 
 namespace velmora {
 
+namespace {
+
+// Parsing stops at the first zero byte, as for a zero-terminated buffer.
+std::string_view BeforeZero(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+}  // namespace
+
 CScriptParser::CScriptParser() {
     source_.assign(1, '\0');
     cursor_ = end_ = source_.data();
@@ -15,12 +22,10 @@ CScriptParser::CScriptParser() {
 }
 
 void CScriptParser::SetSource(std::string_view text, int encoding) {
-    // Parsing stops at the first zero byte, as for a zero-terminated buffer,
-    // and *end_ is always a readable zero.
-    const size_t length = std::min(text.size(), static_cast<size_t>(std::find(text.begin(), text.end(), '\0') - text.begin()));
-    source_.assign(text.data(), length);
+    // *end_ is always a readable zero.
+    source_ = BeforeZero(text);
     cursor_ = source_.data();
-    end_ = cursor_ + length;
+    end_ = cursor_ + source_.size();
     line_ = 1;
     line_head_ = 1;
     encoding_ = encoding;
@@ -138,38 +143,27 @@ bool CScriptParser::SkipIgnorable(bool skipSpaces, bool skipNewlines) {
     return skipped;
 }
 
-void CScriptParser::ReadUntil(std::string_view delimiters, std::string& out) {
+void CScriptParser::ReadUntil(std::string_view delimiters, std::string& out) { ReadRun(delimiters, out, false); }
+
+void CScriptParser::ReadToken(std::string_view delimiters, std::string& out) { ReadRun(delimiters, out, true); }
+
+void CScriptParser::ReadRun(std::string_view delimiters, std::string& out, bool stopAtIgnorable) {
     const char* run = cursor_;
     while (cursor_ < end_) {
+        if (stopAtIgnorable) {
+            const char* before = cursor_;
+            if (SkipIgnorable(false, false)) {
+                out.append(run, before);
+                return;
+            }
+            if (cursor_ >= end_) break;
+        }
         const char c = *cursor_;
         if (c == escape_) {
             out.append(run, cursor_);
             Advance();
             run = cursor_;
             AdvanceChar();  // taken literally, never a delimiter
-            continue;
-        }
-        if (delimiters.find(c) != std::string_view::npos) break;
-        AdvanceChar();
-    }
-    out.append(run, cursor_);
-}
-
-void CScriptParser::ReadToken(std::string_view delimiters, std::string& out) {
-    const char* run = cursor_;
-    while (cursor_ < end_) {
-        const char* before = cursor_;
-        if (SkipIgnorable(false, false)) {
-            out.append(run, before);
-            return;
-        }
-        if (cursor_ >= end_) break;
-        const char c = *cursor_;
-        if (c == escape_) {
-            out.append(run, cursor_);
-            Advance();
-            run = cursor_;
-            AdvanceChar();
             continue;
         }
         if (delimiters.find(c) != std::string_view::npos) break;
@@ -356,9 +350,8 @@ void CScriptParser::InsertText(const std::string& text) {
     const int saved_head = line_head_;
     // Inserted text is not part of the file: its newlines count no lines.
     const int saved_line = line_;
-    const size_t length = std::min(inserted.size(), std::strlen(inserted.c_str()));
     cursor_ = inserted.c_str();
-    end_ = cursor_ + length;
+    end_ = cursor_ + BeforeZero(inserted).size();
     line_head_ = 1;
     inserting_ = true;
     Parse();

@@ -86,6 +86,8 @@ private:
     };
     void SetClass(char ch, uint8_t flag, bool on);
     bool Has(char ch, uint8_t flag) const { return (classes_[static_cast<uint8_t>(ch)] & flag) != 0; }
+    // ReadUntil, and ReadToken when stopAtIgnorable.
+    void ReadRun(std::string_view delimiters, std::string& out, bool stopAtIgnorable);
     // Moves the cursor by n bytes (clamped), counting lines like Advance.
     void Skip(size_t n);
     bool StartsWith(std::string_view text) const;

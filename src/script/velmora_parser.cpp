@@ -160,8 +160,7 @@ void CVelmoraParser::OnTag(char openChar, char closeChar, const std::string& nam
         if (if_stack_.empty()) return AddError(kElseifWithoutIf);
         if (if_stack_.back() == -1) return AddError(kElseifAfterElse);
         pending_jumps_.back().push_back(count);
-        CScriptBlock jump(kGotoTag, 0);
-        blocks_.push_back(std::move(jump));
+        blocks_.emplace_back(kGotoTag, 0);
         SetIndex(if_stack_.back(), count + 1);
         if_stack_.back() = count + 1;
         AddBlock(name, std::move(params));
