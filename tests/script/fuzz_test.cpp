@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 
 #include "base/encoding.h"
@@ -47,18 +48,20 @@ std::string Mutate(std::string text, std::mt19937& random) {
     return text;
 }
 
+// Even rounds mutate a seed; odd ones are random bytes, shorter than maxLength.
+std::string Input(int round, std::span<const char* const> seeds, size_t maxLength, std::mt19937& random) {
+    if (round % 2 == 0) return Mutate(seeds[random() % seeds.size()], random);
+    std::string text(random() % maxLength, '\0');
+    for (auto& c : text) c = RandomByte(random);
+    return text;
+}
+
 TEST(Fuzz, ParserSurvivesAnyBytes) {
     std::mt19937 random(20240601);
     auto ini = std::make_shared<CIni>();
     ini->Parse(std::string_view("[bg]\n0=file\n1=time\n"));
     for (int i = 0; i < 3000; ++i) {
-        std::string source;
-        if (i % 2 == 0) {
-            source = Mutate(kSeeds[random() % std::size(kSeeds)], random);
-        } else {
-            source.resize(random() % 256);
-            for (auto& c : source) c = RandomByte(random);
-        }
+        const std::string source = Input(i, kSeeds, 256, random);
         const int encoding = static_cast<int>(random() % 3);
         CParsedScript result = ParseScript(source, encoding, i % 3 ? ini : nullptr);
         for (const auto& block : result.blocks) {
@@ -76,13 +79,7 @@ TEST(Fuzz, EvaluateSurvivesAnyBytes) {
     CVelmoraVariables vars;
     vars.AddQuote('\'');
     for (int i = 0; i < 5000; ++i) {
-        std::string expression;
-        if (i % 2 == 0) {
-            expression = Mutate(kExpressions[random() % std::size(kExpressions)], random);
-        } else {
-            expression.resize(random() % 64);
-            for (auto& c : expression) c = RandomByte(random);
-        }
+        const std::string expression = Input(i, kExpressions, 64, random);
         vars.SetEncoding(static_cast<int>(random() % 3));
         vars.Evaluate(expression);
         ExpandDollar(vars, "$$" + expression);
