@@ -1,6 +1,5 @@
 #include "graphics/gl/gl_api.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace velmora {

@@ -12,11 +12,9 @@ namespace velmora {
     X(PFNGLGETSTRINGPROC, GetString)                                      \
     X(PFNGLGETSTRINGIPROC, GetStringi)                                    \
     X(PFNGLGETINTEGERVPROC, GetIntegerv)                                  \
-    X(PFNGLGETERRORPROC, GetError)                                        \
     X(PFNGLVIEWPORTPROC, Viewport)                                        \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                    \
     X(PFNGLCLEARPROC, Clear)                                              \
-    X(PFNGLENABLEPROC, Enable)                                            \
     X(PFNGLDISABLEPROC, Disable)                                          \
     X(PFNGLFINISHPROC, Finish)                                            \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                  \
@@ -28,7 +26,6 @@ namespace velmora {
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                    \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                              \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                              \
-    X(PFNGLTEXPARAMETERIVPROC, TexParameteriv)                            \
     X(PFNGLCOPYTEXSUBIMAGE2DPROC, CopyTexSubImage2D)                      \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                          \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                    \
