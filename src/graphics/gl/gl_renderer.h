@@ -27,7 +27,7 @@ struct SGlLayerDraw {
     int colorKey = 0;
 };
 
-class CGlRenderer : public IGraphicRenderer, public std::enable_shared_from_this<CGlRenderer> {
+class CGlRenderer : public IGraphicRenderer {
 public:
     struct SOptions {
         // Without a native window, draw into a hidden one of the client size
