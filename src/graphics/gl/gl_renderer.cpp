@@ -419,7 +419,7 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     m_gl.Uniform4i(m_u.window, window[0], window[1], window[2], window[3]);
     m_gl.Uniform1i(m_u.bilinear, m.HasLinearPart() ? 1 : 0);
     m_gl.Uniform1i(m_u.sourceKind, bits == PIXEL_BITS_24 ? 1 : 2);
-    m_gl.Uniform1i(m_u.maskKind, !mask ? 0 : mask->GetPixelBits() == PIXEL_BITS_8 ? 1 : 2);
+    m_gl.Uniform1i(m_u.maskKind, mask ? 1 : 0);
     m_gl.Uniform1i(m_u.mode, draw.mode);
     m_gl.Uniform1i(m_u.opacity, opacity);
     m_gl.Uniform1i(m_u.key, draw.colorKey & 0xFFFFFF);

@@ -27,7 +27,7 @@ uniform ivec4 uStep;     // 16.16 source step per column (x, y), per row (z, w)
 uniform ivec4 uWindow;   // source pixels that may be read: left, top, right, bottom
 uniform int uBilinear;
 uniform int uSourceKind; // 1 opaque colour, 2 colour with alpha
-uniform int uMaskKind;   // 0 none, 1 grey mask, 2 mask in the alpha byte
+uniform int uMaskKind;   // 0 none, 1 grey mask
 uniform int uMode;
 uniform int uOpacity;
 uniform int uKey;
@@ -44,10 +44,7 @@ ivec4 Source(ivec2 p) {
     return s;
 }
 
-int MaskAt(ivec2 p) {
-    ivec4 m = Fetch(uMask, p);
-    return uMaskKind == 2 ? m.a : m.r;
-}
+int MaskAt(ivec2 p) { return Fetch(uMask, p).r; }
 
 void main() {
     ivec2 pixel = ivec2(gl_FragCoord.xy);
