@@ -13,14 +13,13 @@ void CGlLayer::OnRender(const CMatrix2D& world, float alpha, int changes) {
     const std::shared_ptr<ISurface>& surface = GetSurface();
     if (!surface || !m_glRenderer) return;
     const std::shared_ptr<ISurface>& mask = GetMask();
-    m_draw.surface = surface.get();
-    m_draw.mask = mask.get();
-    m_draw.world = world;
-    m_draw.alpha = alpha;
-    m_draw.clip = GetClip();
-    m_draw.mode = GetLayerMode();
-    m_draw.colorKey = GetColorKey();
-    m_glRenderer->DrawLayer(m_draw);
+    m_glRenderer->DrawLayer({.surface = surface.get(),
+                             .mask = mask.get(),
+                             .world = world,
+                             .alpha = alpha,
+                             .clip = GetClip(),
+                             .mode = GetLayerMode(),
+                             .colorKey = GetColorKey()});
 }
 
 }  // namespace velmora

@@ -21,8 +21,6 @@ public:
 
 private:
     std::shared_ptr<CGlRenderer> m_glRenderer;
-    // Kept between frames so a draw allocates nothing.
-    SGlLayerDraw m_draw;
 };
 
 class CGlLayerFactory : public ILayerFactory {
