@@ -49,8 +49,8 @@ void CGlSurface::Fill(uint32_t value) {
         // Like a device clear: the surface becomes the target and stays so.
         m_renderer->SetRenderTarget(shared_from_this());
         if (unsigned framebuffer = Framebuffer()) {
+            // Clearing leaves this framebuffer bound, as the target wants it.
             m_renderer->ClearFramebuffer(framebuffer, GetWidth(), GetHeight(), GetPixelBits(), value);
-            m_renderer->SetRenderTarget(shared_from_this());
             m_gpuNewer = true;
             return;
         }
