@@ -1,7 +1,5 @@
 #include "graphics/stage/stage.h"
 
-#include <cstdlib>
-
 #include "graphics/gl/gl_layer.h"
 #include "graphics/gl/gl_surface.h"
 #include "graphics/jpg_loader.h"
@@ -14,25 +12,6 @@
 #include "platform/dynamic_variables.h"
 
 namespace velmora {
-
-namespace {
-
-// Settings may have been stored as text, number or flag.
-int ConfigInt(const std::string& key) {
-    const CDynamicVariables& config = CDynamicVariables::Instance();
-    if (int v = config.GetInt(key)) return v;
-    if (config.GetBool(key)) return 1;
-    return std::atoi(config.GetString(key).c_str());
-}
-
-bool ConfigFlag(const std::string& key) {
-    const CDynamicVariables& config = CDynamicVariables::Instance();
-    const std::string text = config.GetString(key);
-    return config.GetBool(key) || config.GetInt(key) != 0 || (!text.empty() && std::atoi(text.c_str()) != 0) ||
-           text == "true";
-}
-
-}  // namespace
 
 void CStageInput::SetScale(float scale) { m_input.SetScale(scale); }
 void CStageInput::SetOffset(float x, float y) { m_input.SetOffset(x, y); }
@@ -49,9 +28,10 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
     }
     BuildRenderer();
 
-    m_gameWidth = ConfigInt("ini.Width");
-    m_gameHeight = ConfigInt("ini.Height");
-    m_sideCut = ConfigFlag("ini.SideCut");
+    const CDynamicVariables& config = CDynamicVariables::Instance();
+    m_gameWidth = config.GetInt("ini.Width");
+    m_gameHeight = config.GetInt("ini.Height");
+    m_sideCut = config.GetBool("ini.SideCut");
     if (m_gameWidth == 0) m_gameWidth = m_renderer->GetWidth();
     if (m_gameHeight == 0) m_gameHeight = m_renderer->GetHeight();
 
@@ -66,8 +46,8 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
     m_loaders->AddLoader(std::make_shared<CPng>());
     m_loaders->AddLoader(std::make_shared<CJpg>());
     m_loaders->AddLoader(std::make_shared<CPsdLoader>());
-    m_surfaceManager =
-        std::make_shared<CSurfaceManager>(*m_surfaceFactory, *m_loaders, int64_t(ConfigInt("ini.SurfaceCacheSize")));
+    m_surfaceManager = std::make_shared<CSurfaceManager>(*m_surfaceFactory, *m_loaders,
+                                                         int64_t(config.GetInt("ini.SurfaceCacheSize")));
 
     m_root = std::make_shared<CVelmoraLayer>(m_surfaceManager);
 
@@ -91,7 +71,7 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
     if (m_sideLayerA) m_sideLayerA->SetSurface(m_sideSurface);
     if (m_sideLayerB) m_sideLayerB->SetSurface(m_sideSurface);
 
-    const std::string sidePicture = CDynamicVariables::Instance().GetString("ini.SidePicture");
+    const std::string sidePicture = config.GetString("ini.SidePicture");
     if (!sidePicture.empty()) {
         m_sidePicture = std::make_shared<CSurface>();
         if (m_loaders->LoadFile(*m_sidePicture, sidePicture)) m_sidePicture.reset();
@@ -104,7 +84,7 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
 
 void CStage::BuildRenderer() {
     const CDynamicVariables& config = CDynamicVariables::Instance();
-    m_software = config.GetMap("ApplicationArguments").count("fsr") != 0 || ConfigFlag("ini.ForceSoftwareRender");
+    m_software = config.GetMap("ApplicationArguments").count("fsr") != 0 || config.GetBool("ini.ForceSoftwareRender");
     if (!m_software) {
         auto gl = std::make_shared<CGlRenderer>(m_options.gl);
         m_renderer->AddRenderer(gl, std::make_shared<CGlLayerFactory>(gl), std::make_shared<CGlSurfaceFactory>(gl));
