@@ -4,7 +4,6 @@
 
 #include "graphics/gl/gl_renderer.h"
 #include "graphics/gl/gl_surface.h"
-#include "graphics/soft/compositor.h"
 #include "gl_test_support.h"
 
 namespace velmora {
@@ -40,12 +39,6 @@ TEST_F(GlRendererTest, OpaqueLayerOverwritesScreen) {
     EXPECT_EQ(shot.GetPixel(CPoint(4, 6)), 0);
     EXPECT_EQ(shot.GetPixel(CPoint(5, 9)), 0);
 }
-
-}  // namespace
-}  // namespace velmora
-
-namespace velmora {
-namespace {
 
 TEST(GlRendererStartTest, FailsWithoutAWindowToDrawInto) {
     CGlRenderer renderer;
@@ -151,12 +144,6 @@ TEST_F(GlRendererTest, ModesOutsideTheTableAndGreySurfacesDrawNothing) {
     m_renderer->Capture(shot);
     EXPECT_EQ(shot.GetPixel(CPoint(0, 0)), 0);
 }
-
-}  // namespace
-}  // namespace velmora
-
-namespace velmora {
-namespace {
 
 TEST_F(GlRendererTest, ProcessorRasterizerCountsAsNoOpenGlUnlessAllowed) {
     const std::string name = reinterpret_cast<const char*>(m_renderer->Api().GetString(GL_RENDERER));

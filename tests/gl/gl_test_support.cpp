@@ -12,8 +12,7 @@ std::shared_ptr<CGlRenderer> SharedGlRenderer(std::string* reason, bool copyTarg
     // Deliberately immortal, see the header.
     static auto make = [](bool copy) {
         auto* h = new CHolder;
-        auto renderer =
-            std::make_shared<CGlRenderer>(
+        auto renderer = std::make_shared<CGlRenderer>(
             CGlRenderer::SOptions{.hiddenWindow = true, .copyTarget = copy, .allowSoftwareRasterizer = true});
         CHeadlessWindow window(kGlScreenWidth, kGlScreenHeight);
         if (renderer->Init(&window))
@@ -22,15 +21,15 @@ std::shared_ptr<CGlRenderer> SharedGlRenderer(std::string* reason, bool copyTarg
             h->renderer = renderer;
         return h;
     };
+    auto pick = [reason](const CHolder& holder) {
+        if (reason) *reason = holder.error;
+        return holder.renderer;
+    };
     static CHolder& barrier = *make(false);
-    if (!copyTarget) {
-        if (reason) *reason = barrier.error;
-        return barrier.renderer;
-    }
+    if (!copyTarget) return pick(barrier);
+    // Made only when asked for, so programs that never copy keep one context.
     static CHolder& copying = *make(true);
-    CHolder& holder = copying;
-    if (reason) *reason = holder.error;
-    return holder.renderer;
+    return pick(copying);
 }
 
 }  // namespace velmora::test
