@@ -5,6 +5,7 @@
 #include "../gl/gl_test_support.h"
 #include "graphics/stage/stage.h"
 #include "platform/dynamic_variables.h"
+#include "stage_test_support.h"
 
 namespace velmora {
 namespace {
@@ -38,11 +39,7 @@ protected:
         CDynamicVariables::Destroy();
     }
 
-    uint32_t Pixel(int x, int y) {
-        CSurface shot;
-        m_stage->GetRenderer()->Capture(shot);
-        return uint32_t(shot.GetPixel(CPoint(x, y))) & 0xFFFFFF;
-    }
+    uint32_t Pixel(int x, int y) { return test::ScreenPixel(*m_stage, x, y); }
 
     CResizableWindow m_window;
     std::unique_ptr<CStage> m_stage;
@@ -93,14 +90,7 @@ TEST_F(StageGlTest, ResizeRefitsThePicture) {
 }
 
 TEST_F(StageGlTest, CrossFadeCapturesBackPageIntoRenderTarget) {
-    auto node = [this](uint32_t colour) {
-        auto surface = m_stage->GetSurfaceFactory()->CreateSurface();
-        EXPECT_FALSE(surface->Init(400, 300, PIXEL_BITS_24, 0));
-        surface->Fill(0xFF000000u | colour);
-        auto layer = m_stage->GetLayerFactory()->CreateLayer();
-        layer->SetSurface(surface);
-        return std::make_shared<CVelmoraLayer>(m_stage->GetSurfaceManager(), layer);
-    };
+    auto node = [this](uint32_t colour) { return test::ImageNode(*m_stage, colour, 400, 300); };
     auto root = m_stage->GetRootLayer();
     root->SetChild("bg", node(0x0000FF));
     m_stage->Flip();

@@ -9,9 +9,13 @@
 #include "graphics/stage/stage.h"
 #include "layer/layer.h"
 #include "platform/dynamic_variables.h"
+#include "stage_test_support.h"
 
 namespace velmora {
 namespace {
+
+using test::ImageNode;
+using test::ScreenPixel;
 
 struct CFakeInput : IStageInput {
     float scale = -1, x = -1, y = -1;
@@ -69,21 +73,6 @@ protected:
             return movie;
         };
         return std::make_unique<CStage>(std::move(options));
-    }
-
-    static uint32_t ScreenPixel(CStage& stage, int x, int y) {
-        CSurface shot;
-        stage.GetRenderer()->Capture(shot);
-        return uint32_t(shot.GetPixel(CPoint(x, y))) & 0xFFFFFF;
-    }
-
-    std::shared_ptr<CVelmoraLayer> ImageNode(CStage& stage, uint32_t colour, int w, int h) {
-        auto surface = stage.GetSurfaceFactory()->CreateSurface();
-        EXPECT_FALSE(surface->Init(w, h, PIXEL_BITS_24, 0));
-        surface->Fill(0xFF000000u | colour);
-        auto layer = stage.GetLayerFactory()->CreateLayer();
-        layer->SetSurface(surface);
-        return std::make_shared<CVelmoraLayer>(stage.GetSurfaceManager(), layer);
     }
 
     std::unique_ptr<CHeadlessWindow> m_window;
