@@ -56,6 +56,12 @@ protected:
         block.params = std::move(params);
         VarTag(host_, block, false);
     }
+    // Runs `system` into the variable "r" with the other parameters given.
+    void VarR(const char* system, std::map<std::string, std::string> params) {
+        params["name"] = "r";
+        params["system"] = system;
+        Var(std::move(params));
+    }
     std::string Get(const char* name) { return host_.vars.GetString(name); }
     bool Exists(const char* name) { return host_.vars.Find(name) != nullptr; }
 
@@ -202,10 +208,8 @@ TEST_F(VarTagTest, ConvertEncodingErrors) {
     for (const Case& c : cases) {
         sink_.lines.clear();
         auto params = c.params;
-        params["name"] = "r";
-        params["system"] = "convert_encoding";
         params["source"] = "x";
-        Var(params);
+        VarR("convert_encoding", params);
         EXPECT_FALSE(Exists("r"));
         ASSERT_EQ(sink_.lines.size(), 1u);
         EXPECT_EQ(sink_.lines[0], c.message);
@@ -213,14 +217,21 @@ TEST_F(VarTagTest, ConvertEncodingErrors) {
 }
 
 TEST_F(VarTagTest, UrlBase64AndReferences) {
-    Var({{"name", "r"}, {"system", "url_encode"}, {"source", "a b"}});
-    EXPECT_EQ(Get("r"), "a%20b");
-    Var({{"name", "r"}, {"system", "url_decode"}, {"source", "a+b%21"}});
-    EXPECT_EQ(Get("r"), "a b!");
-    Var({{"name", "r"}, {"system", "base64_encode"}, {"source", "foobar"}});
-    EXPECT_EQ(Get("r"), "Zm9vYmFy");
-    Var({{"name", "r"}, {"system", "character_reference_to_utf8"}, {"source", "&#x3042;&#12354;"}});
-    EXPECT_EQ(Get("r"), "ああ");
+    struct Case {
+        const char* system;
+        const char* source;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"url_encode", "a b", "a%20b"},
+        {"url_decode", "a+b%21", "a b!"},
+        {"base64_encode", "foobar", "Zm9vYmFy"},
+        {"character_reference_to_utf8", "&#x3042;&#12354;", "ああ"},
+    };
+    for (const Case& c : cases) {
+        VarR(c.system, {{"source", c.source}});
+        EXPECT_EQ(Get("r"), c.result) << c.system;
+    }
 }
 
 TEST_F(VarTagTest, HmacSha1Base64) {
@@ -282,10 +293,8 @@ TEST_F(VarTagFiles, FileCrcFormats) {
     };
     for (const auto& [flags, expected] : cases) {
         auto params = flags;
-        params["name"] = "r";
-        params["system"] = "file_crc";
         params["file"] = path;
-        Var(params);
+        VarR("file_crc", params);
         EXPECT_EQ(Get("r"), expected);
     }
     Var({{"name", "r"}, {"system", "file_crc"}, {"file", path + ".missing"}});
