@@ -29,8 +29,8 @@ const char* const kExpressions[] = {
 
 // Bytes that matter to the scanners, more often than chance would pick them.
 char RandomByte(std::mt19937& random) {
-    static const char kSpecial[] = "[]@*\\\"'=;/\n\r\t ,&()+-<>!|$0x\x81\x5B\xE3\x80";
-    if (random() % 3 == 0) return kSpecial[random() % (sizeof kSpecial - 1)];
+    static const char kSyntaxBytes[] = "[]@*\\\"'=;/\n\r\t ,&()+-<>!|$0x\x81\x5B\xE3\x80";
+    if (random() % 3 == 0) return kSyntaxBytes[random() % (sizeof kSyntaxBytes - 1)];
     return static_cast<char>(random() & 0xFF);
 }
 
