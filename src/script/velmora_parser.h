@@ -32,8 +32,6 @@ inline constexpr const char* kIndexParam = "\vindex";
 
 class CVelmoraParser : public CScriptParser {
 public:
-    // Reads tag.ini through the game files, as every parser does.
-    CVelmoraParser() : CVelmoraParser(LoadTagSettings()) {}
     // tagSettings: the contents of tag.ini, or null when the game has none.
     explicit CVelmoraParser(std::shared_ptr<const CIni> tagSettings);
     // Reads tag.ini through the game files (null when it cannot be opened).
