@@ -261,9 +261,12 @@ TEST(PsdLoader, LayersWithBlendKeys) {
 
 // ---- damaged input ----
 
+uint32_t GetBE32(const std::vector<uint8_t>& d, size_t at) {
+    return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
+}
+
 void PatchPngChunk(std::vector<uint8_t>& png, size_t chunkStart) {
-    const uint32_t length = (png[chunkStart] << 24) | (png[chunkStart + 1] << 16) | (png[chunkStart + 2] << 8) |
-                            png[chunkStart + 3];
+    const uint32_t length = GetBE32(png, chunkStart);
     const uint32_t crc = uint32_t(crc32(0, png.data() + chunkStart + 4, length + 4));
     const size_t at = chunkStart + 8 + length;
     for (int i = 0; i < 4; ++i) png[at + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
@@ -297,10 +300,9 @@ TEST(DamagedImages, EveryTruncationOfLayersFails) {
     CPsdLoader psd;
     // Where the layer records and their channel data end: past it only the
     // global mask and the merged image are cut.
-    auto be32 = [&](size_t at) { return size_t(full[at] << 24 | full[at + 1] << 16 | full[at + 2] << 8 | full[at + 3]); };
     size_t layersEnd = 26;
-    for (int block = 0; block < 2; ++block) layersEnd += 4 + be32(layersEnd);
-    layersEnd += 8 + be32(layersEnd + 4);
+    for (int block = 0; block < 2; ++block) layersEnd += 4 + GetBE32(full, layersEnd);
+    layersEnd += 8 + GetBE32(full, layersEnd + 4);
     for (size_t n = 0; n <= full.size(); ++n) {
         test::CMemoryFileFactory files;
         files.files["a.psd"].assign(full.begin(), full.begin() + long(n));
@@ -334,14 +336,16 @@ TEST(DamagedImages, PngSizes) {
     }
 }
 
+// Where the JPEG frame header with this marker starts; 0 when there is none.
+size_t FindFrameHeader(const std::vector<uint8_t>& jpg, uint8_t marker) {
+    for (size_t i = 2; i + 9 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == marker) return i;
+    return 0;
+}
+
 TEST(DamagedImages, JpegSizes) {
     auto jpg = ReadFixture("jpg_baseline.jpg");
-    size_t sof = 0;
-    for (size_t i = 2; i + 9 < jpg.size(); ++i)
-        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {
-            sof = i;
-            break;
-        }
+    size_t sof = FindFrameHeader(jpg, 0xC0);
     ASSERT_NE(sof, 0u);
     jpg[sof + 5] = 0x4E;  // height 20000
     jpg[sof + 6] = 0x20;
@@ -349,12 +353,7 @@ TEST(DamagedImages, JpegSizes) {
 
     // A progressive file claiming 16000 x 16000 from a few hundred bytes.
     auto progressive = ReadFixture("jpg_progressive.jpg");
-    sof = 0;
-    for (size_t i = 2; i + 9 < progressive.size(); ++i)
-        if (progressive[i] == 0xFF && progressive[i + 1] == 0xC2) {
-            sof = i;
-            break;
-        }
+    sof = FindFrameHeader(progressive, 0xC2);
     ASSERT_NE(sof, 0u);
     for (size_t at : {sof + 5, sof + 7}) {
         progressive[at] = 0x3E;
@@ -382,8 +381,7 @@ TEST(DamagedImages, PsdHeadersAndRuns) {
 
     // Run-length data: find the row-count table after the compression field.
     size_t p = 26;
-    auto be32 = [&](size_t at) { return size_t(rle[at] << 24 | rle[at + 1] << 16 | rle[at + 2] << 8 | rle[at + 3]); };
-    for (int block = 0; block < 3; ++block) p += 4 + be32(p);
+    for (int block = 0; block < 3; ++block) p += 4 + GetBE32(rle, p);
     ASSERT_EQ(rle[p + 1], 1);
     const size_t table = p + 2, rows = table + 3 * 3 * 2;
     ASSERT_FALSE(LoadBytes(rle, "a.psd"));
