@@ -1,6 +1,5 @@
 #include "file/pack_file.h"
 
-#include <cstdio>
 #include <set>
 
 #include "base/log.h"
@@ -170,10 +169,8 @@ bool CPackFile::AddArchive(std::string_view archivePath, bool isPart) {
     }
     file.Close();
     if (isPart) return false;
-    char suffix[16];
-    for (int k = 0; k < 1000; ++k) {
-        std::snprintf(suffix, sizeof suffix, ".%03d", k);
-        const std::string part = std::string(archivePath) + suffix;
+    for (int k = 0; k < kMaxPackParts; ++k) {
+        const std::string part = PackPartPath(archivePath, k);
         if (AddArchive(part, true)) continue;
         if (const EntryMap* part_entries = FindArchive(part))
             for (const auto& [name, header] : *part_entries) entries.insert_or_assign(name, header);

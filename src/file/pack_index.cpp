@@ -1,5 +1,6 @@
 #include "file/pack_index.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,12 @@ bool Fail(std::string* error, std::string text) {
 }
 
 }  // namespace
+
+std::string PackPartPath(std::string_view archivePath, int part) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%03d", part);
+    return std::string(archivePath) + suffix;
+}
 
 void ScramblePackIndex(uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) data[i] ^= kPackIndexKey[i % kPackIndexKey.size()];

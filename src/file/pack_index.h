@@ -30,6 +30,11 @@ struct CPackIndexInfo {
 bool ReadPackIndex(CFile& file, std::string_view archivePath, CPackFile::EntryMap& entries,
                    CPackIndexInfo* info = nullptr, std::string* error = nullptr);
 
+// An archive's parts are "<path>.000" to "<path>.999"; the engine merges
+// them in that order and the writer spills entries into them.
+inline constexpr int kMaxPackParts = 1000;
+std::string PackPartPath(std::string_view archivePath, int part);
+
 // XORs index bytes with the pf3 key (the operation is its own inverse).
 void ScramblePackIndex(uint8_t* data, size_t size);
 

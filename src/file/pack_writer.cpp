@@ -1,7 +1,6 @@
 #include "file/pack_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -195,16 +194,12 @@ std::vector<std::vector<const CPackWriter::CEntry*>> CPackWriter::Groups(uint64_
 
 bool CPackWriter::Write(std::string_view path, std::string* error, uint64_t maxPartSize, const Progress& progress) {
     const auto groups = Groups(maxPartSize);
-    if (groups.size() > 1001) return Fail(error, "more than 1000 part files needed; use a larger split size");
+    if (groups.size() > static_cast<size_t>(kMaxPackParts) + 1)
+        return Fail(error, "more than 1000 part files needed; use a larger split size");
     const uint64_t total = DataSize();
     uint64_t done = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
-        std::string file(path);
-        if (g > 0) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, ".%03d", static_cast<int>(g - 1));
-            file += suffix;
-        }
+        const std::string file = g == 0 ? std::string(path) : PackPartPath(path, static_cast<int>(g - 1));
         platform::CAtomicFileWriter out;
         if (out.Open(file)) return Fail(error, "cannot create " + file);
         CFileSink sink(out);

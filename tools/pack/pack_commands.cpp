@@ -155,12 +155,8 @@ int Create(const std::string& out, const std::string& dir, EPackFormat format, u
     }
     // Leftover parts of an earlier build would be merged in by the engine.
     size_t parts = 0;
-    for (int k = 0; k < 1000; ++k) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%03d", k);
-        if (!fs::exists(out + suffix, ec)) continue;
-        ++parts;
-    }
+    for (int k = 0; k < kMaxPackParts; ++k)
+        if (fs::exists(PackPartPath(out, k), ec)) ++parts;
     const size_t written_parts = writer.PartCount(split);
     if (parts > written_parts)
         std::fprintf(stderr, "velmora-pack: warning: %s has %zu older part files (%s.NNN) that the engine will merge in; remove them\n",
