@@ -13,32 +13,17 @@ CDynamicVariables& CDynamicVariables::Instance() {
 
 void CDynamicVariables::Destroy() { g_instance.reset(); }
 
-bool CDynamicVariables::GetBool(const std::string& key) const {
+template <class T>
+T CDynamicVariables::Get(const std::string& key) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return false;
-    if (auto* b = std::get_if<bool>(&it->second)) return *b;
-    return false;
+    if (it == values_.end()) return T{};
+    const T* value = std::get_if<T>(&it->second);
+    return value ? *value : T{};
 }
 
-int CDynamicVariables::GetInt(const std::string& key) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return 0;
-    if (auto* i = std::get_if<int>(&it->second)) return *i;
-    return 0;
-}
-
-std::string CDynamicVariables::GetString(const std::string& key) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return {};
-    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
-    return {};
-}
-
-CDynamicVariables::Map CDynamicVariables::GetMap(const std::string& key) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return {};
-    if (auto* m = std::get_if<Map>(&it->second)) return *m;
-    return {};
-}
+bool CDynamicVariables::GetBool(const std::string& key) const { return Get<bool>(key); }
+int CDynamicVariables::GetInt(const std::string& key) const { return Get<int>(key); }
+std::string CDynamicVariables::GetString(const std::string& key) const { return Get<std::string>(key); }
+CDynamicVariables::Map CDynamicVariables::GetMap(const std::string& key) const { return Get<Map>(key); }
 
 }  // namespace velmora

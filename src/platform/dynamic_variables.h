@@ -32,6 +32,8 @@ public:
 
 private:
     using Value = std::variant<bool, int, std::string, Map>;
+    template <class T>
+    T Get(const std::string& key) const;
     std::map<std::string, Value> values_;
 };
 
