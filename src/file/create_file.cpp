@@ -8,9 +8,7 @@ namespace velmora {
 
 bool CreateFileForWriting(std::string_view path, std::FILE*& out) {
     out = nullptr;
-    std::string p(path);
-    for (auto& c : p)
-        if (c == '\\') c = '/';
+    const std::string p = platform::ToSlashes(path);
     if (p.empty()) return true;
     // Existing directories are fine; a real failure shows at fopen.
     platform::MakeDirectories(p, true);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -112,11 +113,15 @@ int64_t g_fail_after = -1;
 
 }  // namespace
 
+std::string ToSlashes(std::string_view path) {
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
 std::optional<std::string> ResolveDataPath(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    std::string path(name);
-    for (auto& c : path)
-        if (c == '\\') c = '/';
+    const std::string path = ToSlashes(name);
     if (auto found = ResolveIgnoringCase(path)) return found;
     if (!IsValidUtf8(path)) {
         if (auto utf8 = ConvertCharset(path, "CP932", "UTF-8")) return ResolveIgnoringCase(*utf8);
@@ -127,9 +132,7 @@ std::optional<std::string> ResolveDataPath(std::string_view name) {
 void ClearPathCache() { ListingCache().clear(); }
 
 bool MakeDirectories(std::string_view path, bool lastIsFile) {
-    std::string p(path);
-    for (auto& c : p)
-        if (c == '\\') c = '/';
+    const std::string p = ToSlashes(path);
     size_t end = p.size();
     if (lastIsFile) {
         size_t slash = p.rfind('/');
@@ -153,9 +156,7 @@ CAtomicFileWriter::~CAtomicFileWriter() { Abandon(); }
 
 bool CAtomicFileWriter::Open(std::string_view path) {
     Abandon();
-    path_.assign(path);
-    for (auto& c : path_)
-        if (c == '\\') c = '/';
+    path_ = ToSlashes(path);
     MakeDirectories(path_, true);
     temp_path_ = path_ + ".tmp-XXXXXX";
     fd_ = ::mkstemp(temp_path_.data());
@@ -229,12 +230,7 @@ bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> data) {
 
 void FailAtomicWritesAfter(int64_t bytes) { g_fail_after = bytes; }
 
-bool RemoveFile(std::string_view path) {
-    std::string p(path);
-    for (auto& c : p)
-        if (c == '\\') c = '/';
-    return ::unlink(p.c_str()) != 0;
-}
+bool RemoveFile(std::string_view path) { return ::unlink(ToSlashes(path).c_str()) != 0; }
 
 std::string GetCurrentDir() {
     char buf[PATH_MAX];
@@ -242,12 +238,7 @@ std::string GetCurrentDir() {
     return buf;
 }
 
-bool SetCurrentDir(std::string_view path) {
-    std::string p(path);
-    for (auto& c : p)
-        if (c == '\\') c = '/';
-    return ::chdir(p.c_str()) != 0;
-}
+bool SetCurrentDir(std::string_view path) { return ::chdir(ToSlashes(path).c_str()) != 0; }
 
 std::string ExecutablePath() {
     char buf[PATH_MAX];

@@ -11,6 +11,9 @@
 
 namespace velmora::platform {
 
+// A game path on this system: `\` becomes `/`.
+std::string ToSlashes(std::string_view path);
+
 // Finds a plain file or directory for a game data name: `\` is taken as `/`,
 // the exact name is tried first, then a case-insensitive match component by
 // component, then (for a name that is not UTF-8) its Shift_JIS reading

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace velmora::platform {
 
 namespace {
@@ -12,9 +14,7 @@ namespace {
 std::vector<std::string> Candidates(std::string_view module, std::string_view directory) {
     std::string dir(directory);
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    std::string name(module);
-    for (char& c : name)
-        if (c == '\\') c = '/';
+    const std::string name = ToSlashes(module);
     std::vector<std::string> out;
     auto add = [&](const std::string& n) {
         if (n.find('/') == std::string::npos || n[0] != '/') out.push_back(dir + n);

@@ -107,3 +107,9 @@ TEST_F(TempDir, AbandonedWriterLeavesNothing) {
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(fs::is_empty(root_));
 }
+
+TEST(FileSystem, ToSlashesTurnsEveryBackslash) {
+    EXPECT_EQ(ToSlashes("save\\deep/dir\\f.dat"), "save/deep/dir/f.dat");
+    EXPECT_EQ(ToSlashes("\\\\"), "//");
+    EXPECT_EQ(ToSlashes(""), "");
+}
