@@ -1,9 +1,9 @@
 #include "file/ini.h"
 
-#include <climits>
 #include <vector>
 
 #include "base/encoding.h"
+#include "base/leading_int.h"
 #include "file/file_factory.h"
 
 namespace velmora {
@@ -16,20 +16,6 @@ std::string Trim(const std::string& s) {
     if (first == std::string::npos) return {};
     size_t last = s.find_last_not_of(blanks);
     return s.substr(first, last - first + 1);
-}
-
-int LeadingInt(const std::string& s) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    int64_t value = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        value = value * 10 + (s[i] - '0');
-        if (value > int64_t{INT_MAX} + 1) value = int64_t{INT_MAX} + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "file/create_file.h"
@@ -66,9 +67,14 @@ TEST(Ini, ParsesTheStateMachine) {
 
 TEST(Ini, TypedLookups) {
     CIni ini;
-    ini.Parse(std::string_view("[w]\nn=12abc\nneg=-5\ntext=abc\nempty=\nzero=0\ntwo=2\n"));
+    ini.Parse(std::string_view("[w]\nn=12abc\nneg=-5\ntext=abc\nempty=\nzero=0\ntwo=2\n"
+                               "[limits]\nplus=+8\nbig=99999999999\nsmall=-99999999999\n"));
     EXPECT_EQ(ini.GetInt("w", "n", 7), 12);
     EXPECT_EQ(ini.GetInt("w", "neg", 7), -5);
+    EXPECT_EQ(ini.GetInt("limits", "plus", 7), 8);
+    // Values beyond int saturate.
+    EXPECT_EQ(ini.GetInt("limits", "big"), INT_MAX);
+    EXPECT_EQ(ini.GetInt("limits", "small"), INT_MIN);
     EXPECT_EQ(ini.GetInt("w", "text", 7), 0);
     EXPECT_EQ(ini.GetInt("w", "empty", 7), 7);
     EXPECT_EQ(ini.GetInt("w", "missing", 7), 7);
