@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "file/pack_file.h"
-#include "file/pack_key.h"
 #include "file/pack_writer.h"
 #include "file_test_util.h"
 
@@ -13,10 +12,6 @@ using namespace velmora::test;
 namespace {
 
 class CorruptArchiveTest : public CScratchDirTest {};
-
-void Set32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 Bytes Build(EPackFormat format) {
     CPackWriter writer(format);

@@ -81,9 +81,7 @@ TEST_F(FileTagTest, DeleteAndClearCache) {
 
     CVelmoraPackFile file;
     EXPECT_TRUE(file.Open("late/a.txt"));
-    CPackWriter writer(EPackFormat::Pf1);
-    writer.AddBytes("a.txt", ToBytes("late"));
-    ASSERT_FALSE(writer.Write("late.pfs"));
+    ASSERT_FALSE(WritePack("late.pfs", EPackFormat::Pf1, {{"a.txt", "late"}}));
     EXPECT_TRUE(file.Open("late/a.txt"));
     Run({{"command", "clear_cache"}});
     EXPECT_FALSE(file.Open("late/a.txt"));

@@ -6,11 +6,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "file/file.h"
 #include "file/pack_file.h"
+#include "file/pack_writer.h"
 #include "platform/file_system.h"
 
 namespace velmora::test {
@@ -18,6 +22,17 @@ namespace velmora::test {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes ToBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+inline std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// Little-endian fields for archives laid out by hand; written out here rather
+// than with the engine's own helpers, so the reader is checked independently.
+inline void Set32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void Put32(Bytes& b, uint32_t v) {
+    b.resize(b.size() + 4);
+    Set32(b, b.size() - 4, v);
+}
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
@@ -35,6 +50,14 @@ inline std::string ReadRest(CFile& file) {
     char buffer[4096];
     while (size_t n = file.Read(buffer, sizeof buffer)) out.append(buffer, n);
     return out;
+}
+
+// Writes an archive of small text entries. True on failure.
+inline bool WritePack(const std::string& path, EPackFormat format,
+                      std::initializer_list<std::pair<std::string_view, std::string_view>> entries) {
+    CPackWriter writer(format);
+    for (const auto& [name, text] : entries) writer.AddBytes(name, ToBytes(text));
+    return writer.Write(path);
 }
 
 // Runs a test inside a fresh empty directory with an empty archive registry.

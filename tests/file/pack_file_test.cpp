@@ -18,12 +18,6 @@ namespace {
 
 class PackFileTest : public CScratchDirTest {};
 
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Set32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 void PutString(Bytes& b, std::string_view s) {
     Put32(b, static_cast<uint32_t>(s.size()));
     b.insert(b.end(), s.begin(), s.end());
@@ -34,8 +28,6 @@ Bytes Pattern(size_t n, uint8_t seed) {
     for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 31 + seed);
     return b;
 }
-
-std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 std::string ReadEntry(std::string_view name) {
     CVelmoraPackFile file;
@@ -48,6 +40,25 @@ std::vector<std::string> List(std::string_view archive) {
     std::vector<std::string> names;
     if (file.ListArchive(archive, names)) return {"<failed>"};
     return names;
+}
+
+// The start of a hand-built pf1/pf2 index: object table count 0, one entry,
+// its name.
+Bytes OneEntryIndex(std::string_view name) {
+    Bytes index;
+    Put32(index, 0);
+    Put32(index, 1);
+    PutString(index, name);
+    return index;
+}
+
+// A pf1-pf3 archive: signature, index length, index, entry data.
+Bytes IndexedArchive(std::string_view signature, const Bytes& index, std::string_view data) {
+    Bytes b = ToBytes(signature);
+    Put32(b, static_cast<uint32_t>(index.size()));
+    b.insert(b.end(), index.begin(), index.end());
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
 }
 
 const EPackFormat kFormats[] = {EPackFormat::Pf0, EPackFormat::Pf1, EPackFormat::Pf2, EPackFormat::Pf3};
@@ -108,31 +119,19 @@ TEST_F(PackFileTest, ReadsHandBuiltArchives) {
     for (char c : std::string("abc")) pf0.push_back(static_cast<uint8_t>(c));
 
     // pf1: table count, entry count, name, offset, size.
-    Bytes index1;
-    Put32(index1, 0);
-    Put32(index1, 1);
-    PutString(index1, "x");
+    Bytes index1 = OneEntryIndex("x");
     Put32(index1, 7 + 21);
     Put32(index1, 3);
-    Bytes pf1 = ToBytes("pf1");
-    Put32(pf1, static_cast<uint32_t>(index1.size()));
-    pf1.insert(pf1.end(), index1.begin(), index1.end());
-    for (char c : std::string("def")) pf1.push_back(static_cast<uint8_t>(c));
+    const Bytes pf1 = IndexedArchive("pf1", index1, "def");
 
     // pf2: the location is a nested archive of 16 bytes with an empty path.
-    Bytes index2;
-    Put32(index2, 0);
-    Put32(index2, 1);
-    PutString(index2, "x");
+    Bytes index2 = OneEntryIndex("x");
     Put32(index2, 16);
     Put32(index2, 0);
     PutString(index2, "");
     Put32(index2, 7 + 33);
     Put32(index2, 3);
-    Bytes pf2 = ToBytes("pf2");
-    Put32(pf2, static_cast<uint32_t>(index2.size()));
-    pf2.insert(pf2.end(), index2.begin(), index2.end());
-    for (char c : std::string("ghi")) pf2.push_back(static_cast<uint8_t>(c));
+    const Bytes pf2 = IndexedArchive("pf2", index2, "ghi");
 
     Bytes pf3 = pf2;
     pf3[2] = '3';
@@ -221,14 +220,9 @@ TEST_F(PackFileTest, Pf0EntryAtOffsetZeroInHostIsAtTheBase) {
 }
 
 TEST_F(PackFileTest, PartsMergeInOrderAndAGapDoesNotStopTheSearch) {
-    auto write = [](const char* path, std::vector<std::pair<const char*, const char*>> entries) {
-        CPackWriter writer(EPackFormat::Pf2);
-        for (auto [n, v] : entries) writer.AddBytes(n, ToBytes(v));
-        ASSERT_FALSE(writer.Write(path));
-    };
-    write("root.pfs", {{"a", "main-a"}, {"b", "main-b"}});
-    write("root.pfs.000", {{"b", "part0-b"}, {"c", "part0-c"}});
-    write("root.pfs.002", {{"a", "part2-a"}, {"d", "part2-d"}});
+    ASSERT_FALSE(WritePack("root.pfs", EPackFormat::Pf2, {{"a", "main-a"}, {"b", "main-b"}}));
+    ASSERT_FALSE(WritePack("root.pfs.000", EPackFormat::Pf2, {{"b", "part0-b"}, {"c", "part0-c"}}));
+    ASSERT_FALSE(WritePack("root.pfs.002", EPackFormat::Pf2, {{"a", "part2-a"}, {"d", "part2-d"}}));
     CPackFile::SetGameArchivePath("root.pfs");
     EXPECT_EQ(ReadEntry("a"), "part2-a");
     EXPECT_EQ(ReadEntry("b"), "part0-b");
@@ -261,10 +255,7 @@ TEST_F(PackFileTest, SplitWriterKeepsEachFileWithinTheLimit) {
 }
 
 TEST_F(PackFileTest, LookupOrder) {
-    CPackWriter writer(EPackFormat::Pf2);
-    writer.AddBytes("a.txt", ToBytes("from archive"));
-    writer.AddBytes("dir\\b.txt", ToBytes("b"));
-    ASSERT_FALSE(writer.Write("root.pfs"));
+    ASSERT_FALSE(WritePack("root.pfs", EPackFormat::Pf2, {{"a.txt", "from archive"}, {"dir\\b.txt", "b"}}));
     WriteBytes("a.txt", ToBytes("from disk"));
     CPackFile::SetGameArchivePath("root.pfs");
 
@@ -285,12 +276,8 @@ TEST_F(PackFileTest, LookupOrder) {
 }
 
 TEST_F(PackFileTest, PrefixArchives) {
-    CPackWriter outer(EPackFormat::Pf1);
-    outer.AddBytes("bg\\a.png", ToBytes("outer"));
-    ASSERT_FALSE(outer.Write("graphic.pfs"));
-    CPackWriter inner(EPackFormat::Pf2);
-    inner.AddBytes("c.png", ToBytes("inner"));
-    ASSERT_FALSE(inner.Write("graphic/bg.pfs"));
+    ASSERT_FALSE(WritePack("graphic.pfs", EPackFormat::Pf1, {{"bg\\a.png", "outer"}}));
+    ASSERT_FALSE(WritePack("graphic/bg.pfs", EPackFormat::Pf2, {{"c.png", "inner"}}));
 
     EXPECT_EQ(ReadEntry("graphic/bg/a.png"), "outer");
     EXPECT_EQ(ReadEntry("graphic\\bg\\c.png"), "inner");
@@ -306,9 +293,7 @@ TEST_F(PackFileTest, PrefixArchives) {
 TEST_F(PackFileTest, MissingNamesAreRememberedUntilTheCacheIsCleared) {
     CVelmoraPackFile file;
     EXPECT_TRUE(file.Open("late/x.txt"));
-    CPackWriter writer(EPackFormat::Pf2);
-    writer.AddBytes("x.txt", ToBytes("late"));
-    ASSERT_FALSE(writer.Write("late.pfs"));
+    ASSERT_FALSE(WritePack("late.pfs", EPackFormat::Pf2, {{"x.txt", "late"}}));
     EXPECT_TRUE(file.Open("late/x.txt"));
     CPackFile::ClearCache();
     ASSERT_FALSE(file.Open("late/x.txt"));
@@ -316,11 +301,7 @@ TEST_F(PackFileTest, MissingNamesAreRememberedUntilTheCacheIsCleared) {
 }
 
 TEST_F(PackFileTest, EntryWindow) {
-    CPackWriter writer(EPackFormat::Pf2);
-    writer.AddBytes("a", ToBytes("0123456789"));
-    writer.AddBytes("b", ToBytes("abcdef"));
-    writer.AddBytes("c", ToBytes("ZYXWV"));
-    ASSERT_FALSE(writer.Write("root.pfs"));
+    ASSERT_FALSE(WritePack("root.pfs", EPackFormat::Pf2, {{"a", "0123456789"}, {"b", "abcdef"}, {"c", "ZYXWV"}}));
     CPackFile::SetGameArchivePath("root.pfs");
 
     CVelmoraPackFile file;

@@ -27,7 +27,7 @@ protected:
         if (out) *out = text;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Errors() { return std::string(reinterpret_cast<const char*>(ReadBytes("tool.err").data()), ReadBytes("tool.err").size()); }
+    std::string Errors() { return Str(ReadBytes("tool.err")); }
 
     void MakeTree() {
         WriteBytes("game/main.iet", ToBytes("*start\n"));
