@@ -11,6 +11,7 @@
 #include "file/pack_file.h"
 #include "file/pack_writer.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace velmora::pack {
 
@@ -23,19 +24,16 @@ int Error(const std::string& text) {
     return 1;
 }
 
-// Whether stderr is an interactive terminal, judged by what fd 2 points at.
-bool StderrIsTerminal() {
+// The bar redraws its line with \r, which a dumb terminal shows badly.
+bool ShowsProgress() {
     const char* term = std::getenv("TERM");
     if (term && std::string(term) == "dumb") return false;
-    std::error_code ec;
-    const std::string target = fs::read_symlink("/proc/self/fd/2", ec).string();
-    if (ec) return false;
-    return target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0;
+    return platform::IsStderrTerminal();
 }
 
 class CProgressBar {
 public:
-    explicit CProgressBar(const char* label) : label_(label), enabled_(StderrIsTerminal()) {}
+    explicit CProgressBar(const char* label) : label_(label), enabled_(ShowsProgress()) {}
     ~CProgressBar() {
         if (shown_) std::fputc('\n', stderr);
     }

@@ -1,0 +1,9 @@
+// Whether a person is watching the program's output.
+#pragma once
+
+namespace velmora::platform {
+
+// True when standard error is a terminal.
+bool IsStderrTerminal();
+
+}  // namespace velmora::platform
