@@ -34,7 +34,6 @@ public:
     void TrimCache();
 
     int64_t GetTotalBytes() const { return m_total; }
-    int64_t GetCacheLimit() const { return m_limit; }
     // "name, name, " and the map's size in MiB, for the debug listing.
     static std::string ListNames(const SurfaceMap& map, double& megabytes);
 
