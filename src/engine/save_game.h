@@ -19,6 +19,10 @@ public:
     std::string& LuaHandler(const std::string& event) override;
 
 private:
+    // Every engine field of a saved game with its id, in writing order; a
+    // writer and a loader walk the same list.
+    template <class Fields>
+    void VisitFields(Fields& fields);
     // Puts call-stack entries back on the block they were saved at when the
     // script has changed since.
     void RepairPositions();
