@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "script/script_block.h"
 
@@ -14,23 +13,17 @@ namespace velmora {
 // internal: the block is replayed by the engine itself (not traced, not
 // filtered). Handlers may change the block they get.
 using TagHandler = std::function<void(CScriptBlock& block, bool internal)>;
-// What a subsystem's registration function receives.
-using TagRegistrar = std::function<void(const std::string& name, TagHandler handler)>;
 
 class CTagTable {
 public:
     // A later registration of the same name replaces the earlier one.
     void Register(const std::string& name, TagHandler handler) { handlers_[name] = std::move(handler); }
-    TagRegistrar Registrar() {
-        return [this](const std::string& name, TagHandler handler) { Register(name, std::move(handler)); };
-    }
     // nullptr for a name without handler.
     const TagHandler* Find(const std::string& name) const {
         auto it = handlers_.find(name);
         return it == handlers_.end() ? nullptr : &it->second;
     }
     bool Has(const std::string& name) const { return handlers_.count(name) != 0; }
-    std::vector<std::string> Names() const;
 
 private:
     std::unordered_map<std::string, TagHandler> handlers_;

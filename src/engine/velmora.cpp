@@ -1,6 +1,6 @@
 #include "engine/velmora.h"
 
-#include <algorithm>
+#include <cctype>
 #include <ctime>
 
 #include "platform/charset.h"

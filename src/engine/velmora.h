@@ -105,7 +105,6 @@ public:
     uint32_t Now() const { return now_; }
     int AutosaveMode() const { return autosave_mode_; }
     CScriptBlock& EventAction(EEventSlot slot) { return event_actions_[slot]; }
-    std::map<int, CScriptBlock>& KeyPushActions() { return key_push_actions_; }
     // A message layer's text effect definitions of one list, made on first
     // use; null for NONE.
     std::list<CTweenInfo>* SceneTweens(ESceneList list, const std::string& layer);
