@@ -1,5 +1,6 @@
 #include "file/pack_file.h"
 
+#include <algorithm>
 #include <set>
 
 #include "base/log.h"
@@ -29,6 +30,12 @@ const CPackFile::CHeader* FindEntry(const CPackFile::EntryMap* entries, std::str
 
 }  // namespace
 
+std::string ToEntryName(std::string_view name) {
+    std::string out(name);
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
+}
+
 void CPackFile::CHeader::Save(CArchive& archive) const {
     archive.WriteString(0, archivePath);
     archive.Write(0, static_cast<uint32_t>(offset));
@@ -56,9 +63,7 @@ bool CPackFile::OpenEntry(std::string_view name, const CHeader& entry) {
 
 bool CPackFile::Open(std::string_view requested) {
     Close();
-    std::string name(requested);
-    for (auto& c : name)
-        if (c == '/') c = '\\';
+    std::string name = ToEntryName(requested);
     const bool has_separator = name.find('\\') != std::string::npos;
 
     if (!CFile::Open(name)) {

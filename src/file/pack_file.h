@@ -88,6 +88,9 @@ protected:
     CHeader header_;
 };
 
+// A requested name spelled as entries are stored: `/` becomes `\`.
+std::string ToEntryName(std::string_view name);
+
 // The file class every subsystem instantiates.
 class CVelmoraPackFile : public CPackFile {
 public:

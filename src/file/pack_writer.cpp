@@ -1,6 +1,5 @@
 #include "file/pack_writer.h"
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -21,12 +20,6 @@ constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
 bool Fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);
     return true;
-}
-
-std::string GameName(std::string_view name) {
-    std::string n(name);
-    std::replace(n.begin(), n.end(), '/', '\\');
-    return n;
 }
 
 }  // namespace
@@ -65,7 +58,7 @@ private:
 
 void CPackWriter::AddBytes(std::string_view name, std::vector<uint8_t> bytes) {
     CEntry entry;
-    entry.name = GameName(name);
+    entry.name = ToEntryName(name);
     entry.size = bytes.size();
     entry.bytes = std::move(bytes);
     entries_.insert_or_assign(entry.name, std::move(entry));
@@ -73,7 +66,7 @@ void CPackWriter::AddBytes(std::string_view name, std::vector<uint8_t> bytes) {
 
 void CPackWriter::AddFile(std::string_view name, std::string sourcePath, uint64_t offset, uint64_t size) {
     CEntry entry;
-    entry.name = GameName(name);
+    entry.name = ToEntryName(name);
     entry.size = size;
     entry.sourcePath = std::move(sourcePath);
     entry.sourceOffset = offset;

@@ -1,6 +1,5 @@
 #include "pack_commands.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,7 +140,6 @@ int Create(const std::string& out, const std::string& dir, EPackFormat format, u
         std::string name = it->path().lexically_relative(root).generic_string();
         if (name.find('\\') != std::string::npos)
             return Error("file name holds a backslash, which archives use as separator: " + full);
-        std::replace(name.begin(), name.end(), '/', '\\');
         writer.AddFile(name, full, 0, it->file_size(ec));
         if (ec) return Error("cannot read " + full);
     }
