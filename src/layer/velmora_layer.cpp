@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "layer/tween/tween_registry.h"
-
 namespace velmora {
 
 int PercentToScale(int v) { return (v / 100) * 65536 + (v % 100) * 65536 / 100; }
@@ -153,23 +151,6 @@ void CVelmoraLayer::ApplyProperties(const Properties& p) {
         else if (*v == "screen") target->SetLayerMode(LAYER_MODE_SCREEN);
         else if (*v == "multiply") target->SetLayerMode(LAYER_MODE_MULTIPLY);
     }
-}
-
-void CVelmoraLayer::StopTweens() {
-    for (int id : m_tweens) TweenRegistry().StopTween(id);
-    m_tweens.clear();
-}
-
-void CVelmoraLayer::FinishTweens() {
-    const std::set<int> ids = m_tweens;
-    m_tweens.clear();
-    for (int id : ids) TweenRegistry().FinishTween(id);
-}
-
-bool CVelmoraLayer::IsTweening() const {
-    for (int id : m_tweens)
-        if (TweenRegistry().IsTweenRunning(id)) return true;
-    return false;
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 
 #include "graphics/surface_manager.h"
 #include "layer/layer_set.h"
+#include "layer/tween/tween_set.h"
 
 namespace velmora {
 
@@ -53,10 +54,10 @@ public:
     void CollectLayers(std::string_view path, LayerMap& map) const { CollectLayers(path, map, std::string()); }
     // The script property set, applied to the back page.
     void ApplyProperties(const Properties& parameters);
-    void AddTween(int id) { m_tweens.insert(id); }
-    void StopTweens();
-    void FinishTweens();
-    bool IsTweening() const;
+    void AddTween(int id) { m_tweens.Add(id); }
+    void StopTweens() { m_tweens.StopAll(); }
+    void FinishTweens() { m_tweens.FinishAll(); }
+    bool IsTweening() const { return m_tweens.IsAnyRunning(); }
     bool IsAttachmentBusy() const { return m_attachment && m_attachment->IsBusy(); }
     // Takes dragging away from every image layer at and below this node
     // (remembering which pages had it) and gives it back.
@@ -66,7 +67,7 @@ public:
     void SetNodeAlpha(int alpha) { m_nodeAlpha = alpha; }
     bool IsSinglePage() const { return m_singlePage; }
     const std::shared_ptr<ILayerAttachment>& GetAttachment() const { return m_attachment; }
-    const std::set<int>& GetTweens() const { return m_tweens; }
+    const std::set<int>& GetTweens() const { return m_tweens.Ids(); }
 
 protected:
     std::shared_ptr<CVelmoraLayer> MakeContainer() const override;
@@ -78,7 +79,7 @@ private:
     std::shared_ptr<CSurfaceManager> m_manager;
     std::shared_ptr<ILayerAttachment> m_attachment;
     bool m_singlePage = false;
-    std::set<int> m_tweens;
+    CTweenSet m_tweens;
     // Per content page: dragging was taken away by SuspendEvents.
     std::array<bool, 2> m_dragSuspended{false, false};
 };
