@@ -137,7 +137,7 @@ void CLayerTags::Lyprop(CScriptBlock& block, bool replay) {
         CVelmoraLayer& node = *target.node;
         node.ApplyProperties(block.params);
         if (block.Has("clickablethreshold")) node.SetClickableThreshold(Int(block, "clickablethreshold"));
-        if (block.Has("draggable")) node.SetDraggable(block.Get("draggable") != "0");
+        if (block.Has("draggable")) node.SetDraggable(block.GetBool("draggable", false));
         if (block.Has("alpha")) node.SetNodeAlpha(Int(block, "alpha"));
     }
     if (!replay) m_host.AppendRecord(id, block);

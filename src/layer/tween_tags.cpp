@@ -37,8 +37,8 @@ void CLayerTags::Lytween(CScriptBlock& block, bool replay) {
     const bool hasRepeat = block.Has("loop") || block.Has("repeat");
     const int repeat = hasRepeat ? Int(block, block.Has("loop") ? "loop" : "repeat") : 0;
     const int yoyo = hasRepeat ? 0 : Int(block, "yoyo");
-    const bool sync = block.Has("sync") && block.Get("sync") != "0";
-    const bool remove = block.Has("delete") && block.Get("delete") != "0";
+    const bool sync = block.GetBool("sync", false);
+    const bool remove = block.GetBool("delete", false);
 
     std::function<void(int)> setter =
         target.node ? MakePropertySetter(std::weak_ptr<CVelmoraLayer>(target.node), *property)
@@ -157,7 +157,7 @@ void CLayerTags::Scetween(CScriptBlock& block, bool) {
     if (IsScale(ETweenProperty(info.property))) info.diff = PercentToScale(info.diff);
     info.delay = Int(block, "delay");
     info.time = Int(block, block.Has("time") ? "time" : "msec");
-    info.randomDelay = block.Has("randomdelay") && block.Get("randomdelay") != "0";
+    info.randomDelay = block.GetBool("randomdelay", false);
     info.out = !(type == "in" || type == "show" || type == "backlog_down_in" || type == "backlog_up_in");
     list->push_back(info);
 }
