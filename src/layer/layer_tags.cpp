@@ -138,7 +138,6 @@ void CLayerTags::Lyprop(CScriptBlock& block, bool replay) {
         node.ApplyProperties(block.params);
         if (block.Has("clickablethreshold")) node.SetClickableThreshold(Int(block, "clickablethreshold"));
         if (block.Has("draggable")) node.SetDraggable(block.GetBool("draggable", false));
-        if (block.Has("alpha")) node.SetNodeAlpha(Int(block, "alpha"));
     }
     if (!replay) m_host.AppendRecord(id, block);
 }
