@@ -6,12 +6,11 @@
 #include "graphics/soft/compositor.h"
 #include "graphics/soft/transform.h"
 #include "layer/input/input.h"
+#include "platform/key_state.h"
 
 namespace velmora {
 
 namespace {
-constexpr int kLeftButton = 1;
-
 bool ValidKind(int kind) { return kind >= 0 && kind < LAYER_EVENT_COUNT; }
 }  // namespace
 
@@ -135,7 +134,7 @@ void CLayer::OnInput(const CMatrix2D&, float, int) {
         return;
     CInput& input = Input();
     const bool hit = HitTest();
-    if (hit && !m_draggable && input.IsPressed(kLeftButton)) Fire(LAYER_EVENT_CLICK);
+    if (hit && !m_draggable && input.IsPressed(platform::VK_LBUTTON)) Fire(LAYER_EVENT_CLICK);
     if (hit && !m_lastHover) Fire(LAYER_EVENT_ROLLOVER);
     if (!hit && m_lastHover) Fire(LAYER_EVENT_ROLLOUT);
     if (m_draggable) {
@@ -145,13 +144,13 @@ void CLayer::OnInput(const CMatrix2D&, float, int) {
             // rebuilds the world matrix from the moved position.
             SetX(m_dragOrigin.GetX() + mouse.x - m_dragStart.GetX());
             SetY(m_dragOrigin.GetY() + mouse.y - m_dragStart.GetY());
-            if (!input.IsDown(kLeftButton)) {
+            if (!input.IsDown(platform::VK_LBUTTON)) {
                 Fire(LAYER_EVENT_DRAGOUT);
                 EndDrag();
             } else {
                 Fire(LAYER_EVENT_DRAG);
             }
-        } else if (hit && input.IsPressed(kLeftButton)) {
+        } else if (hit && input.IsPressed(platform::VK_LBUTTON)) {
             BeginDrag();
         }
     }

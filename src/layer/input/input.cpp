@@ -79,7 +79,7 @@ void CInput::SetMousePosition(int x, int y) {
 int CInput::Query(int key) {
     if (key < 0 || key >= 256) return -1;
     if (!platform::IsWindowForeground()) return -1;
-    if ((key == 1 || key == 2) && !IsMouseInClient()) return -1;
+    if ((key == platform::VK_LBUTTON || key == platform::VK_RBUTTON) && !IsMouseInClient()) return -1;
     return state_[static_cast<size_t>(key)];
 }
 
