@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "platform/key_state.h"
+
 namespace velmora {
 
 void CKeyConfig::Bind(int role, int key) {
@@ -25,39 +27,31 @@ void CKeyConfig::ClearAll() {
     wheel_down_.clear();
 }
 
-bool CKeyConfig::IsHeld(int role) {
+bool CKeyConfig::AnyBound(int role, bool (CInput::*test)(int)) {
     bool result = false;
     // Both wheel tests run so a role bound to both directions consumes both.
     auto up = wheel_up_.find(role);
-    if (up != wheel_up_.end() && up->second && input_->IsDown(CInput::kWheelUp)) result = true;
+    if (up != wheel_up_.end() && up->second && (input_->*test)(CInput::kWheelUp)) result = true;
     auto down = wheel_down_.find(role);
-    if (down != wheel_down_.end() && down->second && input_->IsDown(CInput::kWheelDown)) result = true;
+    if (down != wheel_down_.end() && down->second && (input_->*test)(CInput::kWheelDown)) result = true;
     if (result) return true;
     auto keys = keys_.find(role);
     if (keys == keys_.end()) return false;
     for (int key : keys->second)
-        if (input_->IsDown(key)) return true;
+        if ((input_->*test)(key)) return true;
     return false;
 }
 
-bool CKeyConfig::IsTriggered(int role) {
-    bool result = false;
-    auto up = wheel_up_.find(role);
-    if (up != wheel_up_.end() && up->second && input_->IsPressed(CInput::kWheelUp)) result = true;
-    auto down = wheel_down_.find(role);
-    if (down != wheel_down_.end() && down->second && input_->IsPressed(CInput::kWheelDown)) result = true;
-    if (result) return true;
-    auto keys = keys_.find(role);
-    if (keys == keys_.end()) return false;
-    for (int key : keys->second)
-        if (input_->IsPressed(key)) return true;
-    return false;
-}
+bool CKeyConfig::IsHeld(int role) { return AnyBound(role, &CInput::IsDown); }
+
+bool CKeyConfig::IsTriggered(int role) { return AnyBound(role, &CInput::IsPressed); }
 
 bool CVelmoraKeyConfig::IsTriggered(int role) {
     if (!CKeyConfig::IsTriggered(role)) return false;
     auto keys = keys_.find(role);
-    if (keys != keys_.end() && keys->second.count(13) && input_->IsDown(18) && input_->IsPressed(13)) return false;
+    if (keys != keys_.end() && keys->second.count(platform::VK_RETURN) && input_->IsDown(platform::VK_MENU) &&
+        input_->IsPressed(platform::VK_RETURN))
+        return false;
     return true;
 }
 

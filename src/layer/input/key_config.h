@@ -26,6 +26,9 @@ public:
     void SetKeys(std::map<int, std::set<int>> keys) { keys_ = std::move(keys); }
 
 protected:
+    // Whether test (a CInput query) holds for a key or wheel direction of role.
+    bool AnyBound(int role, bool (CInput::*test)(int));
+
     CInput* input_;
     std::map<int, std::set<int>> keys_;
     std::map<int, bool> wheel_up_;
