@@ -10,60 +10,15 @@ int CDisplayObject::GetPendingChanges() const {
     return m_visible && m_alpha > 0 && m_xScale > 0 && m_yScale > 0 ? m_changes : 0;
 }
 
-void CDisplayObject::SetX(int x) {
-    if (x == m_x) return;
-    m_x = x;
-    m_changes |= CHANGE_MATRIX;
-}
-
-void CDisplayObject::SetY(int y) {
-    if (y == m_y) return;
-    m_y = y;
-    m_changes |= CHANGE_MATRIX;
-}
-
-void CDisplayObject::SetAnchorX(int x) {
-    if (x == m_anchorX) return;
-    m_anchorX = x;
-    m_changes |= CHANGE_MATRIX;
-}
-
-void CDisplayObject::SetAnchorY(int y) {
-    if (y == m_anchorY) return;
-    m_anchorY = y;
-    m_changes |= CHANGE_MATRIX;
-}
-
-void CDisplayObject::SetXScale(int scale) {
-    if (scale == m_xScale) return;
-    m_xScale = scale;
-    m_changes |= CHANGE_MATRIX | CHANGE_CONTENT;
-}
-
-void CDisplayObject::SetYScale(int scale) {
-    if (scale == m_yScale) return;
-    m_yScale = scale;
-    m_changes |= CHANGE_MATRIX | CHANGE_CONTENT;
-}
-
-void CDisplayObject::SetRotate(int degrees) {
-    degrees %= 360;
-    if (degrees == m_rotate) return;
-    m_rotate = degrees;
-    m_changes |= CHANGE_MATRIX | CHANGE_CONTENT;
-}
-
-void CDisplayObject::SetReverseX(bool reverse) {
-    if (reverse == m_reverseX) return;
-    m_reverseX = reverse;
-    m_changes |= CHANGE_MATRIX | CHANGE_CONTENT;
-}
-
-void CDisplayObject::SetReverseY(bool reverse) {
-    if (reverse == m_reverseY) return;
-    m_reverseY = reverse;
-    m_changes |= CHANGE_MATRIX | CHANGE_CONTENT;
-}
+void CDisplayObject::SetX(int x) { Change(m_x, x, CHANGE_MATRIX); }
+void CDisplayObject::SetY(int y) { Change(m_y, y, CHANGE_MATRIX); }
+void CDisplayObject::SetAnchorX(int x) { Change(m_anchorX, x, CHANGE_MATRIX); }
+void CDisplayObject::SetAnchorY(int y) { Change(m_anchorY, y, CHANGE_MATRIX); }
+void CDisplayObject::SetXScale(int scale) { Change(m_xScale, scale, CHANGE_MATRIX | CHANGE_CONTENT); }
+void CDisplayObject::SetYScale(int scale) { Change(m_yScale, scale, CHANGE_MATRIX | CHANGE_CONTENT); }
+void CDisplayObject::SetRotate(int degrees) { Change(m_rotate, degrees % 360, CHANGE_MATRIX | CHANGE_CONTENT); }
+void CDisplayObject::SetReverseX(bool reverse) { Change(m_reverseX, reverse, CHANGE_MATRIX | CHANGE_CONTENT); }
+void CDisplayObject::SetReverseY(bool reverse) { Change(m_reverseY, reverse, CHANGE_MATRIX | CHANGE_CONTENT); }
 
 void CDisplayObject::SetClip(const CRect& clip) {
     // Sizes are compared too: an empty clip and a 1 x 1 clip at the origin

@@ -61,6 +61,13 @@ public:
 
 protected:
     void AddChanges(int bits) { m_changes |= bits; }
+    // Sets a property; a new value marks what it invalidates.
+    template <typename T>
+    void Change(T& field, T value, int bits) {
+        if (field == value) return;
+        field = value;
+        m_changes |= bits;
+    }
     void ClearChanges(int bits) { m_changes &= ~bits; }
 
 private:

@@ -114,11 +114,7 @@ void CLayer::SetMask(std::shared_ptr<ISurface> mask) {
     m_mask = std::move(mask);
 }
 
-void CLayer::SetColorKey(int key) {
-    if (key == m_colorKey) return;
-    m_colorKey = key;
-    AddChanges(CHANGE_BLEND);
-}
+void CLayer::SetColorKey(int key) { Change(m_colorKey, key, CHANGE_BLEND); }
 
 void CLayer::UpdateWorldMatrix() {
     CDisplayObject::UpdateWorldMatrix();
