@@ -44,7 +44,6 @@ public:
     void BeginDrag() override;
 
     virtual std::shared_ptr<ISurface> GetCache() const { return m_cache; }
-    void SetRolloutHandler(LayerEventHandler handler) { SetEventHandler(LAYER_EVENT_ROLLOUT, std::move(handler)); }
     virtual void BuildCache(const CMatrix2D& world, int changes, bool smooth);
     // Hit test at the mouse position of the input object.
     virtual bool HitTest();
@@ -55,22 +54,18 @@ public:
     void OnInput(const CMatrix2D& world, float alpha, int changes) override;
     void OnRender(const CMatrix2D& world, float alpha, int changes) override;
 
-    // Input state kept for the event logic.
+    // The input object the event logic reads (the process-wide one when unset).
     void SetInput(CInput* input) { m_input = input; }
-    bool GetLastHover() const { return m_lastHover; }
-    void SetLastHover(bool hover) { m_lastHover = hover; }
     const CPoint& GetDragStart() const { return m_dragStart; }
-    const CPoint& GetDragOrigin() const { return m_dragOrigin; }
     bool IsDragging() const { return !(m_dragStart == CPoint(-1, -1)); }
-    void EndDrag() { m_dragStart = CPoint(-1, -1); }
     const CMatrix2D& GetInverseWorldMatrix() const { return m_inverse; }
     // Screen rectangle covered by the transformed image (inclusive edges).
     const CRect& GetBounds() const { return m_bounds; }
-    const std::shared_ptr<IGraphicRenderer>& GetRenderer() const { return m_renderer; }
 
 private:
     bool ClipInUse() const { return !GetClip().IsEmpty(); }
     CInput& Input() const;
+    void EndDrag() { m_dragStart = CPoint(-1, -1); }
     bool IsUsable(int kind) const;
     // Calls a copy, so that a handler may replace itself.
     void Fire(int kind);
