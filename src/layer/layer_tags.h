@@ -113,6 +113,9 @@ private:
     void LogNotFound(const CScriptBlock& block, const char* key, const std::string& value) const;
     // Deletes id and everything below it; records erased unless replaying.
     void DeleteLayer(const std::string& id, bool replay);
+    // Fades the back page in over time ms through the stage's transition
+    // layer; true when there is none and nothing started.
+    bool CrossFade(int time, std::function<void()> onFinished);
     // Registers the fade tween of a transition; its end flips and resumes.
     void RunTransitionTween(std::function<void(int)> setter, int from, int to, int time,
                             std::function<void()> onFinished);

@@ -44,12 +44,7 @@ void CLayerTags::Trans(CScriptBlock& block, bool) {
         return;
     }
     if (type == "1") {
-        const std::shared_ptr<ILayer>& layer = m_stage.GetTransitionLayer();
-        if (!layer) return;
-        m_stage.SetTransitionState(1);
-        layer->SetAlpha(0);
-        RunTransitionTween(MakePropertySetter(std::weak_ptr<ILayer>(layer), TWEEN_ALPHA), 0, 255, time,
-                           [this] { m_host.ResumeAfterTransition(); });
+        if (CrossFade(time, [this] { m_host.ResumeAfterTransition(); })) return;
     } else if (type == "2") {
         auto image = std::make_shared<CSurface>();
         if (m_stage.GetGraphicLoaders().LoadFile(*image, block.Get("rule"))) {
@@ -84,17 +79,20 @@ void CLayerTags::Trans(CScriptBlock& block, bool) {
     m_host.WaitForTransition(skippable);
 }
 
-void CLayerTags::StartStageFade(std::function<void()> onFinished) {
+bool CLayerTags::CrossFade(int time, std::function<void()> onFinished) {
     const std::shared_ptr<ILayer>& layer = m_stage.GetTransitionLayer();
-    if (!layer) {
-        m_stage.Flip();
-        if (onFinished) onFinished();
-        return;
-    }
+    if (!layer) return true;
     m_stage.SetTransitionState(1);
     layer->SetAlpha(0);
-    RunTransitionTween(MakePropertySetter(std::weak_ptr<ILayer>(layer), TWEEN_ALPHA), 0, 255, kStageFadeTime,
+    RunTransitionTween(MakePropertySetter(std::weak_ptr<ILayer>(layer), TWEEN_ALPHA), 0, 255, time,
                        std::move(onFinished));
+    return false;
+}
+
+void CLayerTags::StartStageFade(std::function<void()> onFinished) {
+    if (!CrossFade(kStageFadeTime, onFinished)) return;
+    m_stage.Flip();
+    if (onFinished) onFinished();
 }
 
 void CLayerTags::FinishFade() {
