@@ -1,5 +1,7 @@
 #include "layer/layer_set.h"
 
+#include <vector>
+
 #include "layer/velmora_layer.h"
 
 namespace velmora {
@@ -237,14 +239,18 @@ void CLayerSet::Commit() {
 }
 
 void CLayerSet::ChildrenInput(const CMatrix2D& matrix, float alpha) {
-    // Topmost (last in name order) first. The map is copied: input actions
-    // may change the tree.
-    if (m_drawingBack) {
-        const ChildMap children = m_children[size_t(m_backChildren)];
-        for (auto it = children.rbegin(); it != children.rend(); ++it) it->second->ProcessBackInput(matrix, alpha);
-    } else {
-        const ChildMap children = m_children[size_t(m_foreChildren)];
-        for (auto it = children.rbegin(); it != children.rend(); ++it) it->second->ProcessInput(matrix, alpha);
+    // Topmost (last in name order) first. The nodes are held apart from the
+    // map: input actions may change the tree.
+    const bool back = m_drawingBack;
+    const ChildMap& children = m_children[size_t(back ? m_backChildren : m_foreChildren)];
+    std::vector<std::shared_ptr<CVelmoraLayer>> order;
+    order.reserve(children.size());
+    for (auto it = children.rbegin(); it != children.rend(); ++it) order.push_back(it->second);
+    for (const auto& child : order) {
+        if (back)
+            child->ProcessBackInput(matrix, alpha);
+        else
+            child->ProcessInput(matrix, alpha);
     }
 }
 
