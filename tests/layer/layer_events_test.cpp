@@ -28,13 +28,7 @@ protected:
 
     // An opaque w x h image node at (x, y) reading the test's input.
     std::shared_ptr<CVelmoraLayer> Add(const std::string& path, int x, int y, int w = 8, int h = 8) {
-        auto layer = std::make_shared<CLayer>(m_target.renderer);
-        auto surface = std::make_shared<CSurface>();
-        surface->Init(w, h, PIXEL_BITS_32, 0);
-        surface->Fill(0xFFFFFFFF);
-        layer->SetSurface(surface);
-        layer->SetX(x);
-        layer->SetY(y);
+        auto layer = test::MakeLayer(m_target, test::Solid(w, h, 0xFFFFFFFF, PIXEL_BITS_32), x, y);
         layer->SetInput(&m_input);
         m_root.SetChild(path, std::make_shared<CVelmoraLayer>(nullptr, std::static_pointer_cast<ILayer>(layer)));
         m_root.Commit();

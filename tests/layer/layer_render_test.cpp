@@ -11,16 +11,10 @@ namespace velmora {
 namespace {
 
 using test::CTarget;
+using test::MakeLayer;
 using test::MakeSurface;
 using test::Pattern;
-
-std::shared_ptr<CLayer> MakeLayer(CTarget& t, std::shared_ptr<ISurface> s, int x = 0, int y = 0) {
-    auto l = std::make_shared<CLayer>(t.renderer);
-    l->SetSurface(std::move(s));
-    l->SetX(x);
-    l->SetY(y);
-    return l;
-}
+using test::Solid;
 
 TEST(LayerRender, OpaqueLayerIsCopiedPixelExact) {
     CTarget t(12, 8);
@@ -98,9 +92,7 @@ TEST(LayerRender, TurnedLayerLeavesUncoveredPixels) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "bits " << c.bits << " mode " << c.mode << " alpha " << c.alpha);
         CTarget t(40, 40, background);
-        auto s = std::make_shared<CSurface>();
-        s->Init(16, 10, c.bits, 0);
-        s->Fill(image);
+        auto s = Solid(16, 10, image, c.bits);
         auto l = MakeLayer(t, s, 12, 15);
         l->SetAnchorX(8);
         l->SetAnchorY(5);
@@ -135,9 +127,7 @@ TEST(LayerRender, TurnedLayerLeavesUncoveredPixels) {
 
 TEST(LayerRender, ScaleCoversTheScaledArea) {
     CTarget t(10, 10);
-    auto s = std::make_shared<CSurface>();
-    s->Init(3, 3, PIXEL_BITS_24, 0);
-    s->Fill(0xFF204060);
+    auto s = Solid(3, 3, 0xFF204060);
     auto l = MakeLayer(t, s, 1, 1);
     l->SetXScale(0x20000);
     l->SetYScale(0x20000);
@@ -174,9 +164,7 @@ TEST(LayerRender, ClipSelectsTheSourceRectangle) {
 
 TEST(LayerRender, MaskScalesAlpha) {
     CTarget t(4, 1, 0xFF000000);
-    auto s = std::make_shared<CSurface>();
-    s->Init(4, 1, PIXEL_BITS_32, 0);
-    s->Fill(0xFFFFFFFF);
+    auto s = Solid(4, 1, 0xFFFFFFFF, PIXEL_BITS_32);
     auto mask = std::make_shared<CSurface>();
     mask->Init(4, 1, PIXEL_BITS_8, 0);
     const uint8_t m[4] = {0, 64, 128, 255};
@@ -205,9 +193,7 @@ TEST(LayerRender, MaskScalesAlpha) {
 
 TEST(LayerRender, ColourKeyOpacityAndFormats) {
     CTarget t(4, 1, 0xFF101010);
-    auto s = std::make_shared<CSurface>();
-    s->Init(4, 1, PIXEL_BITS_24, 0);
-    s->Fill(0xFF804020);
+    auto s = Solid(4, 1, 0xFF804020);
     test::SetPixel(*s, 1, 0, 0xFF00FF00);
     auto l = MakeLayer(t, s);
     l->SetLayerMode(LAYER_MODE_COLOR_KEY);
@@ -223,9 +209,7 @@ TEST(LayerRender, ColourKeyOpacityAndFormats) {
     EXPECT_EQ(t2.At(0, 0), 0xFF000000u | uint32_t((0x80 * 128 >> 8) << 16 | (0x40 * 128 >> 8) << 8 | (0x20 * 128 >> 8)));
 
     CTarget t3(4, 1, 0xFF000000);
-    auto grey = std::make_shared<CSurface>();
-    grey->Init(4, 1, PIXEL_BITS_8, 0);
-    grey->Fill(0xFF);
+    auto grey = Solid(4, 1, 0xFF, PIXEL_BITS_8);
     auto g = MakeLayer(t3, grey);
     g->Render(CMatrix2D(), 255);
     g->SetLayerMode(LAYER_MODE_COLOR_KEY);
@@ -235,9 +219,7 @@ TEST(LayerRender, ColourKeyOpacityAndFormats) {
 
 TEST(LayerHitTest, ThresholdAndTransform) {
     CTarget t(20, 20);
-    auto s = std::make_shared<CSurface>();
-    s->Init(4, 2, PIXEL_BITS_32, 0);
-    s->Fill(0xFF0000FF);
+    auto s = Solid(4, 2, 0xFF0000FF, PIXEL_BITS_32);
     test::SetPixel(*s, 3, 1, 0x000000FF);
     auto l = MakeLayer(t, s, 10, 5);
     l->Render(CMatrix2D(), 255);

@@ -12,21 +12,8 @@ namespace velmora {
 namespace {
 
 using test::CTarget;
-
-std::shared_ptr<CSurface> Solid(int w, int h, uint32_t colour) {
-    auto s = std::make_shared<CSurface>();
-    s->Init(w, h, PIXEL_BITS_24, 0);
-    s->Fill(colour);
-    return s;
-}
-
-std::shared_ptr<CVelmoraLayer> ImageNode(CTarget& t, std::shared_ptr<ISurface> s, int x = 0, int y = 0) {
-    auto layer = std::make_shared<CLayer>(t.renderer);
-    layer->SetSurface(std::move(s));
-    layer->SetX(x);
-    layer->SetY(y);
-    return std::make_shared<CVelmoraLayer>(nullptr, std::static_pointer_cast<ILayer>(layer));
-}
+using test::ImageNode;
+using test::Solid;
 
 TEST(LayerTree, ChildrenDrawInByteOrderOfNames) {
     CTarget t(4, 4);
