@@ -10,9 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "file/file.h"
-#include "graphics/png_loader.h"
 #include "motion/pixel_math.h"
+#include "motion/png_read.h"
 
 namespace velmora {
 namespace {
@@ -20,15 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::ChannelDistance;
 using test::Mix;
+using test::ReadPng;
 
 constexpr int kWidth = 64, kHeight = 48;
-
-bool LoadPng(const fs::path& path, CSurface& surface) {
-    CFile file;
-    if (file.Open(path.string())) return false;
-    CPng png;
-    return !png.Load(surface, file);
-}
 
 uint32_t At(CSurface& s, int x, int y) { return uint32_t(s.GetPixel(CPoint(x, y))) & 0xFFFFFF; }
 
@@ -56,7 +49,7 @@ protected:
         std::stringstream text;
         text << errors.rdbuf();
         ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command << "\n" << text.str();
-        ASSERT_TRUE(LoadPng(png, shot)) << png;
+        ASSERT_FALSE(ReadPng(png.string(), shot)) << png;
         ASSERT_EQ(shot.GetWidth(), kWidth);
         ASSERT_EQ(shot.GetHeight(), kHeight);
     }
@@ -111,7 +104,7 @@ TEST_F(GameTest, CrossFadeHalfWay) {
 
 class RuleGameTest : public GameTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(LoadPng(Game("motion_rule_hard") / "rule.png", m_rule)); }
+    void SetUp() override { ASSERT_FALSE(ReadPng((Game("motion_rule_hard") / "rule.png").string(), m_rule)); }
     int Rule(int x) { return m_rule.GetLine(0)[x]; }
     static int MaskValue(int r, int threshold, int vague) {
         const int lo = threshold - vague, hi = threshold + vague;

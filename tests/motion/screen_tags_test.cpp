@@ -2,9 +2,9 @@
 // captures written as thumbnails.
 #include <cstdlib>
 
-#include "file/file.h"
 #include "motion/motion_fixture.h"
 #include "motion/pixel_math.h"
+#include "motion/png_read.h"
 
 namespace velmora::test {
 namespace {
@@ -160,11 +160,8 @@ TEST_F(ScreenTagsTest, ThumbnailsOfTheCapturedScreen) {
     Frame(0);
     Run("takess", {});
     Run("savess", {{"file", "save\\thumb01"}, {"width", "20"}, {"height", "10"}});
-    CFile file;
-    ASSERT_FALSE(file.Open(host.saveDirectory + "/save/thumb01.png"));
     CSurface thumb;
-    CPng png;
-    ASSERT_FALSE(png.Load(thumb, file));
+    ASSERT_FALSE(ReadPng(host.saveDirectory + "/save/thumb01.png", thumb));
     ASSERT_EQ(thumb.GetWidth(), 20);
     ASSERT_EQ(thumb.GetHeight(), 10);
     // The red square (2..5, 2..5) lands at 1..2 of the half-size picture;
@@ -173,10 +170,8 @@ TEST_F(ScreenTagsTest, ThumbnailsOfTheCapturedScreen) {
     EXPECT_EQ(uint32_t(thumb.GetPixel(CPoint(10, 5))) & 0xFFFFFF, 0x202020u);
 
     Run("savess", {{"file", "full"}});
-    CFile full;
-    ASSERT_FALSE(full.Open(host.saveDirectory + "/full.png"));
     CSurface fullSize;
-    ASSERT_FALSE(png.Load(fullSize, full));
+    ASSERT_FALSE(ReadPng(host.saveDirectory + "/full.png", fullSize));
     EXPECT_EQ(fullSize.GetWidth(), kWidth);
     EXPECT_EQ(fullSize.GetHeight(), kHeight);
 }

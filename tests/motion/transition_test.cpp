@@ -2,13 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
-#include "file/file.h"
-#include "graphics/png_loader.h"
 #include "graphics/transition/rule_tile.h"
 #include "graphics/transition/surface_scale.h"
 #include "graphics/transition/thumbnail.h"
+#include "motion/png_read.h"
 
 namespace velmora {
 namespace {
@@ -100,11 +98,8 @@ TEST(ThumbnailTest, WritesTheScaledPictureInsideTheSideAreas) {
     const std::string path = ThumbnailPath(dir.string(), "save/thumb01");
     ASSERT_FALSE(WriteThumbnail(*shot, 2, 2, 4, 2, path));
 
-    CFile file;
-    ASSERT_FALSE(file.Open(path));
     CSurface back;
-    CPng png;
-    ASSERT_FALSE(png.Load(back, file));
+    ASSERT_FALSE(test::ReadPng(path, back));
     ASSERT_EQ(back.GetWidth(), 4);
     ASSERT_EQ(back.GetHeight(), 2);
     // Positions step in units of 1/65535, so the first sample sits 1/256 into
