@@ -2,32 +2,19 @@
 // through the variable dump, the exit status, the log and the save files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "games/engine_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct SRun {
-    int status = -1;
-    std::string vars;
-    std::string out;
-    std::string err;
-    fs::path saveDir;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using velmora::test::HasVar;
+using velmora::test::HasVarNamed;
+using velmora::test::InputOption;
+using SRun = velmora::test::SEngineRun;
 
 fs::path WorkDir(const std::string& name, bool fresh) {
     fs::path dir = fs::temp_directory_path() / ("velmora_games_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) / name;
@@ -41,27 +28,7 @@ fs::path WorkDir(const std::string& name, bool fresh) {
 SRun RunGame(const std::string& game, const std::string& extra, const std::string& tag = "", bool fresh = true) {
     std::string name = game + (tag.empty() ? "" : "_" + tag);
     fs::path work = WorkDir(name, fresh);
-    SRun run;
-    run.saveDir = work / "save";
-    std::string command = std::string("'") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" + VELMORA_TEST_DIR +
-                          "/" + game + "' -headless -savedir '" + run.saveDir.string() + "' -dumpvars '" +
-                          (work / "vars.json").string() + "' " + extra + " >'" + (work / "out.txt").string() +
-                          "' 2>'" + (work / "err.txt").string() + "'";
-    int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.vars = ReadFile(work / "vars.json");
-    run.out = ReadFile(work / "out.txt");
-    run.err = ReadFile(work / "err.txt");
-    return run;
-}
-
-std::string Input(const std::string& file) { return std::string("-input '") + VELMORA_TEST_DIR + "/" + file + "'"; }
-
-bool HasVar(const std::string& vars, const std::string& name, const std::string& value) {
-    return vars.find("\"" + name + "\": \"" + value + "\"") != std::string::npos;
-}
-bool HasVarNamed(const std::string& vars, const std::string& name) {
-    return vars.find("\"" + name + "\": ") != std::string::npos;
+    return velmora::test::RunEngine(game, extra, work / "save", work, "run");
 }
 
 struct SCase {
@@ -94,15 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
               {{"n", "3"}, {"sum", "45"}, {"i", "10"}, {"branch", "three"}, {"textcond", "-"}, {"called", "1"},
                {"doubled", "42"}, {"seen_b", "x"}, {"after_macro", "outer"}, {"other", "1"}, {"b", "-"}}},
         SCase{"no_click", "clicks", "-frames 20", {{"r", "1"}}},
-        SCase{"one_click", "clicks", "-frames 20 " + Input("click_at_5.txt"), {{"r", "2"}}},
+        SCase{"one_click", "clicks", "-frames 20 " + InputOption("click_at_5.txt"), {{"r", "2"}}},
         SCase{"autoclick", "clicks", "-frames 20 -autoclick", {{"r", "3"}}},
         // A click ends a timed wait with input 1 early; without input it
         // does nothing.
-        SCase{"timed_click", "timed", "-frames 10 " + Input("click_at_3.txt"), {{"early", "1"}, {"late", "-"}}},
+        SCase{"timed_click", "timed", "-frames 10 " + InputOption("click_at_3.txt"), {{"early", "1"}, {"late", "-"}}},
         SCase{"timed_no_click", "timed", "-frames 10", {{"early", "-"}}},
         SCase{"timed_runs_out", "timed", "-frames 70", {{"early", "1"}, {"late", "1"}}},
         // input 2 does not wait at all while control skip is held.
-        SCase{"control_skip", "fastwait", "-frames 3 " + Input("hold_ctrl.txt"), {{"done", "1"}}},
+        SCase{"control_skip", "fastwait", "-frames 3 " + InputOption("hold_ctrl.txt"), {{"done", "1"}}},
         SCase{"no_control_skip", "fastwait", "-frames 10", {{"done", "-"}}},
         // Auto mode ends a click wait after s.automodewait ms.
         SCase{"auto_before", "automode", "-frames 100", {{"done", "-"}, {"s.status.automode", "1"}}},
@@ -112,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         SCase{"skip_unread_allowed", "skipunread", "-frames 20", {{"done", "1"}, {"s.status.commandskip", "1"}}},
         // Role 1 enters the right-click routine, role 2 leaves it through
         // its nested call to the label "leave".
-        SCase{"rclick", "rclick", "-frames 20 " + Input("esc_twice.txt"), {{"inr", "1"}, {"left", "1"}, {"main", "1"}}},
+        SCase{"rclick", "rclick", "-frames 20 " + InputOption("esc_twice.txt"), {{"inr", "1"}, {"left", "1"}, {"main", "1"}}},
         // exec rclick continues the script; the request waits for the
         // click wait.
         SCase{"exec_request", "execrequest", "-frames 20", {{"a", "1"}, {"inr", "1"}}},
@@ -169,7 +136,7 @@ TEST(GameRunStart, MissingBootScriptFailsWithTheStartupError) {
 }
 
 TEST(GameRunStart, MalformedInputFileNamesTheLine) {
-    SRun run = RunGame("clicks", Input("bad_input.txt"));
+    SRun run = RunGame("clicks", InputOption("bad_input.txt"));
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
 }

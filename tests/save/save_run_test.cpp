@@ -2,29 +2,19 @@
 // the next loads and must continue at the same place with the same state.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+
+#include "games/engine_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct SRun {
-    int status = -1;
-    std::string vars;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using velmora::test::HasVar;
+using velmora::test::HasVarNamed;
+using SRun = velmora::test::SEngineRun;
 
 class SaveRunTest : public ::testing::Test {
 protected:
@@ -36,18 +26,7 @@ protected:
     ~SaveRunTest() override { fs::remove_all(work_); }
 
     SRun Run(const std::string& game, const std::string& options) {
-        fs::path vars = work_ / ("vars" + std::to_string(++runs_) + ".json");
-        fs::path err = work_ / "err.txt";
-        // A run that never ends is a failure, not a stuck test.
-        std::string command = std::string("timeout 120 '") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" + VELMORA_TEST_DIR +
-                              "/../games/" + game + "' -headless -savedir '" + (work_ / "save").string() +
-                              "' -dumpvars '" + vars.string() + "' " + options + " >/dev/null 2>'" + err.string() + "'";
-        SRun run;
-        int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.vars = ReadFile(vars);
-        run.err = ReadFile(err);
-        return run;
+        return velmora::test::RunEngine(game, options, work_ / "save", work_, "run" + std::to_string(++runs_));
     }
     bool Saved(const std::string& name) const { return fs::exists(work_ / "save" / name); }
 
@@ -55,12 +34,6 @@ protected:
     int runs_ = 0;
 };
 
-bool HasVar(const std::string& vars, const std::string& name, const std::string& value) {
-    return vars.find("\"" + name + "\": \"" + value + "\"") != std::string::npos;
-}
-bool HasVarNamed(const std::string& vars, const std::string& name) {
-    return vars.find("\"" + name + "\": ") != std::string::npos;
-}
 std::string ScopesOf(const std::string& vars) {
     size_t at = vars.find("\"scopes\"");
     return at == std::string::npos ? std::string() : vars.substr(at);
@@ -103,7 +76,7 @@ TEST_F(SaveRunTest, ExitAutosaveIsLoadedNextTime) {
     EXPECT_FALSE(HasVarNamed(second.vars, "t.fresh")) << second.vars;
     EXPECT_FALSE(HasVarNamed(second.vars, "f.y")) << "back at the first click wait";
 
-    SRun third = Run("save_autoload", std::string("-frames 8 -input '") + VELMORA_TEST_DIR + "/../games/click_at_3.txt'");
+    SRun third = Run("save_autoload", "-frames 8 " + velmora::test::InputOption("click_at_3.txt"));
     ASSERT_EQ(third.status, 0) << third.err;
     EXPECT_TRUE(HasVar(third.vars, "f.y", "1")) << "the click continues the loaded game: " << third.vars;
     EXPECT_FALSE(HasVarNamed(third.vars, "t.fresh"));
