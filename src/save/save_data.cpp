@@ -15,6 +15,13 @@ std::map<std::string, std::string> VariablesWithPrefix(const CVelmoraVariables& 
     return out;
 }
 
+// Values coming back from disk are no change of their own.
+void RestoreVariables(CVelmoraVariables& variables, const std::map<std::string, std::string>& values) {
+    bool changed = variables.IsGlobalDataChanged();
+    for (const auto& [name, value] : values) variables.SetString(name, value);
+    variables.SetGlobalDataChanged(changed);
+}
+
 }  // namespace
 
 void CSaveData::CallFileHandler(const char* event, const std::string& name) {
@@ -28,11 +35,10 @@ void CSaveData::CallFileHandler(const char* event, const std::string& name) {
     }
 }
 
-bool CSaveData::WriteFile(const std::string& name, uint8_t kind, CArchive& archive) {
+bool CSaveData::WriteFile(const std::string& name, uint8_t kind, std::span<const uint8_t> archive) {
     CallFileHandler("onSave", name);
-    std::vector<uint8_t> bytes = archive.Finish();
     // A save that cannot be written is given up silently; the game goes on.
-    return WriteSaveFile(name, kind, bytes);
+    return WriteSaveFile(name, kind, archive);
 }
 
 std::vector<uint8_t> CSaveData::BuildSaveGame(bool withBacklog) {
@@ -43,9 +49,7 @@ std::vector<uint8_t> CSaveData::BuildSaveGame(bool withBacklog) {
 
 void CSaveData::SaveGame(const std::string& name, bool withBacklog) {
     if (!host_) return;
-    CArchive archive;
-    host_->SaveGameFields(archive, withBacklog);
-    WriteFile(name, SAVE_KIND_GAME, archive);
+    WriteFile(name, SAVE_KIND_GAME, BuildSaveGame(withBacklog));
 }
 
 void CSaveData::WriteSystemData(bool final) {
@@ -55,11 +59,11 @@ void CSaveData::WriteSystemData(bool final) {
     CArchive global;
     global.Write(1, host_->AlreadyRead());
     global.Write(2, VariablesWithPrefix(variables, "g."));
-    WriteFile("saveg.dat", SAVE_KIND_GLOBAL, global);
+    WriteFile("saveg.dat", SAVE_KIND_GLOBAL, global.Finish());
     variables.SetGlobalDataChanged(false);
     CArchive system;
     system.Write(1, VariablesWithPrefix(variables, "s."));
-    WriteFile("system.dat", SAVE_KIND_SYSTEM, system);
+    WriteFile("system.dat", SAVE_KIND_SYSTEM, system.Finish());
 }
 
 bool CSaveData::LoadGlobal(CArchive& archive) {
@@ -70,11 +74,7 @@ bool CSaveData::LoadGlobal(CArchive& archive) {
     archive.Read(2, values);
     if (archive.Failed()) return true;
     if (hasRead) host_->AlreadyRead() = std::move(alreadyRead);
-    // Values coming back from disk are no change of their own.
-    CVelmoraVariables& variables = host_->Variables();
-    bool changed = variables.IsGlobalDataChanged();
-    for (const auto& [name, value] : values) variables.SetString(name, value);
-    variables.SetGlobalDataChanged(changed);
+    RestoreVariables(host_->Variables(), values);
     return false;
 }
 
@@ -82,10 +82,7 @@ bool CSaveData::LoadSystem(CArchive& archive) {
     std::map<std::string, std::string> values;
     archive.Read(1, values);
     if (archive.Failed()) return true;
-    CVelmoraVariables& variables = host_->Variables();
-    bool changed = variables.IsGlobalDataChanged();
-    for (const auto& [name, value] : values) variables.SetString(name, value);
-    variables.SetGlobalDataChanged(changed);
+    RestoreVariables(host_->Variables(), values);
     return false;
 }
 

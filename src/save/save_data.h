@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 
 #include "file/archive.h"
@@ -65,7 +66,7 @@ public:
 private:
     // Runs onSave / onLoad.
     void CallFileHandler(const char* event, const std::string& name);
-    bool WriteFile(const std::string& name, uint8_t kind, CArchive& archive);
+    bool WriteFile(const std::string& name, uint8_t kind, std::span<const uint8_t> archive);
     bool LoadGlobal(CArchive& archive);
     bool LoadSystem(CArchive& archive);
 
