@@ -4,6 +4,13 @@
 
 namespace velmora {
 
+namespace {
+bool HoldsParam(const CScriptBlock& block, const std::string& key, const std::string& value) {
+    auto it = block.params.find(key);
+    return it != block.params.end() && it->second == value;
+}
+}  // namespace
+
 void CSaveRecords::RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append) {
     auto idIt = block.params.find("id");
     if (idIt == block.params.end()) return;
@@ -11,9 +18,7 @@ void CSaveRecords::RecordById(const CScriptBlock& block, std::span<const std::st
     for (CScriptBlock& recorded : list) {
         if (recorded.name != block.name) continue;
         bool agree = std::all_of(matchKeys.begin(), matchKeys.end(), [&](const std::string& key) {
-            auto a = recorded.params.find(key);
-            auto b = block.params.find(key);
-            return a != recorded.params.end() && b != block.params.end() && a->second == b->second;
+            return block.Has(key) && HoldsParam(recorded, key, block.Get(key));
         });
         if (!agree) continue;
         for (const auto& [key, value] : block.params) recorded.params[key] = value;
@@ -28,11 +33,9 @@ void CSaveRecords::RemoveById(const std::string& id, const std::string& name,
     if (listIt == recordsById.end()) return;
     BlockList& list = listIt->second;
     for (auto it = list.begin(); it != list.end();) {
-        bool matches = it->name == name &&
-                       std::all_of(match.begin(), match.end(), [&](const auto& wanted) {
-                           auto found = it->params.find(wanted.first);
-                           return found != it->params.end() && found->second == wanted.second;
-                       });
+        bool matches = it->name == name && std::all_of(match.begin(), match.end(), [&](const auto& wanted) {
+            return HoldsParam(*it, wanted.first, wanted.second);
+        });
         if (!matches) {
             ++it;
             continue;
