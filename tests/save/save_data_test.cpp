@@ -221,6 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The archive bytes of the records as a saved game holds them.
+std::vector<uint8_t> SavedRecords(const CSaveRecords& records) {
+    CArchive archive;
+    records.SaveRecords(archive);
+    return archive.Finish();
+}
+
 TEST(SaveRecords, RecordById) {
     CSaveRecords records;
     auto block = [](std::string name, std::map<std::string, std::string> params) {
@@ -268,9 +275,7 @@ TEST(SaveRecords, RoundTripAndMusicBlockOnlyWhilePlaying) {
     records.soundRecords["bell"] = CScriptBlock("seplay", 6);
     records.recordsById["bg"].push_back(CScriptBlock("lyc", 7));
     records.musicBlock = CScriptBlock("splay", 8);
-    CArchive archive;
-    records.SaveRecords(archive);
-    std::vector<uint8_t> bytes = archive.Finish();
+    std::vector<uint8_t> bytes = SavedRecords(records);
     CArchive reader(bytes);
     EXPECT_FALSE(reader.Has(29)) << "no music block while none plays";
     CSaveRecords back;
@@ -284,9 +289,7 @@ TEST(SaveRecords, RoundTripAndMusicBlockOnlyWhilePlaying) {
     EXPECT_TRUE(back.musicBlock.IsEmpty());
 
     records.musicPlaying = true;
-    CArchive again;
-    records.SaveRecords(again);
-    std::vector<uint8_t> playing = again.Finish();
+    std::vector<uint8_t> playing = SavedRecords(records);
     CArchive reader2(playing);
     CSaveRecords back2;
     ASSERT_FALSE(back2.LoadRecords(reader2));
@@ -307,9 +310,7 @@ TEST(SaveRecords, UnknownObjectsAreKeptVerbatim) {
     }
     CSaveRecords records;
     records.fontRecords["m"] = {object, object};
-    CArchive archive;
-    records.SaveRecords(archive);
-    std::vector<uint8_t> bytes = archive.Finish();
+    std::vector<uint8_t> bytes = SavedRecords(records);
     CArchive reader(bytes);
     CSaveRecords back;
     ASSERT_FALSE(back.LoadRecords(reader));
