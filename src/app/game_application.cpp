@@ -1,5 +1,6 @@
 #include "app/game_application.h"
 
+#include "app/engine_stage_bridge.h"
 #include "layer/input/input.h"
 #include "layer/tween/tween_registry.h"
 
@@ -30,6 +31,14 @@ void CGameApplication::Update() {
         fps_.SetNoWait(engine_->IsFastForward());
     }
     ++frames_;
+}
+
+void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* renderWindow) {
+    CInput::Instance();
+    auto stage = std::make_unique<CEngineStageBridge>(renderWindow);
+    CEngineStageBridge* bridge = stage.get();
+    engine_ = std::make_unique<CVelmora>(window, std::move(stage));
+    bridge->Attach(*engine_);
 }
 
 void CGameApplication::OnDestroy() {

@@ -6,6 +6,7 @@
 
 #include "app/fps.h"
 #include "engine/velmora.h"
+#include "graphics/render_window.h"
 
 namespace velmora {
 
@@ -32,6 +33,8 @@ protected:
     virtual void Update();
     virtual void Draw() = 0;
 
+    // Makes the engine on the full stage, drawing into renderWindow.
+    void CreateEngine(IEngineWindow* window, IRenderWindow* renderWindow);
     // The end of the run: like closing the window.
     void PostDestroy() { destroy_posted_ = true; }
     // Saves unless the script ended.

@@ -1,6 +1,5 @@
 #include "app/headless_application.h"
 
-#include "app/engine_stage_bridge.h"
 #include "layer/input/input.h"
 #include "platform/clock.h"
 #include "platform/dynamic_variables.h"
@@ -21,11 +20,7 @@ CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInp
 }
 
 bool CHeadlessApplication::Create() {
-    CInput::Instance();
-    auto stage = std::make_unique<CEngineStageBridge>(&render_window_);
-    CEngineStageBridge* bridge = stage.get();
-    engine_ = std::make_unique<CVelmora>(this, std::move(stage));
-    bridge->Attach(*engine_);
+    CreateEngine(this, &render_window_);
     engine_->SetAutoClick(auto_click_);
     return engine_->Init();
 }

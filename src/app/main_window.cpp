@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/engine_stage_bridge.h"
 #include "layer/input/input.h"
 #include "platform/dynamic_variables.h"
 #include "platform/key_state.h"
@@ -47,11 +46,7 @@ bool CMainWindow::CreateFitted(int width, int height, const platform::SWindowSty
     CDynamicVariables& config = CDynamicVariables::Instance();
     fixed_aspect_ = config.GetBool("ini.FixedAspectRatio");
     screen_saver_ = config.GetBool("ini.ScreenSaver");
-    CInput::Instance();
-    auto stage = std::make_unique<CEngineStageBridge>(&render_window_);
-    CEngineStageBridge* bridge = stage.get();
-    engine_ = std::make_unique<CVelmora>(this, std::move(stage));
-    bridge->Attach(*engine_);
+    CreateEngine(this, &render_window_);
     if (engine_->Stage().IsSoftware()) {
         if (w != width || h != height) {
             message = "デスクトップ解像度が不足しているため起動できません。";
