@@ -46,7 +46,6 @@ public:
     }
     bool IsSoftware() const override { return m_stage->IsSoftware(); }
     void ResetScreen() override { m_stage->ResetScreen(); }
-    void ResizeLayout() override { m_stage->ResizeLayout(); }
     bool SaveFrame(const std::string& path) override {
         CSurface frame;
         m_stage->GetRenderer()->Capture(frame);

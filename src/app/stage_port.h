@@ -29,7 +29,6 @@ public:
     virtual bool Render() = 0;
     virtual bool IsSoftware() const = 0;
     virtual void ResetScreen() = 0;
-    virtual void ResizeLayout() = 0;
     // Writes the last composed frame as PNG. True on failure.
     virtual bool SaveFrame(const std::string& path) = 0;
     // The layer, tween and screen tags on this stage.
