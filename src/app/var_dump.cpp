@@ -10,7 +10,7 @@ namespace velmora {
 namespace {
 
 void AppendJsonString(std::string& out, std::string_view text, int encoding) {
-    std::string utf8 = encoding == 2 ? std::string(text) : platform::ToUtf8(text, encoding);
+    std::string utf8 = platform::ToUtf8(text, encoding);
     bool valid = platform::IsValidUtf8(utf8);
     out += '"';
     for (unsigned char c : utf8) {
