@@ -21,7 +21,7 @@ std::string ChooseGameArchive(const std::string& gameDirectory, const std::strin
 void ReadSystemIni();
 
 // "SaveDataPath": -savedir, else SAVEPATH below the game directory or a
-// special folder; the directory is created (failures are ignored: saving
+// known folder; the directory is created (failures are ignored: saving
 // fails later).
 std::string ResolveSaveDirectory(const CommandLineTable& args, const std::string& gameDirectory);
 
