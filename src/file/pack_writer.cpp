@@ -164,11 +164,9 @@ bool CPackWriter::WriteArchive(CSink& sink, const std::vector<const CEntry*>& en
 
 bool CPackWriter::ToBytes(std::vector<uint8_t>& out, uint64_t base, std::string* error) {
     out.clear();
-    std::vector<const CEntry*> all;
-    for (const auto& [name, entry] : entries_) all.push_back(&entry);
     CMemorySink sink(out);
     uint64_t done = 0;
-    return WriteArchive(sink, all, base, error, {}, done, DataSize());
+    return WriteArchive(sink, Groups(0).front(), base, error, {}, done, DataSize());
 }
 
 std::vector<std::vector<const CPackWriter::CEntry*>> CPackWriter::Groups(uint64_t maxPartSize) const {
@@ -226,10 +224,8 @@ bool CPackWriter::AppendTo(std::string_view hostPath, std::string* error, const 
     if (host.Seek(0, 0) != 0 ||
         CopyFileBytes(host, base, [&](const uint8_t* data, size_t n) { return sink.Write(data, n); }))
         return Fail(error, "cannot copy " + host_path);
-    std::vector<const CEntry*> all;
-    for (const auto& [name, entry] : entries_) all.push_back(&entry);
     uint64_t done = 0;
-    if (WriteArchive(sink, all, base, error, progress, done, DataSize())) return true;
+    if (WriteArchive(sink, Groups(0).front(), base, error, progress, done, DataSize())) return true;
     uint8_t tail[4];
     Store32(tail, static_cast<uint32_t>(base));
     if (sink.Write(tail, 4)) return Fail(error, "write failed");

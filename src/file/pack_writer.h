@@ -54,7 +54,8 @@ public:
     class CSink;
 
 private:
-    // Entries in file order, cut into the main archive and its parts.
+    // Entries in file order, cut into the main archive and its parts (one
+    // group of all entries for maxPartSize 0).
     std::vector<std::vector<const CEntry*>> Groups(uint64_t maxPartSize) const;
     bool BuildIndex(const std::vector<const CEntry*>& entries, uint64_t base, std::vector<uint8_t>& out,
                     std::string* error) const;
