@@ -13,23 +13,26 @@ namespace velmora {
 namespace {
 
 void Copy(const CScriptBlock& block, std::string_view script) {
-    const int script_length = static_cast<int>(script.size());
+    const auto report = [&](const char* message) {
+        Log(1, "%.*s(%d): %s", static_cast<int>(script.size()), script.data(), block.line, message);
+    };
+    constexpr const char* kCannotCreate = "書き込み先ファイルが作成できません。";
     CVelmoraPackFile src;
     if (src.Open(block.Get("src"))) {
-        Log(1, "%.*s(%d): ファイルが見つかりません。", script_length, script.data(), block.line);
+        report("ファイルが見つかりません。");
         return;
     }
     // The copy goes to a temporary file renamed into place, so a failure
     // midway leaves any earlier dst intact.
     platform::CAtomicFileWriter dst;
     if (block.Get("dst").empty() || dst.Open(block.Get("dst"))) {
-        Log(1, "%.*s(%d): 書き込み先ファイルが作成できません。", script_length, script.data(), block.line);
+        report(kCannotCreate);
         return;
     }
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(src.Size(), 0));
     if (CopyFileBytes(src, size, [&](const uint8_t* data, size_t n) { return dst.Write(data, n); }) ||
         dst.Commit())
-        Log(1, "%.*s(%d): 書き込み先ファイルが作成できません。", script_length, script.data(), block.line);
+        report(kCannotCreate);
 }
 
 }  // namespace
