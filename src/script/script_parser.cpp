@@ -60,16 +60,20 @@ void CScriptParser::SetTagBracket(char open, char close) {
 
 void CScriptParser::SetLineComments(std::vector<std::string> prefixes) {
     line_comments_ = std::move(prefixes);
+    MarkCommentStarts();
+}
+
+void CScriptParser::SetBlockComments(std::vector<std::pair<std::string, std::string>> delimiters) {
+    block_comments_ = std::move(delimiters);
+    MarkCommentStarts();
+}
+
+void CScriptParser::MarkCommentStarts() {
     for (auto& c : classes_) c &= ~kCommentStart;
     for (const auto& p : line_comments_)
         if (!p.empty()) SetClass(p[0], kCommentStart, true);
     for (const auto& [open, close] : block_comments_)
         if (!open.empty()) SetClass(open[0], kCommentStart, true);
-}
-
-void CScriptParser::SetBlockComments(std::vector<std::pair<std::string, std::string>> delimiters) {
-    block_comments_ = std::move(delimiters);
-    SetLineComments(std::move(line_comments_));
 }
 
 void CScriptParser::SetEscapeChar(char ch) {

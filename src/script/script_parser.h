@@ -85,6 +85,8 @@ private:
         kEscape = 16,
     };
     void SetClass(char ch, uint8_t flag, bool on);
+    // Rebuilds the comment-start class from both comment lists.
+    void MarkCommentStarts();
     bool Has(char ch, uint8_t flag) const { return (classes_[static_cast<uint8_t>(ch)] & flag) != 0; }
     // ReadUntil, and ReadToken when stopAtIgnorable.
     void ReadRun(std::string_view delimiters, std::string& out, bool stopAtIgnorable);
