@@ -1,7 +1,6 @@
 #include "script/velmora_parser.h"
 
-#include <algorithm>
-
+#include "base/leading_int.h"
 #include "file/ini.h"
 #include "platform/charset.h"
 
@@ -24,16 +23,6 @@ constexpr const char* kEndloopWithoutLoop = "/loop に対応する loop が見�
 constexpr const char* kScpsupportBadMode = "&scpsupport modeパラメータが不正です。";
 
 constexpr std::string_view kLuaEnd = "[/lua]";
-
-// Leading decimal integer, 0 when there is none.
-int LeadingInt(const std::string& text) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(value * 10 + (text[i] - '0'), 0x7FFFFFFFLL);
-    return static_cast<int>(negative ? -value : value);
-}
 
 }  // namespace
 
