@@ -16,15 +16,12 @@ std::vector<std::string> Candidates(std::string_view module, std::string_view di
     if (!dir.empty() && dir.back() != '/') dir += '/';
     const std::string name = ToSlashes(module);
     std::vector<std::string> out;
-    auto add = [&](const std::string& n) {
-        if (n.find('/') == std::string::npos || n[0] != '/') out.push_back(dir + n);
-        else out.push_back(n);
-    };
+    // Absolute names stand as they are; others are found in directory.
+    auto add = [&](const std::string& n) { out.push_back(!n.empty() && n[0] == '/' ? n : dir + n); };
     add(name);
-    std::string base = name;
-    size_t slash = base.rfind('/');
-    std::string prefix = slash == std::string::npos ? "" : base.substr(0, slash + 1);
-    std::string file = slash == std::string::npos ? base : base.substr(slash + 1);
+    size_t slash = name.rfind('/');
+    std::string prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
     if (file.size() > 4) {
         std::string ext = file.substr(file.size() - 4);
         for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
