@@ -1,6 +1,7 @@
 // The engine driven frame by frame, without a window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -83,6 +84,34 @@ TEST_F(Engine, EveryTagNameIsRegistered) {
         "save", "load", "autosave", "calllua", "httpget", "httppost", "unison", "debug", "debugprint",
         "debugreload", "video", "dialog", "slider", "uidel", "ime"};
     for (const char* name : names) EXPECT_TRUE(e.Tags().Has(name)) << name;
+}
+
+TEST_F(Engine, LogsTracedTagsAndPlacesNotFound) {
+    struct SCase {
+        const char* script;
+        const char* line;
+    };
+    const SCase cases[] = {
+        {"[var name=b data=7]\n[var name=a data=$b]\n@\n", "main.iet(2): var data=\"$b\"(7) name=\"a\""},
+        {"[jump file=missing.iet label=x]\n@\n",
+         "main.iet(1): [jump file=\"missing.iet\" label=\"x\"] 指定された場所は見つかりません。"},
+        {"[call label=nolabel]\n@\n", "main.iet(1): [call file=\"\" label=\"nolabel\"] 指定された場所は見つかりません。"},
+    };
+    CDynamicVariables::Instance().SetInt("ini.DebugMode", 1);
+    CDynamicVariables::Instance().SetInt("ini.DebugLevel", 3);
+    for (const SCase& c : cases) {
+        Script("main.iet", c.script);
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        Start().LogSink().SetOutput(out);
+        Frame();
+        engine_.reset();
+        std::rewind(out);
+        std::string text;
+        for (int ch; (ch = std::fgetc(out)) != EOF;) text += static_cast<char>(ch);
+        std::fclose(out);
+        EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << c.script << "\n" << text;
+    }
 }
 
 TEST_F(Engine, LayerEventsWaitDuringModalStatusUntilResume) {
