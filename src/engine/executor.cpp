@@ -219,18 +219,15 @@ bool CVelmora::RunWaitStatus() {
 void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
     if (source.name.empty()) return;
     CScriptBlock block = source;
-    bool trace = log_.Enabled(3) && !internal && source.name[0] != '\v';
-    std::string traceText;
-    for (auto& [key, value] : block.params) {
-        bool dollar = !value.empty() && value[0] == '$';
-        if (dollar) value = ExpandDollar(variables_, value);
-        if (trace && !key.empty() && key[0] != '\v') {
-            const std::string& raw = source.params.at(key);
+    ExpandDollarParameters(variables_, block);
+    if (log_.Enabled(3) && !internal && source.name[0] != '\v') {
+        // Each parameter as written, with its value after "$" expansion.
+        std::string traceText;
+        for (const auto& [key, raw] : source.params) {
+            if (key.empty() || key[0] == '\v') continue;
             traceText += " " + ToUtf8(key) + "=\"" + ToUtf8(raw) + "\"";
-            if (dollar) traceText += "(" + ToUtf8(value) + ")";
+            if (!raw.empty() && raw[0] == '$') traceText += "(" + ToUtf8(block.params.at(key)) + ")";
         }
-    }
-    if (trace) {
         if (block.line < 1)
             Log(3, "%s%s", ToUtf8(block.name).c_str(), traceText.c_str());
         else
