@@ -7,6 +7,13 @@
 
 namespace velmora {
 
+std::string CVelmora::DescribePlace(const CScriptBlock& at, std::string_view tag, const std::string& file,
+                                    const std::string* label) const {
+    std::string text = Where(at) + "[" + std::string(tag) + " file=\"" + ToUtf8(file) + "\"";
+    if (label) text += " label=\"" + ToUtf8(*label) + "\"";
+    return text + "]";
+}
+
 bool CVelmora::Jump(const std::string& fileName, const std::string& label) {
     std::string file = fileName.empty() ? caret_.script : fileName;
     if (LoadScript(file)) return true;
@@ -27,8 +34,7 @@ bool CVelmora::Jump(const std::string& fileName, const std::string& label) {
 
 bool CVelmora::Call(const std::string& file, const std::string& label) {
     if (call_stack_.size() >= kMaxCallDepth) {
-        Log(1, "%s[call file=\"%s\" label=\"%s\"] 呼び出しが深すぎます。", Where(CScriptBlock{}).c_str(),
-            ToUtf8(file).c_str(), ToUtf8(label).c_str());
+        Log(1, "%s 呼び出しが深すぎます。", DescribePlace(CScriptBlock{}, "call", file, &label).c_str());
         return true;
     }
     call_stack_.push_back(caret_);
@@ -79,8 +85,7 @@ public:
             const std::string& label = block.Get("label");
             bool failed = block.name == "call" ? engine.Call(file, label) : engine.Jump(file, label);
             if (failed)
-                Log(1, "%s[%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", engine.Where(block).c_str(),
-                    block.name.c_str(), engine.ToUtf8(file).c_str(), engine.ToUtf8(label).c_str());
+                Log(1, "%s 指定された場所は見つかりません。", engine.DescribePlace(block, block.name, file, &label).c_str());
         };
         tags.Register("jump", place);
         tags.Register("call", place);

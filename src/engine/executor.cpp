@@ -129,9 +129,9 @@ bool CVelmora::RunWaitStatus() {
                 if (Return()) break;
             }
             std::string file = rclick_file_;
-            if (Jump(file, "leave"))
-                Log(1, "%s[jump file=\"%s\" label=\"leave\"] 指定された場所は見つかりません。",
-                    Where(CScriptBlock{}).c_str(), ToUtf8(file).c_str());
+            const std::string leave = "leave";
+            if (Jump(file, leave))
+                Log(1, "%s 指定された場所は見つかりません。", DescribePlace(CScriptBlock{}, "jump", file, &leave).c_str());
             return true;
         }
         if (rclick_enabled_ && !rclick_active_ && (rclick_request_ || RoleTriggered(1))) {
@@ -141,8 +141,7 @@ bool CVelmora::RunWaitStatus() {
             bool inRoutine = !LoadScript(loaded) && loaded == caret_.script;
             if (!inRoutine) {
                 if (Call(file, "")) {
-                    Log(1, "%s[call file=\"%s\"] 指定された場所は見つかりません。", Where(CScriptBlock{}).c_str(),
-                        ToUtf8(file).c_str());
+                    Log(1, "%s 指定された場所は見つかりません。", DescribePlace(CScriptBlock{}, "call", file, nullptr).c_str());
                 } else {
                     rclick_active_ = true;
                     rclick_depth_ = 0;

@@ -119,6 +119,10 @@ public:
     std::string ToUtf8(std::string_view text) const;
     // "script(line): " for messages about a block.
     std::string Where(const CScriptBlock& block) const;
+    // Where(at) + "[tag file=\"f\" label=\"l\"]" for messages about a jump or
+    // call; the label is left out when null.
+    std::string DescribePlace(const CScriptBlock& at, std::string_view tag, const std::string& file,
+                              const std::string* label) const;
 
     // Deepest call nesting before a call is refused: keeps a script that
     // calls itself without end from exhausting memory.
