@@ -136,7 +136,7 @@ void CEngineTags::Glyph(CVelmora& e, CScriptBlock& b) {
         g.pageX = g.lineX;
         g.pageY = g.lineY;
     }
-    if (b.Has("homing")) g.homing = b.Get("homing") != "0";
+    g.homing = b.GetBool("homing", g.homing);
 }
 
 void CEngineTags::Reset(CVelmora& e) {
@@ -175,20 +175,20 @@ void CEngineTags::Register(CVelmora& e) {
         e.ExecuteBlock(run, internal);
     });
     t.Register("skip", [&e](CScriptBlock& b, bool) {
-        e.SetSkipAllowed(b.Get("allow") != "0");
-        if (b.Has("unread")) e.skip_unread_ = b.Get("unread") != "0";
+        e.SetSkipAllowed(b.GetBool("allow", true));
+        e.skip_unread_ = b.GetBool("unread", e.skip_unread_);
     });
     t.Register("automode", [&e](CScriptBlock& b, bool) {
         auto& indicator = e.auto_mode_indicators_[e.stage_->CurrentMessageLayerName()];
         indicator = b.Has("layer") ? std::make_pair(true, b.Get("layer")) : std::make_pair(false, std::string());
-        if (b.Has("stopbyclick")) e.stop_by_click_ = b.Get("stopbyclick") != "0";
-        if (b.Has("stopbystop")) e.stop_ends_auto_mode_ = b.Get("stopbystop") != "0";
+        e.stop_by_click_ = b.GetBool("stopbyclick", e.stop_by_click_);
+        e.stop_ends_auto_mode_ = b.GetBool("stopbystop", e.stop_ends_auto_mode_);
         if (b.Has("syncse")) e.sync_se_ = SplitComma(b.Get("syncse"));
-        e.SetAutoModeAllowed(b.Get("allow") != "0");
+        e.SetAutoModeAllowed(b.GetBool("allow", true));
     });
-    t.Register("alreadyread", [&e](CScriptBlock& b, bool) { e.already_read_tracking_ = b.Get("mode") != "0"; });
+    t.Register("alreadyread", [&e](CScriptBlock& b, bool) { e.already_read_tracking_ = b.GetBool("mode", true); });
     t.Register("hide", [&e](CScriptBlock& b, bool) {
-        e.hide_enabled_ = b.Get("allow") != "0";
+        e.hide_enabled_ = b.GetBool("allow", true);
         if (b.Has("window")) {
             e.hide_layers_.clear();
             for (const std::string& name : SplitComma(b.Get("window")))

@@ -58,7 +58,7 @@ public:
                 CInput::Instance().SetMousePosition(std::atoi(b.Get("left").c_str()), std::atoi(b.Get("top").c_str()));
         });
         t.Register("rclick", [&e](CScriptBlock& b, bool) {
-            e.rclick_enabled_ = b.Get("allow") != "0";
+            e.rclick_enabled_ = b.GetBool("allow", true);
             if (b.Has("file")) e.rclick_file_ = b.Get("file");
         });
         auto set = [&e](CScriptBlock& b, bool) {

@@ -263,7 +263,7 @@ bool CVelmora::RunEventAction(const CScriptBlock& action) {
     if (hasPlace) {
         const std::string& file = action.Get("file");
         const std::string& label = action.Get("label");
-        bool call = action.Has("call") && action.Get("call") != "0";
+        bool call = action.GetBool("call", false);
         if (call ? Call(file, label) : Jump(file, label)) return true;
     } else if (action.Has("handler")) {
         // Run the handler on a cursor of its own so that execution comes
