@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
+#include "engine/comma_list.h"
 #include "engine/velmora.h"
 
 namespace velmora {
@@ -20,18 +21,6 @@ std::vector<std::string> SplitEscaped(const std::string& data) {
         } else {
             items.back() += data[i];
         }
-    }
-    return items;
-}
-
-std::vector<std::string> SplitComma(const std::string& data) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = data.find(',', start);
-        items.push_back(data.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
     }
     return items;
 }

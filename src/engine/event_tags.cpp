@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
+#include "engine/comma_list.h"
 #include "engine/velmora.h"
 
 namespace velmora {
@@ -44,14 +45,7 @@ public:
             int role = std::atoi(b.Get("role").c_str());
             e.key_config_.ClearRole(role);
             if (!b.Has("keys")) return;
-            const std::string& keys = b.Get("keys");
-            size_t start = 0;
-            for (;;) {
-                size_t comma = keys.find(',', start);
-                e.key_config_.Bind(role, std::atoi(keys.substr(start, comma - start).c_str()));
-                if (comma == std::string::npos) break;
-                start = comma + 1;
-            }
+            for (const std::string& key : SplitComma(b.Get("keys"))) e.key_config_.Bind(role, std::atoi(key.c_str()));
         });
         t.Register("mouse", [](CScriptBlock& b, bool) {
             if (b.Has("left") && b.Has("top"))
