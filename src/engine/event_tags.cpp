@@ -55,29 +55,22 @@ public:
             e.rclick_enabled_ = b.GetBool("allow", true);
             if (b.Has("file")) e.rclick_file_ = b.Get("file");
         });
-        auto set = [&e](CScriptBlock& b, bool) {
-            // A label without file leads back into the script that set it.
+        // A label without file leads back into the script that set it.
+        auto action = [&e](CScriptBlock& b) -> CScriptBlock& {
             if (!b.Has("file") && b.Has("label")) b.params["file"] = e.caret_.script;
-            if (b.name == "setonpush") {
-                e.key_push_actions_[std::atoi(b.Get("key").c_str())] = b;
-                return;
-            }
-            for (const SSlotName& s : kSlots)
-                if (b.name == std::string("seton") + s.suffix) e.event_actions_[s.slot] = b;
+            return b;
         };
-        auto del = [&e](CScriptBlock& b, bool) {
-            if (b.name == "delonpush") {
-                e.key_push_actions_.erase(std::atoi(b.Get("key").c_str()));
-                return;
-            }
-            for (const SSlotName& s : kSlots)
-                if (b.name == std::string("delon") + s.suffix) e.event_actions_[s.slot] = CScriptBlock{};
-        };
-        t.Register("setonpush", set);
-        t.Register("delonpush", del);
+        t.Register("setonpush", [&e, action](CScriptBlock& b, bool) {
+            e.key_push_actions_[std::atoi(b.Get("key").c_str())] = action(b);
+        });
+        t.Register("delonpush", [&e](CScriptBlock& b, bool) {
+            e.key_push_actions_.erase(std::atoi(b.Get("key").c_str()));
+        });
         for (const SSlotName& s : kSlots) {
-            t.Register(std::string("seton") + s.suffix, set);
-            t.Register(std::string("delon") + s.suffix, del);
+            t.Register(std::string("seton") + s.suffix,
+                       [&e, action, slot = s.slot](CScriptBlock& b, bool) { e.event_actions_[slot] = action(b); });
+            t.Register(std::string("delon") + s.suffix,
+                       [&e, slot = s.slot](CScriptBlock&, bool) { e.event_actions_[slot] = CScriptBlock{}; });
         }
     }
 };
