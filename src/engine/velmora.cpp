@@ -165,11 +165,15 @@ void CVelmora::SetConstantVariables() {
     variables_.SetString("s.builddate", "Fri Apr 19 05:36:11 2013");
 }
 
-void CVelmora::CallLuaHandler(std::string& handler, const char* what) {
-    if (handler.empty() || !hooks_.callLua) return;
+void CVelmora::CallLuaHandler(const std::string& event) {
+    // Checked before the lookup: this runs every frame.
+    if (!hooks_.callLua) return;
+    auto it = lua_handlers_.find(event);
+    if (it == lua_handlers_.end() || it->second.empty()) return;
+    std::string& handler = it->second;
     std::string error;
     if (hooks_.callLua(handler, error)) {
-        Log(1, "[Lua] %s %s: %s", what, handler.c_str(), error.c_str());
+        Log(1, "[Lua] %s %s: %s", event.c_str(), handler.c_str(), error.c_str());
         handler.clear();
     }
 }
@@ -188,7 +192,7 @@ void CVelmora::Update(uint32_t now) {
     first_click_handled_ = false;
     first_rollover_handled_ = false;
 
-    CallLuaHandler(lua_handlers_["onEnterFrame"], "onEnterFrame");
+    CallLuaHandler("onEnterFrame");
 
     if (auto_mode_ && key_config_.IsTriggered(stop_by_click_ ? 10 : 11)) {
         SetAutoMode(false, false);
@@ -221,7 +225,7 @@ void CVelmora::SetStatus(int status) {
         caret_.ClearWaits();
         RemoveGlyph();
         caret_.clickWaitByWait = false;
-        if (old == STATUS_CLICK_WAIT) CallLuaHandler(lua_handlers_["onClickWaitOut"], "onClickWaitOut");
+        if (old == STATUS_CLICK_WAIT) CallLuaHandler("onClickWaitOut");
         break;
     case STATUS_CLICK_WAIT:
     case STATUS_STOPPED:
@@ -229,7 +233,7 @@ void CVelmora::SetStatus(int status) {
             if (autosave_mode_ == 2 && hooks_.writeAutosave) hooks_.writeAutosave(false);
             WriteSystemData(false);
         }
-        if (status == STATUS_CLICK_WAIT) CallLuaHandler(lua_handlers_["onClickWaitIn"], "onClickWaitIn");
+        if (status == STATUS_CLICK_WAIT) CallLuaHandler("onClickWaitIn");
         break;
     case STATUS_ENDED:
         WriteSystemData(true);

@@ -153,7 +153,8 @@ private:
     void ShowGlyph();
     void RemoveGlyph();
     CGlyphInfo& GlyphInfo();
-    void CallLuaHandler(std::string& handler, const char* what);
+    // Runs the Lua handler set for event; a failing one is dropped.
+    void CallLuaHandler(const std::string& event);
     void WriteSystemData(bool final);
     void CallMacro(const CScriptBlock& block);
 
