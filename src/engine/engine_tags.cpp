@@ -132,12 +132,8 @@ void CEngineTags::Reset(CVelmora& e) {
     e.WriteSystemData(true);
     if (e.Init()) Log(1, "%s", "起動スクリプトの読み込みに失敗しました。");
     e.SetStatus(STATUS_FADE);
-    if (e.hooks_.startFade) {
-        e.fade_end_ = e.now_ + 1000;
-        e.hooks_.startFade([&e] { e.Resume(); });
-    } else {
-        e.fade_end_ = e.now_ + 1000;
-    }
+    e.fade_end_ = e.now_ + 1000;
+    if (e.hooks_.startFade) e.hooks_.startFade([&e] { e.Resume(); });
 }
 
 void CEngineTags::Register(CVelmora& e) {

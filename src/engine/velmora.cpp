@@ -224,7 +224,6 @@ void CVelmora::SetStatus(int status) {
     case STATUS_RUNNING:
         caret_.ClearWaits();
         RemoveGlyph();
-        caret_.clickWaitByWait = false;
         if (old == STATUS_CLICK_WAIT) CallLuaHandler("onClickWaitOut");
         break;
     case STATUS_CLICK_WAIT:
