@@ -52,6 +52,12 @@ protected:
         CInput::Instance().Update(now_);
         engine_->Update(now_);
     }
+    // One frame with the key held down.
+    void Press(int key) {
+        platform::SetKeyDown(key, true);
+        Frame();
+        platform::SetKeyDown(key, false);
+    }
     std::string Var(const std::string& name) { return engine_->Variables().GetString(name); }
 
     std::string old_;
@@ -240,22 +246,17 @@ protected:
 TEST_F(EngineGlyph, LineGlyphAtClickWaitPageGlyphBeforeRpHiddenAfterClick) {
     Script("main.iet", "[glyph layer=glyph rplayer=page]\nline\n@\npage\n@\n[rp]\n[wait time=10 input=1]\n@\n");
     CRecordingStage& stage = StartRecording();
-    auto click = [this] {
-        platform::SetKeyDown(13, true);
-        Frame();
-        platform::SetKeyDown(13, false);
-    };
     Frame();
     EXPECT_EQ(stage.calls, (std::vector<std::string>{"hide glyph", "hide page"}));
     stage.calls.clear();
     Frame();  // the wait is seen: the text is out, so the glyph shows
     EXPECT_EQ(stage.calls, (std::vector<std::string>{"show glyph"}));
     stage.calls.clear();
-    click();
+    Press(13);
     Frame();
     EXPECT_EQ(stage.calls, (std::vector<std::string>{"hide glyph", "show page"}));
     stage.calls.clear();
-    click();
+    Press(13);
     Frame();
     // A click wait entered by wait shows no glyph.
     EXPECT_EQ(stage.calls, (std::vector<std::string>{"hide page"}));
@@ -266,9 +267,7 @@ TEST_F(EngineGlyph, HomingGlyphIsPlacedAtTheTextEndAndReturned) {
     CRecordingStage& stage = StartRecording();
     Frame();
     Frame();
-    platform::SetKeyDown(13, true);
-    Frame();
-    platform::SetKeyDown(13, false);
+    Press(13);
     Frame();
     // Before an rp the page glyph copies the line glyph.
     EXPECT_EQ(stage.calls, (std::vector<std::string>{"hide glyph", "place glyph 4,0", "return glyph",
@@ -279,9 +278,7 @@ TEST_F(Engine, ResetFadesInAndRestartsTheBootScript) {
     Script("main.iet", "[var name=g.runs data=$g.runs+1]\n@\n[reset]\n");
     CVelmora& e = Start();
     Frame();
-    platform::SetKeyDown(13, true);
-    Frame();
-    platform::SetKeyDown(13, false);
+    Press(13);
     EXPECT_EQ(e.GetStatus(), STATUS_FADE);
     Frame();
     EXPECT_EQ(e.GetStatus(), STATUS_FADE);
@@ -295,9 +292,7 @@ TEST_F(Engine, KeyPushActionJumpsDuringAClickWait) {
     Script("main.iet", "[setonpush key=65 label=pushed]\n@\n[var name=x data=clicked]\n*pushed\n[var name=y data=pushed]\n@\n");
     CVelmora& e = Start();
     Frame();
-    platform::SetKeyDown(65, true);
-    Frame();
-    platform::SetKeyDown(65, false);
+    Press(65);
     Frame();
     EXPECT_EQ(Var("y"), "pushed");
     EXPECT_EQ(Var("x"), "");
@@ -315,9 +310,7 @@ TEST_F(Engine, HideRequestIsServedAtTheNextClickWait) {
     Frame();
     EXPECT_EQ(Var("hidden"), "1");
     EXPECT_EQ(e.GetStatus(), STATUS_HIDDEN);
-    platform::SetKeyDown(32, true);  // role 4 shows the windows again
-    Frame();
-    platform::SetKeyDown(32, false);
+    Press(32);  // role 4 shows the windows again
     EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
 }
 
