@@ -15,6 +15,11 @@ namespace {
 GLenum InternalFormat(PIXEL_BITS bits) { return bits == PIXEL_BITS_8 ? GL_R8 : GL_RGBA8; }
 GLenum PixelFormat(PIXEL_BITS bits) { return bits == PIXEL_BITS_8 ? GL_RED : GL_BGRA; }
 
+// A screen buffer needs at least one pixel and no side past the surface limit.
+bool BadClientSize(int width, int height) {
+    return width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide;
+}
+
 }  // namespace
 
 CGlRenderer::CGlRenderer() : CGlRenderer(SOptions{}) {}
@@ -39,8 +44,7 @@ bool CGlRenderer::Fail(const char* function, const std::string& what) {
 bool CGlRenderer::Init(IRenderWindow* window) {
     if (window == nullptr) return Fail("Init", "no window");
     const int width = window->GetClientWidth(), height = window->GetClientHeight();
-    if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
-        return Fail("Init", "bad client size");
+    if (BadClientSize(width, height)) return Fail("Init", "bad client size");
     if (!m_context) {
         if (void* handle = window->GetNativeHandle()) {
             m_context = platform::CGlContext::Create(handle);
@@ -161,8 +165,7 @@ bool CGlRenderer::SetScreenMode(IRenderWindow* window, PIXEL_BITS bits, bool win
         return Fail("SetScreenMode", "Unsupported Pixed Format.");
     if (!m_context || window == nullptr) return Fail("SetScreenMode", "not started");
     const int width = window->GetClientWidth(), height = window->GetClientHeight();
-    if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
-        return Fail("SetScreenMode", "bad client size");
+    if (BadClientSize(width, height)) return Fail("SetScreenMode", "bad client size");
     m_context->MakeCurrent();
     if (ResizeScreen(width, height)) return true;
     BindTarget();
