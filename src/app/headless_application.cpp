@@ -7,11 +7,10 @@
 
 namespace velmora {
 
-CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInputEvent> input, bool autoClick)
+CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInputEvent> input)
     : CGameApplication(clock_),
       render_window_(CDynamicVariables::Instance().GetInt("ini.Width"), CDynamicVariables::Instance().GetInt("ini.Height")),
-      input_(std::move(input)),
-      auto_click_(autoClick) {
+      input_(std::move(input)) {
     SetFrameLimit(frameLimit);
     platform::UseVirtualClock();
     CDynamicVariables& config = CDynamicVariables::Instance();
@@ -21,7 +20,6 @@ CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInp
 
 bool CHeadlessApplication::Create() {
     CreateEngine(this, &render_window_);
-    engine_->SetAutoClick(auto_click_);
     return engine_->Init();
 }
 

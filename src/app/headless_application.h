@@ -15,7 +15,7 @@ namespace velmora {
 class CHeadlessApplication : public CGameApplication, public IEngineWindow {
 public:
     // frameLimit 0: no limit.
-    CHeadlessApplication(uint64_t frameLimit, std::vector<SInputEvent> input, bool autoClick);
+    CHeadlessApplication(uint64_t frameLimit, std::vector<SInputEvent> input);
 
     // Creates the engine and loads the boot script. True on failure.
     bool Create();
@@ -34,7 +34,6 @@ private:
     CHeadlessWindow render_window_;
     std::vector<SInputEvent> input_;
     size_t next_input_ = 0;
-    bool auto_click_;
     std::string caption_;
     bool fullscreen_ = false;
 };

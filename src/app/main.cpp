@@ -122,7 +122,7 @@ int Main(int argc, char** argv) {
     std::string message;
     bool failed;
     if (headless) {
-        auto h = std::make_unique<CHeadlessApplication>(frameLimit, std::move(input), args.count("autoclick") != 0);
+        auto h = std::make_unique<CHeadlessApplication>(frameLimit, std::move(input));
         failed = h->Create();
         app = std::move(h);
     } else {
@@ -132,7 +132,6 @@ int Main(int argc, char** argv) {
         style.frameless = config.GetBool("ini.Frameless");
         style.resizable = !style.frameless && config.GetBool("ini.Resizable");
         failed = w->CreateFitted(config.GetInt("ini.Width"), config.GetInt("ini.Height"), style, message);
-        if (!failed) w->Engine()->SetAutoClick(args.count("autoclick") != 0);
         app = std::move(w);
     }
     if (failed) {
@@ -140,6 +139,7 @@ int Main(int argc, char** argv) {
         ShowStartupMessage(headless, message.empty() ? kStartupError : message, kStartupErrorCaption);
         exitCode = kExitStartupFailed;
     } else {
+        app->Engine()->SetAutoClick(args.count("autoclick") != 0);
         exitCode = app->Run();
         CVelmora* engine = app->Engine();
         if (args.count("dumpvars") && engine) {
