@@ -36,10 +36,12 @@ void CGameApplication::Update() {
 void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* renderWindow) {
     CInput::Instance();
     auto stage = std::make_unique<CEngineStageBridge>(renderWindow);
-    CEngineStageBridge* bridge = stage.get();
+    bridge_ = stage.get();
     engine_ = std::make_unique<CVelmora>(window, std::move(stage));
-    bridge->Attach(*engine_);
+    bridge_->Attach(*engine_);
 }
+
+bool CGameApplication::SaveFrame(const std::string& path) { return !bridge_ || bridge_->SaveFrame(path); }
 
 void CGameApplication::OnDestroy() {
     if (engine_ && engine_->GetStatus() != STATUS_ENDED) engine_->OnExit();

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/fps.h"
 #include "engine/velmora.h"
 #include "graphics/render_window.h"
 
 namespace velmora {
+
+class CEngineStageBridge;
 
 class CGameApplication {
 public:
@@ -26,6 +29,8 @@ public:
     void SetFrameLimit(uint64_t frames) { frame_limit_ = frames; }
     CFps& Fps() { return fps_; }
     uint64_t FrameCount() const { return frames_; }
+    // Writes the last composed frame as PNG. True on failure.
+    bool SaveFrame(const std::string& path);
 
 protected:
     // Handles every pending message; false when the loop must end at once.
@@ -41,6 +46,8 @@ protected:
     void OnDestroy();
 
     std::unique_ptr<CVelmora> engine_;
+    // The engine's stage; it lives as long as the engine.
+    CEngineStageBridge* bridge_ = nullptr;
     CFps fps_;
     bool destroy_posted_ = false;
     uint64_t frames_ = 0;

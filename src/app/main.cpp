@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "app/command_line.h"
-#include "app/engine_stage_bridge.h"
 #include "app/headless_application.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -151,8 +150,7 @@ int Main(int argc, char** argv) {
             }
         }
         if (args.count("screenshot") && engine) {
-            auto* stage = dynamic_cast<CEngineStageBridge*>(&engine->Stage());
-            if (!stage || stage->SaveFrame(args["screenshot"])) {
+            if (app->SaveFrame(args["screenshot"])) {
                 std::fprintf(stderr, "velmora: cannot write %s\n", args["screenshot"].c_str());
                 exitCode = kExitStartupFailed;
             }
