@@ -13,8 +13,7 @@ CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInp
       input_(std::move(input)) {
     SetFrameLimit(frameLimit);
     platform::UseVirtualClock();
-    CDynamicVariables& config = CDynamicVariables::Instance();
-    platform::SetClientSize(config.GetInt("ini.Width"), config.GetInt("ini.Height"));
+    platform::SetClientSize(render_window_.GetClientWidth(), render_window_.GetClientHeight());
     platform::SetWindowForeground(true);
 }
 
