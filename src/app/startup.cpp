@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "file/file_name.h"
 #include "file/ini.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
@@ -12,11 +13,6 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Directory(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 std::string Stem(const std::string& path) {
     std::string name = path.substr(path.rfind('/') + 1);
@@ -42,7 +38,7 @@ std::string Absolute(const std::string& path) {
 std::string ChooseGameDirectory(const CommandLineTable& args, const std::string& executablePath) {
     auto game = args.find("game");
     if (game != args.end() && !game->second.empty()) return Absolute(game->second);
-    std::string dir = Directory(executablePath);
+    std::string dir = CFileName(executablePath, '/').GetDirectory();
     if (!dir.empty()) {
         const std::string markers[] = {"system.ini", "root.pfs", Stem(executablePath) + ".pfs", "main.iet"};
         for (const std::string& marker : markers)
