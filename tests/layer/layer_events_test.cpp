@@ -14,7 +14,7 @@ namespace velmora {
 namespace {
 
 using test::CTarget;
-constexpr int kLeft = 1;
+constexpr int kLeft = platform::VK_LBUTTON;
 
 class LayerEvents : public ::testing::Test {
 protected:
