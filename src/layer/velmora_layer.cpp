@@ -57,7 +57,11 @@ std::shared_ptr<IDisplayObject> CVelmoraLayer::Clone(bool copyValues) const {
 
 std::shared_ptr<IDisplayObject> CVelmoraLayer::EditBackContent() {
     if (m_singlePage) return GetForeContent();
-    return CLayerSet::EditBackContent();
+    const bool split = PagesShareContent();
+    std::shared_ptr<IDisplayObject> back = CLayerSet::EditBackContent();
+    // The new page is a copy of the shown one, so it was suspended too.
+    if (split) m_dragSuspended[size_t(BackContentIndex())] = m_dragSuspended[size_t(ForeContentIndex())];
+    return back;
 }
 
 void CVelmoraLayer::Render(const CMatrix2D& matrix, float alpha) {

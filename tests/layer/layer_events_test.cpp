@@ -204,5 +204,16 @@ TEST_F(LayerEvents, SuspendedLayersCannotBeDragged) {
     EXPECT_EQ(box->GetX(), 18);
 }
 
+TEST_F(LayerEvents, DraggingComesBackToAPageEditedWhileSuspended) {
+    auto box = Add("box", 10, 10);
+    box->SetDraggable(true);
+    m_root.SuspendEvents(true);
+    box->ApplyProperties({{"left", "30"}});
+    m_root.Commit();
+    m_root.SuspendEvents(false);
+    EXPECT_EQ(box->GetX(), 30);
+    EXPECT_TRUE(box->IsDraggable());
+}
+
 }  // namespace
 }  // namespace velmora
