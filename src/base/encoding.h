@@ -1,7 +1,10 @@
 // Script text encodings and stepping over whole characters in byte scans.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace velmora {
 
@@ -36,6 +39,14 @@ inline bool IsLeadByte(uint8_t byte, int encoding, int& extra) {
         break;
     }
     return extra > 0;
+}
+
+// Bytes of the whole character that begins text (a lead byte takes its
+// further bytes), cut short where text ends. text must not be empty.
+inline size_t CharLength(std::string_view text, int encoding) {
+    int extra = 0;
+    IsLeadByte(static_cast<uint8_t>(text[0]), encoding, extra);
+    return std::min(static_cast<size_t>(extra) + 1, text.size());
 }
 
 }  // namespace velmora

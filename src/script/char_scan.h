@@ -1,11 +1,6 @@
 // Byte-level helpers shared by the scanners of expressions, conversions and
-// the var functions.
+// the var functions; CharLength comes with base/encoding.h.
 #pragma once
-
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
 
 #include "base/encoding.h"
 
@@ -18,14 +13,6 @@ inline int DigitValue(char c) {
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
     if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     return 99;
-}
-
-// Bytes of the whole character that begins text (a lead byte takes its
-// further bytes), cut short where text ends. text must not be empty.
-inline size_t CharLength(std::string_view text, int encoding) {
-    int extra = 0;
-    IsLeadByte(static_cast<uint8_t>(text[0]), encoding, extra);
-    return std::min(static_cast<size_t>(extra) + 1, text.size());
 }
 
 }  // namespace velmora
