@@ -3,7 +3,21 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include "base/encoding.h"
+
 namespace velmora::platform {
+
+namespace {
+
+// The encoding whose lead bytes step over the characters of an iconv name;
+// Shift_JIS for any other name.
+int EncodingCodeOf(std::string_view charset) {
+    if (charset == "EUC-JP") return ENCODING_EUCJP;
+    if (charset == "UTF-8") return ENCODING_UTF8;
+    return ENCODING_SJIS;
+}
+
+}  // namespace
 
 std::optional<std::string> ConvertCharset(std::string_view text, const char* from, const char* to) {
     iconv_t cd = iconv_open(to, from);
@@ -46,10 +60,24 @@ std::optional<std::string> ConvertCharset(std::string_view text, const char* fro
     return out;
 }
 
+std::string ConvertCharsetLenient(std::string_view text, const char* from, const char* to) {
+    if (auto whole = ConvertCharset(text, from, to)) return *whole;
+    if (std::string_view(from) == "ISO-2022-JP") return {};
+    const int encoding = EncodingCodeOf(from);
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = CharLength(text.substr(i), encoding);
+        auto piece = ConvertCharset(text.substr(i, n), from, to);
+        out += piece ? *piece : std::string("?");
+        i += n;
+    }
+    return out;
+}
+
 const char* CharsetName(int encoding) {
     switch (encoding) {
-    case 1: return "EUC-JP";
-    case 2: return "UTF-8";
+    case ENCODING_EUCJP: return "EUC-JP";
+    case ENCODING_UTF8: return "UTF-8";
     default: return "CP932";
     }
 }
@@ -75,22 +103,8 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::string ToUtf8(std::string_view text, int encoding) {
-    if (encoding == 2) return std::string(text);
-    if (auto converted = ConvertCharset(text, CharsetName(encoding), "UTF-8")) return *converted;
-    // Convert character by character so one bad byte does not lose the line.
-    std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t len = 1;
-        if (encoding == 0 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) len = 2;
-        if (encoding == 1 && ((c >= 0xA1 && c <= 0xF4) || c == 0x8E)) len = 2;
-        if (i + len > text.size()) len = text.size() - i;
-        auto piece = ConvertCharset(text.substr(i, len), CharsetName(encoding), "UTF-8");
-        out += piece ? *piece : std::string("?");
-        i += len;
-    }
-    return out;
+    if (encoding == ENCODING_UTF8) return std::string(text);
+    return ConvertCharsetLenient(text, CharsetName(encoding), "UTF-8");
 }
 
 }  // namespace velmora::platform

@@ -12,10 +12,15 @@ namespace velmora::platform {
 // valid in the source encoding.
 std::optional<std::string> ConvertCharset(std::string_view text, const char* from, const char* to);
 
+// Converts text, writing "?" for each character that does not convert, so one
+// bad byte does not lose the line. A stateful source (ISO-2022-JP) has no
+// characters to step over and gives "" instead.
+std::string ConvertCharsetLenient(std::string_view text, const char* from, const char* to);
+
 // The iconv name for an encoding code (0 Shift_JIS, 1 EUC-JP, 2 UTF-8).
 const char* CharsetName(int encoding);
 
-// Text in the given encoding as UTF-8; bytes that do not convert are kept.
+// Text in the given encoding as UTF-8; characters that do not convert become "?".
 std::string ToUtf8(std::string_view text, int encoding);
 
 bool IsValidUtf8(std::string_view text);

@@ -19,6 +19,25 @@ TEST(Charset, InvalidInputFailsButToUtf8KeepsTheRest) {
     EXPECT_EQ(platform::ToUtf8("\x82\xA0" "x\x82", 0), "\xE3\x81\x82x?");
 }
 
+TEST(Charset, LenientConversionMarksEachBadCharacter) {
+    struct Case { const char* text; const char* from; const char* to; std::string result; };
+    const Case cases[] = {
+        {"\x82\xA0\x8A\xBF", "CP932", "UTF-8", "\xE3\x81\x82\xE6\xBC\xA2"},
+        // A lead byte takes the byte after it, so a bad pair is one "?".
+        {"a\x82 b", "CP932", "UTF-8", "a?b"},
+        {"a\x80" "b", "CP932", "UTF-8", "a?b"},
+        {"\xA4\xA2\xFF" "z", "EUC-JP", "UTF-8", "\xE3\x81\x82?z"},
+        {"\xA4", "EUC-JP", "UTF-8", "?"},
+        // A four-byte character with no Shift_JIS form is one "?".
+        {"\xE3\x81\x82\xF0\x9F\x98\x80" "a", "UTF-8", "CP932", "\x82\xA0?a"},
+        {"\x1B$B$\"\x1B(B", "ISO-2022-JP", "UTF-8", "\xE3\x81\x82"},
+        {"\x1B$B\xFF\xFF\x1B(B", "ISO-2022-JP", "UTF-8", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::ConvertCharsetLenient(c.text, c.from, c.to), c.result) << c.text << " from " << c.from;
+    }
+}
+
 TEST(Charset, Utf8Validity) {
     EXPECT_TRUE(platform::IsValidUtf8("plain"));
     EXPECT_TRUE(platform::IsValidUtf8("\xE3\x81\x82"));
@@ -39,4 +58,14 @@ TEST(Encoding, LeadBytes) {
         EXPECT_EQ(IsLeadByte(c.byte, c.encoding, extra), c.lead) << int(c.byte) << " enc " << c.encoding;
         EXPECT_EQ(extra, c.extra) << int(c.byte) << " enc " << c.encoding;
     }
+}
+
+TEST(Encoding, CharLengthTakesTheWholeCharacter) {
+    struct Case { std::string_view text; int encoding; size_t length; };
+    const Case cases[] = {
+        {"ab", ENCODING_SJIS, 1},          {"\x82\xA0x", ENCODING_SJIS, 2}, {"\x82", ENCODING_SJIS, 1},
+        {"\x8E\xB1", ENCODING_EUCJP, 2},   {"\xA4", ENCODING_EUCJP, 1},     {"\xE3\x81\x82x", ENCODING_UTF8, 3},
+        {"\xE3\x81", ENCODING_UTF8, 2},    {"\x80" "a", ENCODING_UTF8, 1},  {"\x82\xA0", ENCODING_UTF8, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CharLength(c.text, c.encoding), c.length) << c.text << " enc " << c.encoding;
 }
