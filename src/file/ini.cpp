@@ -53,11 +53,11 @@ void CIni::Parse(std::span<const uint8_t> bytes) {
     size_t i = 0;
     while (i < end) {
         const uint8_t c = bytes[i];
-        int extra = 0;
-        // A whole multibyte character, so that a trail byte is never syntax.
-        if (IsLeadByte(c, encoding_, extra)) {
-            size_t n = std::min<size_t>(1 + static_cast<size_t>(extra), end - i);
-            const char* p = reinterpret_cast<const char*>(bytes.data() + i);
+        const char* p = reinterpret_cast<const char*>(bytes.data() + i);
+        // A whole multibyte character, so that a trail byte is never syntax. A
+        // lead byte cut off by the end is no syntax either and is kept below.
+        const size_t n = CharLength(std::string_view(p, end - i), encoding_);
+        if (n > 1) {
             escaped = false;
             switch (state) {
             case EState::LineStart:

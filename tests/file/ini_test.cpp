@@ -47,6 +47,8 @@ TEST(Ini, ParsesTheStateMachine) {
         // 0x95 0x5C is one Shift_JIS character whose second byte is `\`.
         {"Shift_JIS trail byte is no escape", "[s]\nk\x95\x5c=v\n", 0, {{"s", "k\x95\x5c", "v"}}},
         {"UTF-8 key at line start", "\xe9\x9f\xb3=1\n", 2, {{"", "\xe9\x9f\xb3", "1"}}},
+        {"lead byte cut off by the end stays in the value", "k=v\x95", 0, {{"", "k", "v\x95"}}},
+        {"escaped lead byte cut off by the end stays in the key", "k\\\x95", 0, {{"", "k\x95", ""}}},
         {"carriage returns dropped inside a value", "k=a\rb\n", 0, {{"", "k", "ab"}}},
     };
     for (const auto& c : cases) {
