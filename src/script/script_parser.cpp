@@ -1,6 +1,5 @@
 #include "script/script_parser.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -95,11 +94,10 @@ void CScriptParser::Advance() {
 
 void CScriptParser::AdvanceChar() {
     if (cursor_ >= end_) return;
-    int extra = 0;
-    IsLeadByte(static_cast<uint8_t>(*cursor_), encoding_, extra);
+    const size_t n = CharLength(std::string_view(cursor_, static_cast<size_t>(end_ - cursor_)), encoding_);
     Advance();
     // Further bytes are stepped over without being looked at.
-    cursor_ += std::min(static_cast<std::ptrdiff_t>(extra), end_ - cursor_);
+    cursor_ += n - 1;
 }
 
 void CScriptParser::Skip(size_t n) {
