@@ -178,22 +178,7 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
     const int w = clip ? GetClip().GetWidth() : m_surface->GetWidth();
     const int h = clip ? GetClip().GetHeight() : m_surface->GetHeight();
     if (m_boundsDirty || (changes & CHANGE_CONTENT)) {
-        const float xs[4] = {0.5f, float(w) - 0.5f, 0.5f, float(w) - 0.5f};
-        const float ys[4] = {0.5f, 0.5f, float(h) - 0.5f, float(h) - 0.5f};
-        float minX = 0, minY = 0, maxX = 0, maxY = 0;
-        for (int i = 0; i < 4; ++i) {
-            float x, y;
-            world.TransformPoint(xs[i], ys[i], x, y);
-            if (i == 0 || x < minX) minX = x;
-            if (i == 0 || x > maxX) maxX = x;
-            if (i == 0 || y < minY) minY = y;
-            if (i == 0 || y > maxY) maxY = y;
-        }
-        // floor rather than truncation: a layer left of or above the origin
-        // must keep its pixel position.
-        // Kept well inside int range whatever the scale or position.
-        auto edge = [](float v) { return int(std::clamp(std::floor(v), -1e9f, 1e9f)); };
-        const CRect bounds = CRect::FromEdges(edge(minX), edge(minY), edge(maxX), edge(maxY));
+        const CRect bounds = CoveredPixels(world, w, h);
         // A moved layer must draw at its new place even when its pixels
         // stay the same (a tween or drag of an unscaled image).
         if (!(bounds == m_bounds)) m_cacheDirty = true;
@@ -234,29 +219,6 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
         }
         m_cache = std::move(cache);
     }
-    // The source window never reaches past the surface, whatever the clip.
-    int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
-    if (clip) {
-        x0 = GetClip().GetLeft();
-        y0 = GetClip().GetTop();
-        x1 = GetClip().GetRight();
-        y1 = GetClip().GetBottom();
-    }
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, m_surface->GetWidth() - 1);
-    y1 = std::min(y1, m_surface->GetHeight() - 1);
-
-    // Pixel centres map to pixel centres, so that mirrored and rotated
-    // layers keep every column and row.
-    float sx, sy;
-    m_inverse.TransformPoint(float(left) + 0.5f, float(top) + 0.5f, sx, sy);
-    sx -= 0.5f;
-    sy -= 0.5f;
-    if (clip) {
-        sx += float(GetClip().GetLeft());
-        sy += float(GetClip().GetTop());
-    }
     m_surface->Lock();
     if (m_mask) m_mask->Lock();
     m_cache->Lock();
@@ -270,16 +232,7 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
     job.mask = m_mask ? m_mask->GetLine(0) : nullptr;
     job.maskPitch = m_mask ? m_mask->GetPitch() : 0;
     job.srcOpaque = m_surface->GetPixelBits() == PIXEL_BITS_24;
-    job.x0 = x0;
-    job.y0 = y0;
-    job.x1 = x1;
-    job.y1 = y1;
-    job.sx = int64_t(double(sx) * 65536.0);
-    job.sy = int64_t(double(sy) * 65536.0);
-    job.dxx = int64_t(double(m_inverse.A()) * 65536.0);
-    job.dxy = int64_t(double(m_inverse.C()) * 65536.0);
-    job.dyx = int64_t(double(m_inverse.B()) * 65536.0);
-    job.dyy = int64_t(double(m_inverse.D()) * 65536.0);
+    SetSourceGeometry(job, m_inverse, left, top, GetClip(), m_surface->GetWidth(), m_surface->GetHeight());
     job.smooth = smooth;
     m_cacheSpans.assign(size_t(ch), CRowSpan{});
     job.spans = m_cacheSpans.data();

@@ -122,6 +122,28 @@ TEST_F(GlRendererTest, MemorySurfacesAreDrawnToo) {
     EXPECT_EQ(shot.GetPixel(CPoint(4, 0)) & 0xFFFFFF, 0);
 }
 
+// Corners far past the int range still bound the draw: the image covers
+// the screen instead of vanishing through an overflowed edge.
+TEST_F(GlRendererTest, HugeScaleCoversTheScreen) {
+    CSurface image;
+    ASSERT_FALSE(image.Init(2, 2, PIXEL_BITS_24, 0));
+    image.Fill(0xFF00FF00);
+    m_renderer->RenderStart();
+    m_renderer->ClearScreen();
+    SGlLayerDraw draw;
+    draw.surface = &image;
+    // Powers of two keep the inverse exact: every screen pixel then reads
+    // the first image pixel with no bilinear share of its neighbours.
+    draw.world = CMatrix2D(0x1p33f, 0, -0x1p32f, 0, 0x1p33f, -0x1p32f);
+    m_renderer->DrawLayer(draw);
+    m_renderer->RenderEnd();
+    CSurface shot;
+    m_renderer->Capture(shot);
+    for (const CPoint& p : {CPoint(0, 0), CPoint(test::kGlScreenWidth - 1, test::kGlScreenHeight - 1),
+                            CPoint(test::kGlScreenWidth / 2, test::kGlScreenHeight / 2)})
+        EXPECT_EQ(uint32_t(shot.GetPixel(p)) & 0xFFFFFF, 0x00FF00u) << p.GetX() << "," << p.GetY();
+}
+
 TEST_F(GlRendererTest, ModesOutsideTheTableAndGreySurfacesDrawNothing) {
     CGlSurfaceFactory factory(m_renderer);
     auto colour = factory.CreateSurface();

@@ -6,6 +6,7 @@
 
 #include "graphics/gl/gl_shaders.h"
 #include "graphics/gl/gl_surface.h"
+#include "graphics/soft/transform.h"
 #include "platform/gl_context.h"
 
 namespace velmora {
@@ -310,7 +311,7 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     const int opacity = std::clamp(int(std::floor(draw.alpha + 0.5f)), 0, 255);
     if (opacity == 0) return;
 
-    const bool clipped = draw.clip.GetWidth() != 0 && draw.clip.GetHeight() != 0;
+    const bool clipped = !draw.clip.IsEmpty();
     const int w = clipped ? draw.clip.GetWidth() : source.GetWidth();
     const int h = clipped ? draw.clip.GetHeight() : source.GetHeight();
     if (w <= 0 || h <= 0) return;
@@ -324,31 +325,23 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     int tw = 0, th = 0;
     CurrentTarget(framebuffer, targetTexture, tw, th);
 
-    // The pixels covered: the centres of the corner pixels, transformed and
-    // floored, as the software compositor bounds its cache.
+    // The pixels covered, as the software compositor bounds its cache.
     const CMatrix2D& m = draw.world;
-    const float cx[4] = {0.5f, w - 0.5f, 0.5f, w - 0.5f};
-    const float cy[4] = {0.5f, 0.5f, h - 0.5f, h - 0.5f};
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (int i = 0; i < 4; ++i) {
-        float x = 0, y = 0;
-        m.TransformPoint(cx[i], cy[i], x, y);
-        minX = i ? std::min(minX, x) : x;
-        minY = i ? std::min(minY, y) : y;
-        maxX = i ? std::max(maxX, x) : x;
-        maxY = i ? std::max(maxY, y) : y;
-    }
-    int left = int(std::floor(minX)), top = int(std::floor(minY));
-    int right = int(std::floor(maxX)), bottom = int(std::floor(maxY));
+    const CRect covered = CoveredPixels(m, w, h);
+    int left = covered.GetLeft(), top = covered.GetTop();
+    int right = covered.GetRight(), bottom = covered.GetBottom();
     if (right < 0 || bottom < 0 || left > tw - 1 || top > th - 1) return;
 
     // Source position of each target pixel in 16.16: the surface's own pixel
     // for a plain translation, else the inverse matrix stepped from the
     // top-left pixel of the covered rectangle.
     const bool direct = !m.HasLinearPart() && !clipped && mask == nullptr;
-    int startX = 0x8000, startY = 0x8000;
-    int step[4] = {0x10000, 0, 0, 0x10000};
-    int window[4] = {0, 0, source.GetWidth() - 1, source.GetHeight() - 1};
+    CTransformJob geometry;
+    geometry.sx = geometry.sy = 0x8000;
+    geometry.dxx = geometry.dyy = 0x10000;
+    geometry.x0 = geometry.y0 = 0;
+    geometry.x1 = source.GetWidth() - 1;
+    geometry.y1 = source.GetHeight() - 1;
     if (!direct) {
         left = std::max(left, 0);
         top = std::max(top, 0);
@@ -356,25 +349,7 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
         bottom = std::min(bottom, th - 1);
         CMatrix2D inverse = m;
         inverse.Invert();
-        // Pixel centres map to pixel centres.
-        float sx = 0, sy = 0;
-        inverse.TransformPoint(float(left) + 0.5f, float(top) + 0.5f, sx, sy);
-        sx -= 0.5f;
-        sy -= 0.5f;
-        if (clipped) {
-            sx += float(draw.clip.GetLeft());
-            sy += float(draw.clip.GetTop());
-            window[0] = std::max(draw.clip.GetLeft(), 0);
-            window[1] = std::max(draw.clip.GetTop(), 0);
-            window[2] = std::min(draw.clip.GetRight(), source.GetWidth() - 1);
-            window[3] = std::min(draw.clip.GetBottom(), source.GetHeight() - 1);
-        }
-        startX = int(int64_t(double(sx) * 65536.0));
-        startY = int(int64_t(double(sy) * 65536.0));
-        step[0] = int(int64_t(double(inverse.A()) * 65536.0));
-        step[1] = int(int64_t(double(inverse.C()) * 65536.0));
-        step[2] = int(int64_t(double(inverse.B()) * 65536.0));
-        step[3] = int(int64_t(double(inverse.D()) * 65536.0));
+        SetSourceGeometry(geometry, inverse, left, top, draw.clip, source.GetWidth(), source.GetHeight());
     }
 
     const unsigned sourceTexture = SourceTexture(source, 0);
@@ -417,9 +392,9 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     m_gl.Uniform4f(m_u.rect, float(left), float(top), float(right + 1), float(bottom + 1));
     m_gl.Uniform2f(m_u.target, float(tw), float(th));
     m_gl.Uniform2i(m_u.origin, left, top);
-    m_gl.Uniform2i(m_u.start, startX, startY);
-    m_gl.Uniform4i(m_u.step, step[0], step[1], step[2], step[3]);
-    m_gl.Uniform4i(m_u.window, window[0], window[1], window[2], window[3]);
+    m_gl.Uniform2i(m_u.start, int(geometry.sx), int(geometry.sy));
+    m_gl.Uniform4i(m_u.step, int(geometry.dxx), int(geometry.dxy), int(geometry.dyx), int(geometry.dyy));
+    m_gl.Uniform4i(m_u.window, geometry.x0, geometry.y0, geometry.x1, geometry.y1);
     m_gl.Uniform1i(m_u.bilinear, m.HasLinearPart() ? 1 : 0);
     m_gl.Uniform1i(m_u.sourceKind, bits == PIXEL_BITS_24 ? 1 : 2);
     m_gl.Uniform1i(m_u.maskKind, mask ? 1 : 0);

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "graphics/soft/compositor.h"
@@ -101,6 +103,52 @@ void TransformImage(const CTransformJob& job) {
     if (job.mask) Run<true, false>(job);
     else if (GetCompositorIsa() == CompositorIsa::Scalar) Run<false, false>(job);
     else Run<false, true>(job);
+}
+
+CRect CoveredPixels(const CMatrix2D& world, int width, int height) {
+    const float xs[4] = {0.5f, float(width) - 0.5f, 0.5f, float(width) - 0.5f};
+    const float ys[4] = {0.5f, 0.5f, float(height) - 0.5f, float(height) - 0.5f};
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        float x, y;
+        world.TransformPoint(xs[i], ys[i], x, y);
+        minX = i ? std::min(minX, x) : x;
+        minY = i ? std::min(minY, y) : y;
+        maxX = i ? std::max(maxX, x) : x;
+        maxY = i ? std::max(maxY, y) : y;
+    }
+    // floor rather than truncation: an image left of or above the origin
+    // must keep its pixel position. Kept well inside int range whatever the
+    // scale or position.
+    auto edge = [](float v) { return int(std::clamp(std::floor(v), -1e9f, 1e9f)); };
+    return CRect::FromEdges(edge(minX), edge(minY), edge(maxX), edge(maxY));
+}
+
+void SetSourceGeometry(CTransformJob& job, const CMatrix2D& inverse, int left, int top, const CRect& clip,
+                       int surfaceWidth, int surfaceHeight) {
+    const bool clipped = !clip.IsEmpty();
+    // The source window never reaches past the surface, whatever the clip.
+    job.x0 = clipped ? std::max(clip.GetLeft(), 0) : 0;
+    job.y0 = clipped ? std::max(clip.GetTop(), 0) : 0;
+    job.x1 = clipped ? std::min(clip.GetRight(), surfaceWidth - 1) : surfaceWidth - 1;
+    job.y1 = clipped ? std::min(clip.GetBottom(), surfaceHeight - 1) : surfaceHeight - 1;
+    // Pixel centres map to pixel centres, so that mirrored and rotated
+    // layers keep every column and row.
+    float sx, sy;
+    inverse.TransformPoint(float(left) + 0.5f, float(top) + 0.5f, sx, sy);
+    sx -= 0.5f;
+    sy -= 0.5f;
+    if (clipped) {
+        sx += float(clip.GetLeft());
+        sy += float(clip.GetTop());
+    }
+    auto fixed = [](float v) { return int64_t(double(v) * 65536.0); };
+    job.sx = fixed(sx);
+    job.sy = fixed(sy);
+    job.dxx = fixed(inverse.A());
+    job.dxy = fixed(inverse.C());
+    job.dyx = fixed(inverse.B());
+    job.dyy = fixed(inverse.D());
 }
 
 }  // namespace velmora

@@ -1,8 +1,13 @@
-// The software layer transform: resamples a surface through an inverse
-// matrix in 16.16 fixed point, nearest or with 8-bit bilinear weights.
+// The layer transform: resamples a surface through an inverse matrix in
+// 16.16 fixed point, nearest or with 8-bit bilinear weights. The geometry
+// helpers are shared with the OpenGL renderer, whose shader steps the same
+// way, so that both draw a layer on the same pixels.
 #pragma once
 
 #include <cstdint>
+
+#include "graphics/geometry.h"
+#include "graphics/matrix2d.h"
 
 namespace velmora {
 
@@ -34,5 +39,15 @@ struct CTransformJob {
 };
 
 void TransformImage(const CTransformJob& job);
+
+// The target pixels a width x height image covers under world: the centres
+// of its corner pixels, transformed and floored (inclusive edges).
+CRect CoveredPixels(const CMatrix2D& world, int width, int height);
+
+// Sets the source window and the 16.16 stepping of job, so that its first
+// destination pixel is target pixel (left, top). inverse: the inverse of the
+// world matrix; clip: the part of the surface drawn (empty: all of it).
+void SetSourceGeometry(CTransformJob& job, const CMatrix2D& inverse, int left, int top, const CRect& clip,
+                       int surfaceWidth, int surfaceHeight);
 
 }  // namespace velmora
