@@ -1,26 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "base/log.h"
 #include "file/file_tag.h"
 #include "file/pack_writer.h"
 #include "file_test_util.h"
+#include "support/log_capture.h"
 
 using namespace velmora;
 using namespace velmora::test;
 
 namespace {
 
-class CCaptureSink : public ILogSink {
-public:
-    void Write(int level, std::string_view text) override { lines.push_back(std::to_string(level) + ":" + std::string(text)); }
-    std::vector<std::string> lines;
-};
-
 class FileTagTest : public CScratchDirTest {
 protected:
     void SetUp() override {
         CScratchDirTest::SetUp();
-        SetLogSink(&sink_);
         CPackWriter writer(EPackFormat::Pf2);
         big_.resize(0x280000);
         for (size_t i = 0; i < big_.size(); ++i) big_[i] = static_cast<uint8_t>(i * 7 + i / 4096);
@@ -31,7 +24,6 @@ protected:
     }
     void TearDown() override {
         platform::FailAtomicWritesAfter(-1);
-        SetLogSink(nullptr);
         CScratchDirTest::TearDown();
     }
     void Run(std::map<std::string, std::string> params) {
@@ -40,7 +32,7 @@ protected:
         FileTag(block, "game.iet");
     }
 
-    CCaptureSink sink_;
+    CLogCapture sink_;
     Bytes big_;
 };
 
@@ -56,8 +48,8 @@ TEST_F(FileTagTest, ReportsErrorsWithScriptAndLine) {
     Run({{"command", "copy"}, {"src", "data/none.bin"}, {"dst", "x.bin"}});
     WriteBytes("blocker", ToBytes("a file"));
     Run({{"command", "copy"}, {"src", "data/small.txt"}, {"dst", "blocker/x.bin"}});
-    EXPECT_EQ(sink_.lines, (std::vector<std::string>{"1:game.iet(12): ファイルが見つかりません。",
-                                                     "1:game.iet(12): 書き込み先ファイルが作成できません。"}));
+    EXPECT_EQ(sink_.lines, (std::vector<std::string>{"1 game.iet(12): ファイルが見つかりません。",
+                                                     "1 game.iet(12): 書き込み先ファイルが作成できません。"}));
     EXPECT_FALSE(std::filesystem::exists("x.bin"));
 }
 

@@ -1,5 +1,5 @@
 // A software stage of 40 x 20 pixels with the layer tags on it, a host that
-// keeps the records and the executor's state in plain fields, a log catcher
+// keeps the records and the executor's state in plain fields, the log lines
 // and small PNG pictures written for the test.
 #pragma once
 
@@ -11,28 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "base/log.h"
 #include "graphics/png_loader.h"
 #include "graphics/soft/soft_renderer.h"
 #include "graphics/stage/stage.h"
 #include "layer/layer_tags.h"
 #include "layer/tween/tween_registry.h"
 #include "platform/dynamic_variables.h"
+#include "support/log_capture.h"
 
 namespace velmora::test {
-
-class CLogCatcher : public ILogSink {
-public:
-    CLogCatcher() { SetLogSink(this); }
-    ~CLogCatcher() override { SetLogSink(nullptr); }
-    void Write(int level, std::string_view text) override { lines.emplace_back(level, std::string(text)); }
-    bool Has(int level, const std::string& text) const {
-        for (const auto& [l, t] : lines)
-            if (l == level && t == text) return true;
-        return false;
-    }
-    std::vector<std::pair<int, std::string>> lines;
-};
 
 class CFakeHost : public ILayerTagHost {
 public:
@@ -145,7 +132,7 @@ protected:
         stage->Render();
     }
 
-    CLogCatcher log;
+    CLogCapture log;
     CFakeHost host;
     std::unique_ptr<CStage> stage;
     std::unique_ptr<CLayerTags> tags;

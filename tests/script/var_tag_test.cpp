@@ -8,23 +8,17 @@
 #include <vector>
 
 #include "base/encoding.h"
-#include "base/log.h"
 #include "script/hash.h"
 #include "script/script_block.h"
 #include "script/text_functions.h"
 #include "script/var_tag.h"
 #include "script/velmora_variables.h"
+#include "support/log_capture.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-class CCapturingSink : public ILogSink {
-public:
-    void Write(int level, std::string_view text) override { lines.push_back(std::to_string(level) + " " + std::string(text)); }
-    std::vector<std::string> lines;
-};
 
 class CFakeHost : public IVarTagHost {
 public:
@@ -48,9 +42,6 @@ public:
 
 class VarTagTest : public ::testing::Test {
 protected:
-    VarTagTest() { SetLogSink(&sink_); }
-    ~VarTagTest() override { SetLogSink(nullptr); }
-
     void Var(std::map<std::string, std::string> params, int line = 12) {
         CScriptBlock block("var", line);
         block.params = std::move(params);
@@ -65,7 +56,7 @@ protected:
     std::string Get(const char* name) { return host_.vars.GetString(name); }
     bool Exists(const char* name) { return host_.vars.Find(name) != nullptr; }
 
-    CCapturingSink sink_;
+    test::CLogCapture sink_;
     CFakeHost host_;
 };
 
