@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "games/engine_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -18,19 +18,14 @@ using SRun = velmora::test::SEngineRun;
 
 class SaveRunTest : public ::testing::Test {
 protected:
-    SaveRunTest() {
-        std::random_device random;
-        work_ = fs::temp_directory_path() / ("velmora_save_run_" + std::to_string(random()));
-        fs::create_directories(work_);
-    }
-    ~SaveRunTest() override { fs::remove_all(work_); }
-
     SRun Run(const std::string& game, const std::string& options) {
-        return velmora::test::RunEngine(game, options, work_ / "save", work_, "run" + std::to_string(++runs_));
+        return velmora::test::RunEngine(game, options, Work() / "save", Work(), "run" + std::to_string(++runs_));
     }
-    bool Saved(const std::string& name) const { return fs::exists(work_ / "save" / name); }
+    bool Saved(const std::string& name) const { return fs::exists(Work() / "save" / name); }
 
-    fs::path work_;
+    const fs::path& Work() const { return work_.path(); }
+
+    velmora::test::CTempDir work_{"velmora_save_run_"};
     int runs_ = 0;
 };
 
@@ -83,10 +78,10 @@ TEST_F(SaveRunTest, ExitAutosaveIsLoadedNextTime) {
 }
 
 TEST_F(SaveRunTest, CorruptAutosaveIsIgnored) {
-    fs::create_directories(work_ / "save");
+    fs::create_directories(Work() / "save");
     // A valid header, then a table count far beyond the file.
     const char bytes[] = {'B', 'O', 'W', 'S', '\xE8', '\x03', 0, 0, '\xFF', '\xFF', '\xFF', '\x7F'};
-    std::ofstream(work_ / "save" / "autosave.dat", std::ios::binary).write(bytes, sizeof bytes);
+    std::ofstream(Work() / "save" / "autosave.dat", std::ios::binary).write(bytes, sizeof bytes);
     SRun run = Run("save_autoload", "-frames 3");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(HasVar(run.vars, "t.fresh", "1")) << "the game starts afresh: " << run.vars;

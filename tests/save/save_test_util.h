@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <random>
-
 #include "platform/dynamic_variables.h"
+#include "support/temp_dir.h"
 
 namespace velmora::test {
 
@@ -24,20 +23,9 @@ inline std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
 
 class CTempSaveDir {
 public:
-    CTempSaveDir() {
-        std::random_device random;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("velmora_save_" + std::to_string(random()) + std::to_string(random())))
-                    .string();
-        std::filesystem::create_directories(path_);
-        CDynamicVariables::Instance().SetString("SaveDataPath", path_);
-    }
-    ~CTempSaveDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    CTempSaveDir() { CDynamicVariables::Instance().SetString("SaveDataPath", path()); }
+    std::string path() const { return dir_.path().string(); }
+    std::string File(const std::string& name) const { return path() + "/" + name; }
     bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
     std::vector<uint8_t> Read(const std::string& name) const {
@@ -51,7 +39,7 @@ public:
     void Remove(const std::string& name) const { std::filesystem::remove(File(name)); }
 
 private:
-    std::string path_;
+    CTempDir dir_{"velmora_save_"};
 };
 
 }  // namespace velmora::test
