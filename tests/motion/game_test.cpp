@@ -2,16 +2,14 @@
 // run is compared pixel by pixel with a picture worked out here.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
-#include <sstream>
 #include <string>
 
+#include "games/engine_run.h"
 #include "motion/pixel_math.h"
 #include "motion/png_read.h"
+#include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
@@ -27,28 +25,14 @@ uint32_t At(CSurface& s, int x, int y) { return uint32_t(s.GetPixel(CPoint(x, y)
 
 class GameTest : public ::testing::Test {
 protected:
-    GameTest() {
-        std::random_device random;
-        m_work = fs::temp_directory_path() / ("velmora_motion_game_" + std::to_string(random()));
-        fs::create_directories(m_work);
-    }
-    ~GameTest() override { fs::remove_all(m_work); }
-
-    static fs::path Game(const std::string& name) { return fs::path(VELMORA_TEST_DIR) / ".." / "games" / name; }
-
     // Runs a game for a number of frames; its last frame goes to shot.
     void Run(const std::string& game, int frames, CSurface& shot, const std::string& options = "") {
-        const fs::path png = m_work / ("shot" + std::to_string(++m_runs) + ".png");
-        const fs::path err = m_work / "err.txt";
-        const std::string command = std::string("'") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" +
-                                    Game(game).string() + "' -headless -frames " + std::to_string(frames) +
-                                    " -savedir '" + (m_work / "save").string() + "' -screenshot '" + png.string() +
-                                    "' " + options + " >/dev/null 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        std::ifstream errors(err);
-        std::stringstream text;
-        text << errors.rdbuf();
-        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command << "\n" << text.str();
+        const std::string name = "run" + std::to_string(++m_runs);
+        const fs::path png = m_work.path() / (name + ".png");
+        const test::SEngineRun run =
+            test::RunEngine(game, "-frames " + std::to_string(frames) + " -screenshot '" + png.string() + "' " + options,
+                            m_work.path() / "save", m_work.path(), name);
+        ASSERT_EQ(run.status, 0) << game << "\n" << run.err;
         ASSERT_FALSE(ReadPng(png.string(), shot)) << png;
         ASSERT_EQ(shot.GetWidth(), kWidth);
         ASSERT_EQ(shot.GetHeight(), kHeight);
@@ -66,7 +50,7 @@ protected:
         EXPECT_EQ(bad, 0) << what;
     }
 
-    fs::path m_work;
+    test::CTempDir m_work{"velmora_motion_game_"};
     int m_runs = 0;
 };
 
@@ -104,7 +88,7 @@ TEST_F(GameTest, CrossFadeHalfWay) {
 
 class RuleGameTest : public GameTest {
 protected:
-    void SetUp() override { ASSERT_FALSE(ReadPng((Game("motion_rule_hard") / "rule.png").string(), m_rule)); }
+    void SetUp() override { ASSERT_FALSE(ReadPng(test::GameFolder("motion_rule_hard") + "/rule.png", m_rule)); }
     int Rule(int x) { return m_rule.GetLine(0)[x]; }
     static int MaskValue(int r, int threshold, int vague) {
         const int lo = threshold - vague, hi = threshold + vague;
@@ -158,7 +142,7 @@ TEST_F(RuleGameTest, SoftEdgeHalfWay) {
 TEST_F(GameTest, SavedSceneComesBackTheSame) {
     CSurface first, second;
     Run("motion_save", 40, first);
-    ASSERT_TRUE(fs::exists(m_work / "save" / "scene.dat"));
+    ASSERT_TRUE(fs::exists(m_work.path() / "save" / "scene.dat"));
     // Spot checks of the first picture: the tween ended at left 40, the yoyo
     // back at top 5; the negative sprite is magenta over the background.
     EXPECT_EQ(At(first, 42, 7), 0xFF0000u);
@@ -180,7 +164,7 @@ class DragGameTest : public GameTest, public ::testing::WithParamInterface<SDrag
 TEST_P(DragGameTest, BoxEndsWhereThePointerLeftIt) {
     const SDragCase& c = GetParam();
     CSurface shot;
-    Run(c.game, 30, shot, std::string("-input '") + (Game("") / c.input).string() + "'");
+    Run(c.game, 30, shot, test::InputOption(c.input));
     Compare(shot, [&](int x, int y) { return Inside(x, y, c.left, c.top, 10, 6) ? 0xFF0000u : 0x203040u; }, 0,
             std::string(c.game) + " with " + c.input);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/velmora.h"
+#include "games/engine_run.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
 #include "save/save_file.h"
@@ -58,7 +59,7 @@ protected:
     }
 
     void CopyGame(const std::string& name) {
-        fs::copy(std::string(VELMORA_TEST_DIR) + "/../games/" + name, game_,
+        fs::copy(test::GameFolder(name), game_,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     void WriteScript(const std::string& name, const std::string& text) {
