@@ -262,8 +262,7 @@ void CLayer::OnRender(const CMatrix2D& world, float alpha, int changes) {
     const int maxBottom = m_cacheRect.GetTop() + m_cache->GetHeight() - 1;
     const int r = std::min(right, maxRight), b = std::min(bottom, maxBottom);
     if (r < left || b < top) return;
-    int opacity = int(std::floor(alpha + 0.5f));
-    opacity = std::clamp(opacity, 0, 255);
+    const int opacity = LayerOpacity(alpha);
     const int mode = GetLayerMode();
     target->Lock();
     m_cache->Lock();

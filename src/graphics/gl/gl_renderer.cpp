@@ -1,7 +1,6 @@
 #include "graphics/gl/gl_renderer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "graphics/gl/gl_shaders.h"
@@ -308,7 +307,7 @@ void CGlRenderer::DrawLayer(const SGlLayerDraw& draw) {
     if (draw.mode < LAYER_MODE_NORMAL || draw.mode > LAYER_MODE_SCREEN) return;
     // A one-byte surface has no colour to draw.
     if (bits == PIXEL_BITS_8) return;
-    const int opacity = std::clamp(int(std::floor(draw.alpha + 0.5f)), 0, 255);
+    const int opacity = LayerOpacity(draw.alpha);
     if (opacity == 0) return;
 
     const bool clipped = !draw.clip.IsEmpty();

@@ -1,9 +1,11 @@
 // The layer transform: resamples a surface through an inverse matrix in
 // 16.16 fixed point, nearest or with 8-bit bilinear weights. The geometry
-// helpers are shared with the OpenGL renderer, whose shader steps the same
-// way, so that both draw a layer on the same pixels.
+// and opacity helpers are shared with the OpenGL renderer, whose shader
+// steps the same way, so that both draw a layer on the same pixels.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "graphics/geometry.h"
@@ -49,5 +51,9 @@ CRect CoveredPixels(const CMatrix2D& world, int width, int height);
 // world matrix; clip: the part of the surface drawn (empty: all of it).
 void SetSourceGeometry(CTransformJob& job, const CMatrix2D& inverse, int left, int top, const CRect& clip,
                        int surfaceWidth, int surfaceHeight);
+
+// The opacity byte a layer blends with, from its accumulated alpha; clamped
+// before the conversion so that no alpha overflows int.
+inline int LayerOpacity(float alpha) { return int(std::clamp(std::floor(alpha + 0.5f), 0.0f, 255.0f)); }
 
 }  // namespace velmora
