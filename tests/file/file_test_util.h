@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "file/pack_file.h"
 #include "file/pack_writer.h"
 #include "platform/file_system.h"
+#include "support/file_bytes.h"
 
 namespace velmora::test {
 
@@ -32,17 +32,6 @@ inline void Set32(Bytes& b, size_t at, uint32_t v) {
 inline void Put32(Bytes& b, uint32_t v) {
     b.resize(b.size() + 4);
     Set32(b, b.size() - 4, v);
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 inline std::string ReadRest(CFile& file) {

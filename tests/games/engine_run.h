@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/file_bytes.h"
 
 namespace velmora::test {
 
@@ -17,13 +17,6 @@ struct SEngineRun {
     std::string err;
     std::filesystem::path saveDir;
 };
-
-inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 inline std::string GameFolder(const std::string& name) {
     return std::string(VELMORA_SOURCE_DIR) + "/tests/games/" + name;

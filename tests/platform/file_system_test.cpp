@@ -4,9 +4,11 @@
 #include <fstream>
 
 #include "platform/file_system.h"
+#include "support/file_bytes.h"
 
 namespace fs = std::filesystem;
 using namespace velmora::platform;
+using velmora::test::ReadText;
 
 namespace {
 class TempDir : public ::testing::Test {
@@ -21,10 +23,6 @@ protected:
     void Touch(const fs::path& p, const std::string& text = "x") {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
-    }
-    static std::string Slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     fs::path root_;
 };
@@ -76,11 +74,11 @@ TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
     const std::string first = "first version";
     ASSERT_FALSE(WriteFileAtomically(target.string(),
                                      {reinterpret_cast<const uint8_t*>(first.data()), first.size()}));
-    EXPECT_EQ(Slurp(target), first);
+    EXPECT_EQ(ReadText(target), first);
     const std::string second(100000, 'z');
     ASSERT_FALSE(WriteFileAtomically(target.string(),
                                      {reinterpret_cast<const uint8_t*>(second.data()), second.size()}));
-    EXPECT_EQ(Slurp(target), second);
+    EXPECT_EQ(ReadText(target), second);
 }
 
 TEST_F(TempDir, FailedWriteLeavesOldFileAndNoTemporary) {
@@ -91,7 +89,7 @@ TEST_F(TempDir, FailedWriteLeavesOldFileAndNoTemporary) {
     EXPECT_TRUE(WriteFileAtomically(target.string(),
                                     {reinterpret_cast<const uint8_t*>(next.data()), next.size()}));
     FailAtomicWritesAfter(-1);
-    EXPECT_EQ(Slurp(target), "good old data");
+    EXPECT_EQ(ReadText(target), "good old data");
     int files = 0;
     for (auto& e : fs::directory_iterator(root_)) (void)e, ++files;
     EXPECT_EQ(files, 1);

@@ -3,13 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/dynamic_variables.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace velmora::test {
@@ -28,14 +27,8 @@ public:
     std::string File(const std::string& name) const { return path() + "/" + name; }
     bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
-    std::vector<uint8_t> Read(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    std::vector<uint8_t> Read(const std::string& name) const { return ReadBytes(File(name)); }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const { WriteBytes(File(name), bytes); }
     void Remove(const std::string& name) const { std::filesystem::remove(File(name)); }
 
 private:
