@@ -114,7 +114,7 @@ std::string ResolveSaveDirectory(const CommandLineTable& args, const std::string
         for (char& c : relative)
             if (c == '\\') c = '/';
         int csidl = config.GetInt("ini.SavePathCSIDL");
-        std::string base = csidl < 0 ? gameDirectory : platform::SpecialFolderPath(csidl);
+        std::string base = csidl < 0 ? gameDirectory : platform::KnownFolderPath(csidl);
         path = base + "/" + relative;
         while (path.size() > 1 && path.back() == '/') path.pop_back();
     }

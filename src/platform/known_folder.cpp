@@ -35,7 +35,7 @@ std::string UserDir(const std::string& key, const std::string& fallback) {
 
 }  // namespace
 
-std::string SpecialFolderPath(int csidl) {
+std::string KnownFolderPath(int csidl) {
     switch (csidl) {
     case 0x1A:
     case 0x1C:
