@@ -109,10 +109,8 @@ std::string ResolveSaveDirectory(const CommandLineTable& args, const std::string
     if (savedir != args.end() && !savedir->second.empty()) {
         path = Absolute(savedir->second);
     } else {
-        std::string relative = config.GetString("ini.SavePath");
+        const std::string relative = platform::ToSlashes(config.GetString("ini.SavePath"));
         if (relative.empty()) return gameDirectory;
-        for (char& c : relative)
-            if (c == '\\') c = '/';
         int csidl = config.GetInt("ini.SavePathCSIDL");
         std::string base = csidl < 0 ? gameDirectory : platform::KnownFolderPath(csidl);
         path = base + "/" + relative;

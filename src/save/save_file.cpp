@@ -44,9 +44,8 @@ bool ParseSaveFile(std::span<const uint8_t> bytes, CSaveFileView& view) {
 std::string SaveFilePath(std::string_view name) {
     // Names from Shift_JIS scripts are stored under their UTF-8 spelling;
     // converting first also keeps a trail byte 0x5C from reading as `\`.
-    std::string relative = platform::IsValidUtf8(name) ? std::string(name) : platform::ToUtf8(name, 0);
-    for (char& c : relative)
-        if (c == '\\') c = '/';
+    const std::string relative =
+        platform::ToSlashes(platform::IsValidUtf8(name) ? std::string(name) : platform::ToUtf8(name, 0));
     if (relative.empty() || relative.front() == '/') return {};
     size_t start = 0;
     while (start <= relative.size()) {

@@ -10,9 +10,7 @@
 namespace velmora {
 
 std::string ThumbnailPath(std::string_view saveDirectory, std::string_view name) {
-    std::string relative(name);
-    for (char& c : relative)
-        if (c == '\\') c = '/';
+    std::string relative = platform::ToSlashes(name);
     if (FileExtension(relative).empty()) relative += ".png";
     if (saveDirectory.empty()) return relative;
     std::string path(saveDirectory);
