@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "engine/velmora.h"
+#include "platform/key_state.h"
 
 namespace velmora {
 
@@ -171,7 +172,8 @@ bool CVelmora::RunWaitStatus() {
             return false;
         }
         // 7. Reload.
-        if (log_.GetMode() != 0 && CInput::Instance().IsPressed(116) && hooks_.reloadScripts) hooks_.reloadScripts();
+        if (log_.GetMode() != 0 && CInput::Instance().IsPressed(platform::VK_F5) && hooks_.reloadScripts)
+            hooks_.reloadScripts();
     }
     IMessageLayer* layer = stage_->CurrentMessageLayer();
     if (status == STATUS_CLICK_WAIT) {
