@@ -60,7 +60,6 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
 CVelmora::~CVelmora() = default;
 
 std::string CVelmora::ToUtf8(std::string_view text) const {
-    if (encoding_ == 2) return std::string(text);
     return platform::ToUtf8(text, encoding_);
 }
 
