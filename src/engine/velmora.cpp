@@ -38,11 +38,10 @@ void CGlyphInfo::Load(CArchive& archive) {
     archive.Read(3, pageConfigured);
     archive.Read(4, lineLayer);
     archive.Read(5, pageLayer);
-    int32_t v = 0;
-    if (!archive.Read(6, v)) lineX = v;
-    if (!archive.Read(7, v)) lineY = v;
-    if (!archive.Read(8, v)) pageX = v;
-    if (!archive.Read(9, v)) pageY = v;
+    archive.Read(6, lineX);
+    archive.Read(7, lineY);
+    archive.Read(8, pageX);
+    archive.Read(9, pageY);
 }
 
 CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)

@@ -102,6 +102,9 @@ public:
     bool ReadObject(int id, ISerializable& object);
     bool ReadRaw(void* data, size_t size);
 
+    // Plain int fields read and write as the 4-byte int without a cast.
+    static_assert(std::is_same_v<int, int32_t>);
+
     template <class T>
     bool Read(int id, T& value) {
         if (!Seek(id)) return failed_;

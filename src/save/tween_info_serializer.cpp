@@ -15,18 +15,14 @@ void CTweenInfoObject::Save(CArchive& archive) const {
 }
 
 void CTweenInfoObject::Load(CArchive& archive) {
-    auto readInt = [&archive](int id, int& field) {
-        int32_t v = field;
-        if (!archive.Read(id, v)) field = v;
-    };
-    readInt(5, info.property);
+    archive.Read(5, info.property);
     archive.Read(8, info.entire);
-    readInt(4, info.ease);
-    readInt(3, info.diff);
-    readInt(7, info.time);
-    readInt(6, info.delay);
+    archive.Read(4, info.ease);
+    archive.Read(3, info.diff);
+    archive.Read(7, info.time);
+    archive.Read(6, info.delay);
     archive.Read(9, info.randomDelay);
-    readInt(2, info.yoyo);
+    archive.Read(2, info.yoyo);
     archive.Read(1, info.out);
 }
 
