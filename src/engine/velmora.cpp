@@ -51,7 +51,6 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
       random_(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
     variables_.AddQuote('\'');
     log_.SetDepthSource([this] { return call_stack_.size(); });
-    macro_files_ = {"macro.iet"};
     RegisterTags();
     key_config_.InstallDefaults();
 }
