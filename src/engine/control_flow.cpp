@@ -1,6 +1,5 @@
 // Jumps, calls and returns, and macros: tags that are labels in macro files.
 #include <algorithm>
-#include <cstdlib>
 
 #include "base/log.h"
 #include "engine/velmora.h"
@@ -94,11 +93,11 @@ public:
         });
         tags.Register("exit", [&engine](CScriptBlock&, bool) { engine.SetStatus(STATUS_ENDED); });
         tags.Register("\vgoto", [&engine](CScriptBlock& block, bool) {
-            engine.caret_.position = std::atoi(block.Get("\vindex").c_str());
+            engine.caret_.position = block.GetInt("\vindex", 0);
         });
         auto branch = [&engine](CScriptBlock& block, bool) {
-            if (std::atoi(block.Get("estimate").c_str()) == 0)
-                engine.caret_.position = std::atoi(block.Get("\vindex").c_str());
+            if (block.GetInt("estimate", 0) == 0)
+                engine.caret_.position = block.GetInt("\vindex", 0);
         };
         tags.Register("if", branch);
         tags.Register("elseif", branch);

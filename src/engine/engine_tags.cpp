@@ -1,6 +1,4 @@
 // Engine tags: waits, modes, hiding, glyph settings, reset.
-#include <cstdlib>
-
 #include "base/log.h"
 #include "engine/comma_list.h"
 #include "engine/velmora.h"
@@ -46,10 +44,10 @@ private:
 };
 
 void CEngineTags::Wait(CVelmora& e, CScriptBlock& b) {
-    int input = std::atoi(b.Get("input").c_str());
+    int input = b.GetInt("input", 0);
     if (input == 2 && e.IsFastForward()) return;
     CCaret& c = e.caret_;
-    int scenario = std::atoi(b.Get("scenario").c_str());
+    int scenario = b.GetInt("scenario", 0);
     if (b.Has("se")) {
         c.waitForSound = true;
         c.soundHandle = e.hooks_.soundEffectHandle ? e.hooks_.soundEffectHandle(b.Get("se")) : 0;
@@ -64,7 +62,7 @@ void CEngineTags::Wait(CVelmora& e, CScriptBlock& b) {
             c.waitForClear = true;
         }
     } else {
-        c.waitUntil = Deadline(e.now_ + static_cast<uint32_t>(std::atoi(b.Get("time").c_str())));
+        c.waitUntil = Deadline(e.now_ + static_cast<uint32_t>(b.GetInt("time", 0)));
         Reveal(e, false);
     }
     if (input == 1) {
@@ -111,13 +109,13 @@ void CEngineTags::Glyph(CVelmora& e, CScriptBlock& b) {
     } else {
         g.lineConfigured = false;
     }
-    if (b.Has("left")) g.lineX = std::atoi(b.Get("left").c_str());
-    if (b.Has("top")) g.lineY = std::atoi(b.Get("top").c_str());
+    g.lineX = b.GetInt("left", g.lineX);
+    g.lineY = b.GetInt("top", g.lineY);
     if (b.Has("rplayer")) {
         g.pageConfigured = true;
         g.pageLayer = b.Get("rplayer");
-        if (b.Has("rpleft")) g.pageX = std::atoi(b.Get("rpleft").c_str());
-        if (b.Has("rptop")) g.pageY = std::atoi(b.Get("rptop").c_str());
+        g.pageX = b.GetInt("rpleft", g.pageX);
+        g.pageY = b.GetInt("rptop", g.pageY);
         e.stage_->SetLayerVisible(g.pageLayer, false);
     } else {
         g.pageConfigured = g.lineConfigured;

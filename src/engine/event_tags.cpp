@@ -42,14 +42,14 @@ public:
                 Log(1, "%s roleパラメータが必要です。", Describe(e, b).c_str());
                 return;
             }
-            int role = std::atoi(b.Get("role").c_str());
+            int role = b.GetInt("role", 0);
             e.key_config_.ClearRole(role);
             if (!b.Has("keys")) return;
             for (const std::string& key : SplitComma(b.Get("keys"))) e.key_config_.Bind(role, std::atoi(key.c_str()));
         });
         t.Register("mouse", [](CScriptBlock& b, bool) {
             if (b.Has("left") && b.Has("top"))
-                CInput::Instance().SetMousePosition(std::atoi(b.Get("left").c_str()), std::atoi(b.Get("top").c_str()));
+                CInput::Instance().SetMousePosition(b.GetInt("left", 0), b.GetInt("top", 0));
         });
         t.Register("rclick", [&e](CScriptBlock& b, bool) {
             e.rclick_enabled_ = b.GetBool("allow", true);
@@ -61,10 +61,10 @@ public:
             return b;
         };
         t.Register("setonpush", [&e, action](CScriptBlock& b, bool) {
-            e.key_push_actions_[std::atoi(b.Get("key").c_str())] = action(b);
+            e.key_push_actions_[b.GetInt("key", 0)] = action(b);
         });
         t.Register("delonpush", [&e](CScriptBlock& b, bool) {
-            e.key_push_actions_.erase(std::atoi(b.Get("key").c_str()));
+            e.key_push_actions_.erase(b.GetInt("key", 0));
         });
         for (const SSlotName& s : kSlots) {
             t.Register(std::string("seton") + s.suffix,

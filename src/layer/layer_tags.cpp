@@ -9,10 +9,6 @@
 
 namespace velmora {
 
-int CLayerTags::Int(const CScriptBlock& block, const std::string& key) {
-    return std::atoi(block.Get(key).c_str());
-}
-
 CLayerTags::~CLayerTags() {
     *m_alive = false;
     if (m_fadeTween) TweenRegistry().StopTween(m_fadeTween);
@@ -82,7 +78,7 @@ void CLayerTags::Lyc(CScriptBlock& block, bool replay) {
         // A plain-colour image; it does not belong to the surface cache.
         const std::string& color = block.Get("color");
         surface = m_stage.GetSurfaceFactory()->CreateSurface();
-        if (!surface || surface->Init(Int(block, "width"), Int(block, "height"),
+        if (!surface || surface->Init(block.GetInt("width", 0), block.GetInt("height", 0),
                                       color.size() == 6 ? PIXEL_BITS_24 : PIXEL_BITS_32, 0)) {
             fileMessage("file");
             return;
@@ -136,7 +132,7 @@ void CLayerTags::Lyprop(CScriptBlock& block, bool replay) {
     } else {
         CVelmoraLayer& node = *target.node;
         node.ApplyProperties(block.params);
-        if (block.Has("clickablethreshold")) node.SetClickableThreshold(Int(block, "clickablethreshold"));
+        if (block.Has("clickablethreshold")) node.SetClickableThreshold(block.GetInt("clickablethreshold", 0));
         if (block.Has("draggable")) node.SetDraggable(block.GetBool("draggable", false));
     }
     if (!replay) m_host.AppendRecord(id, block);

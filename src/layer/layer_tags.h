@@ -108,8 +108,6 @@ private:
         explicit operator bool() const { return node || messageLayer; }
     };
     STarget Resolve(const std::string& id) const;
-    // A number parameter as C reads it: absent or junk gives 0.
-    static int Int(const CScriptBlock& block, const std::string& key);
     void LogNotFound(const CScriptBlock& block, const char* key, const std::string& value) const;
     // Deletes id and everything below it; records erased unless replaying.
     void DeleteLayer(const std::string& id, bool replay);

@@ -1,7 +1,5 @@
 // Showing the back page (flip, cross-fade and rule transitions, the stage
 // fade) and capturing the screen for save thumbnails.
-#include <cstdlib>
-
 #include "base/log.h"
 #include "graphics/stage/stage.h"
 #include "graphics/transition/rule_tile.h"
@@ -37,7 +35,7 @@ void CLayerTags::RunTransitionTween(std::function<void(int)> setter, int from, i
 
 void CLayerTags::Trans(CScriptBlock& block, bool) {
     const std::string& type = block.Get("type");
-    const int time = Int(block, "time");
+    const int time = block.GetInt("time", 0);
     if (type == "0") {
         m_stage.Flip();
         m_host.WaitOneFrame();
@@ -61,7 +59,7 @@ void CLayerTags::Trans(CScriptBlock& block, bool) {
             m_stage.SetRuleSurface(image);
         else if (rule)
             TileRule(*image, *rule);
-        const int vague = Int(block, "vague");
+        const int vague = block.GetInt("vague", 0);
         m_stage.SetTransitionState(2);
         m_stage.SetVague(vague);
         m_stage.SetThreshold(-vague);
@@ -107,8 +105,8 @@ void CLayerTags::Takess(CScriptBlock&, bool) {
 void CLayerTags::Savess(CScriptBlock& block, bool) {
     const std::shared_ptr<ISurface>& shot = m_stage.GetScreenshotSurface();
     if (!shot) return;
-    const int width = block.Has("width") ? Int(block, "width") : m_stage.GetGameWidth();
-    const int height = block.Has("height") ? Int(block, "height") : m_stage.GetGameHeight();
+    const int width = block.GetInt("width", m_stage.GetGameWidth());
+    const int height = block.GetInt("height", m_stage.GetGameHeight());
     const std::string& file = block.Get("file");
     const std::string path = ThumbnailPath(m_host.SaveDirectory(), file);
     if (WriteThumbnail(*shot, int(m_stage.GetSideX()), int(m_stage.GetSideY()), width, height, path)) return;

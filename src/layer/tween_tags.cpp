@@ -1,7 +1,6 @@
 // Tweens from scripts: one property of a layer or message layer moved over
 // time, chains of them, and the text effect definitions of message layers.
 #include <algorithm>
-#include <cstdlib>
 
 #include "base/log.h"
 #include "graphics/stage/stage.h"
@@ -30,20 +29,20 @@ void CLayerTags::Lytween(CScriptBlock& block, bool replay) {
     const std::optional<ETweenProperty> property = FindTweenProperty(param);
     if (!property) return;
 
-    const int fromValue = Int(block, "from"), toValue = Int(block, "to");
+    const int fromValue = block.GetInt("from", 0), toValue = block.GetInt("to", 0);
     const int from = IsScale(*property) ? PercentToScale(fromValue) : fromValue;
     const int to = IsScale(*property) ? PercentToScale(toValue) : toValue;
-    const int time = Int(block, block.Has("time") ? "time" : "msec");
+    const int time = block.GetInt("time", block.GetInt("msec", 0));
     const bool hasRepeat = block.Has("loop") || block.Has("repeat");
-    const int repeat = hasRepeat ? Int(block, block.Has("loop") ? "loop" : "repeat") : 0;
-    const int yoyo = hasRepeat ? 0 : Int(block, "yoyo");
+    const int repeat = block.GetInt("loop", block.GetInt("repeat", 0));
+    const int yoyo = hasRepeat ? 0 : block.GetInt("yoyo", 0);
     const bool sync = block.GetBool("sync", false);
     const bool remove = block.GetBool("delete", false);
 
     std::function<void(int)> setter =
         target.node ? MakePropertySetter(std::weak_ptr<CVelmoraLayer>(target.node), *property)
                     : MakePropertySetter(std::weak_ptr<IDisplayObject>(target.messageLayer), *property);
-    auto tween = std::make_unique<CIntTween>(setter, from, to, time, Int(block, "delay"));
+    auto tween = std::make_unique<CIntTween>(setter, from, to, time, block.GetInt("delay", 0));
     tween->SetEase(FindEase(block.Get("ease")).value_or(EASE_LINEAR));
     tween->SetRepeat(repeat);
     tween->SetYoyo(yoyo);
@@ -153,10 +152,10 @@ void CLayerTags::Scetween(CScriptBlock& block, bool) {
     }
     if (std::optional<ETweenProperty> property = FindTweenProperty(param)) info.property = *property;
     info.ease = block.Has("ease") ? FindEase(block.Get("ease")).value_or(EASE_UNSET) : EASE_UNSET;
-    info.diff = Int(block, "diff");
+    info.diff = block.GetInt("diff", 0);
     if (IsScale(ETweenProperty(info.property))) info.diff = PercentToScale(info.diff);
-    info.delay = Int(block, "delay");
-    info.time = Int(block, block.Has("time") ? "time" : "msec");
+    info.delay = block.GetInt("delay", 0);
+    info.time = block.GetInt("time", block.GetInt("msec", 0));
     info.randomDelay = block.GetBool("randomdelay", false);
     info.out = !(type == "in" || type == "show" || type == "backlog_down_in" || type == "backlog_up_in");
     list->push_back(info);

@@ -1,5 +1,7 @@
 #include "script/script_block.h"
 
+#include <cstdlib>
+
 namespace velmora {
 
 const std::string& CScriptBlock::Empty() {
@@ -16,6 +18,12 @@ bool CScriptBlock::GetBool(const std::string& key, bool fallback) const {
     auto it = params.find(key);
     if (it == params.end()) return fallback;
     return it->second != "0";
+}
+
+int CScriptBlock::GetInt(const std::string& key, int fallback) const {
+    auto it = params.find(key);
+    if (it == params.end()) return fallback;
+    return std::atoi(it->second.c_str());
 }
 
 void CScriptBlock::Save(CArchive& archive) const {

@@ -25,6 +25,8 @@ public:
     const std::string& Get(const std::string& key, const std::string& fallback = Empty()) const;
     // Tag booleans are true unless the value is exactly "0".
     bool GetBool(const std::string& key, bool fallback) const;
+    // Tag numbers as C reads them (junk gives 0), or fallback when absent.
+    int GetInt(const std::string& key, int fallback) const;
     bool IsEmpty() const { return name.empty(); }
 
     bool operator==(const CScriptBlock& other) const {
