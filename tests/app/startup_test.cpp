@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
+#include "support/temp_current_dir.h"
 
 namespace velmora {
 namespace {
@@ -14,26 +15,14 @@ namespace fs = std::filesystem;
 
 class Startup : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_ = platform::GetCurrentDir();
-        dir_ = fs::temp_directory_path() / ("velmora_startup_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        platform::SetCurrentDir(dir_.string());
-        platform::ClearPathCache();
-        CDynamicVariables::Destroy();
-    }
-    void TearDown() override {
-        platform::SetCurrentDir(old_);
-        fs::remove_all(dir_);
-        CDynamicVariables::Destroy();
-    }
+    void SetUp() override { CDynamicVariables::Destroy(); }
+    void TearDown() override { CDynamicVariables::Destroy(); }
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
         platform::ClearPathCache();
     }
-    std::string old_;
-    fs::path dir_;
+    test::CTempCurrentDir work_{"velmora_startup_"};
+    const fs::path& dir_ = work_.path();
 };
 
 TEST_F(Startup, MissingSystemIniGivesDefaults) {

@@ -10,6 +10,7 @@
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
 #include "platform/key_state.h"
+#include "support/temp_current_dir.h"
 
 namespace velmora {
 namespace {
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 class Engine : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = platform::GetCurrentDir();
-        dir_ = fs::temp_directory_path() /
-               ("velmora_engine_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        platform::SetCurrentDir(dir_.string());
-        platform::ClearPathCache();
         platform::ReleaseAllKeys();
         CDynamicVariables::Destroy();
         CDynamicVariables::Instance().SetString("ini.Boot", "main.iet");
@@ -34,8 +28,6 @@ protected:
     }
     void TearDown() override {
         engine_.reset();
-        platform::SetCurrentDir(old_);
-        fs::remove_all(dir_);
         CDynamicVariables::Destroy();
     }
     void Script(const std::string& name, const std::string& text) {
@@ -60,8 +52,8 @@ protected:
     }
     std::string Var(const std::string& name) { return engine_->Variables().GetString(name); }
 
-    std::string old_;
-    fs::path dir_;
+    test::CTempCurrentDir work_{"velmora_engine_"};
+    const fs::path& dir_ = work_.path();
     std::unique_ptr<CVelmora> engine_;
     uint32_t now_ = 1000;
 };
