@@ -7,6 +7,7 @@
 #include <string>
 
 #include "games/engine_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ using velmora::test::InputOption;
 using SRun = velmora::test::SEngineRun;
 
 fs::path WorkDir(const std::string& name, bool fresh) {
-    fs::path dir = fs::temp_directory_path() / ("velmora_games_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) / name;
+    // One folder for the whole program, removed as it ends.
+    static const velmora::test::CTempDir root("velmora_games_");
+    fs::path dir = root.path() / name;
     if (fresh) fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
