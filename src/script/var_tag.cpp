@@ -13,7 +13,6 @@
 #include "file/file_factory.h"
 #include "platform/charset.h"
 #include "platform/file_system.h"
-#include "script/char_scan.h"
 #include "script/hash.h"
 #include "script/script_block.h"
 #include "script/text_functions.h"
@@ -33,30 +32,6 @@ const char* EncodingName(const std::string& code) {
     if (code == "jis") return "ISO-2022-JP";
     if (code == "utf8") return "UTF-8";
     return nullptr;
-}
-
-int EncodingCodeOf(const char* iconvName) {
-    const std::string_view n(iconvName);
-    if (n == "EUC-JP") return ENCODING_EUCJP;
-    if (n == "UTF-8") return ENCODING_UTF8;
-    return ENCODING_SJIS;
-}
-
-// Converts text; characters that do not convert become "?" one by one
-// (a stateful source has no characters to step over and gives "").
-std::string Convert(std::string_view text, const char* from, const char* to) {
-    if (auto whole = platform::ConvertCharset(text, from, to)) return *whole;
-    if (std::string_view(from) == "ISO-2022-JP") return {};
-    const int encoding = EncodingCodeOf(from);
-    std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t n = CharLength(text.substr(i), encoding);
-        auto piece = platform::ConvertCharset(text.substr(i, n), from, to);
-        out += piece ? *piece : std::string("?");
-        i += n;
-    }
-    return out;
 }
 
 CDateTime LocalTime(std::time_t t) {
@@ -166,10 +141,10 @@ private:
             Message("[var system=\"convert_encoding\"] 変換元文字コード(from)に未知の文字コードが指定されています。");
             return;
         }
-        vars_.SetString(name_, Convert(Param("source"), from, to));
+        vars_.SetString(name_, platform::ConvertCharsetLenient(Param("source"), from, to));
     }
-    void ToUtf8() { vars_.SetString(name_, Convert(Param("source"), "CP932", "UTF-8")); }
-    void ToSjis() { vars_.SetString(name_, Convert(Param("source"), "UTF-8", "CP932")); }
+    void ToUtf8() { vars_.SetString(name_, platform::ConvertCharsetLenient(Param("source"), "CP932", "UTF-8")); }
+    void ToSjis() { vars_.SetString(name_, platform::ConvertCharsetLenient(Param("source"), "UTF-8", "CP932")); }
     void CharacterReference() { vars_.SetString(name_, CharacterReferenceToUtf8(Param("source"))); }
     void UrlEncodeText() { vars_.SetString(name_, UrlEncode(Param("source"))); }
     void UrlDecodeText() { vars_.SetString(name_, UrlDecode(Param("source"))); }
