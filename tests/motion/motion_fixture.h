@@ -18,6 +18,7 @@
 #include "layer/tween/tween_registry.h"
 #include "platform/dynamic_variables.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace velmora::test {
 
@@ -79,11 +80,7 @@ protected:
         CDynamicVariables::Instance().SetMap("ApplicationArguments", {{"fsr", ""}});
         CDynamicVariables::Instance().SetInt("ini.Width", kWidth);
         CDynamicVariables::Instance().SetInt("ini.Height", kHeight);
-        m_dir = std::filesystem::temp_directory_path() /
-                ("velmora_motion_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        host.saveDirectory = (m_dir / "save").string();
+        host.saveDirectory = (m_dir.path() / "save").string();
         m_window = std::make_unique<CHeadlessWindow>(kWidth, kHeight);
         SStageOptions options;
         options.window = m_window.get();
@@ -97,7 +94,6 @@ protected:
         TweenRegistry().Clear();
         stage.reset();
         CDynamicVariables::Destroy();
-        std::filesystem::remove_all(m_dir);
     }
 
     void Run(const std::string& name, std::map<std::string, std::string> params, bool replay = false) {
@@ -116,7 +112,7 @@ protected:
     std::string WritePng(const std::string& name, ISurface& surface) {
         std::vector<uint8_t> bytes;
         EXPECT_FALSE(CPng::Save(surface, bytes, -1));
-        const std::string path = (m_dir / name).string();
+        const std::string path = (m_dir.path() / name).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path;
     }
@@ -138,7 +134,7 @@ protected:
     std::unique_ptr<CLayerTags> tags;
     std::map<std::string, CLayerTags::Handler> table;
 
-    std::filesystem::path m_dir;
+    CTempDir m_dir{"velmora_motion_"};
 
 private:
     std::unique_ptr<CHeadlessWindow> m_window;
