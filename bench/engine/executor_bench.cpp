@@ -75,7 +75,7 @@ void BM_ReferenceHandlersOnly(benchmark::State& state) {
             if (source.name != "var" && source.name != "if") continue;
             CScriptBlock block = source;
             ExpandDollarParameters(host.variables, block);
-            if (block.name == "var") VarTag(host, block, false);
+            if (block.name == "var") VarTag(host, block);
             ++tags;
         }
     }

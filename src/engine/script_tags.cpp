@@ -40,7 +40,7 @@ private:
 
 void RegisterScriptTags(CVelmora& engine) {
     auto host = std::make_shared<CEngineVarHost>(engine);
-    engine.Tags().Register("var", [host](CScriptBlock& block, bool internal) { VarTag(*host, block, internal); });
+    engine.Tags().Register("var", [host](CScriptBlock& block, bool) { VarTag(*host, block); });
     engine.Tags().Register("file", [&engine](CScriptBlock& block, bool) { FileTag(block, engine.Caret().script); });
 }
 

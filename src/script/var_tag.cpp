@@ -266,7 +266,7 @@ bool IVarTagHost::GameFileExists(const std::string& name, bool inSaveDirectory) 
     return exists;
 }
 
-void VarTag(IVarTagHost& host, CScriptBlock& block, bool internal) {
+void VarTag(IVarTagHost& host, CScriptBlock& block) {
     CVelmoraVariables& vars = host.Variables();
     if (block.Has("data")) {
         vars.SetString(block.Get("name"), block.Get("data"));

@@ -15,7 +15,7 @@ class CScriptBlock;
 class CVariables;
 
 // The handler for the engine's tag table.
-void VarTag(IVarTagHost& host, CScriptBlock& block, bool internal);
+void VarTag(IVarTagHost& host, CScriptBlock& block);
 
 // Shared by the subsystems that answer the remaining functions.
 // A 16.16 scale in percent: 1.5 gives 150.

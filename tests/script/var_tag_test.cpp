@@ -45,7 +45,7 @@ protected:
     void Var(std::map<std::string, std::string> params, int line = 12) {
         CScriptBlock block("var", line);
         block.params = std::move(params);
-        VarTag(host_, block, false);
+        VarTag(host_, block);
     }
     // Runs `system` into the variable "r" with the other parameters given.
     void VarR(const char* system, std::map<std::string, std::string> params) {
