@@ -229,5 +229,14 @@ TEST(Parser, InsertedTextDoesNotInsertAgainNorMoveLines) {
                                                         "print{data=2}:4"}));
 }
 
+TEST(ScriptBlock, NumberAndFlagParameters) {
+    CScriptBlock block("t", 1);
+    block.params = {{"n", "12abc"}, {"x", "x"}, {"neg", " -3"}, {"zero", "0"}, {"empty", ""}};
+    const std::pair<const char*, int> numbers[] = {{"n", 12}, {"x", 0}, {"neg", -3}, {"zero", 0}, {"empty", 0}, {"gone", 7}};
+    for (const auto& [key, want] : numbers) EXPECT_EQ(block.GetInt(key, 7), want) << key;
+    const std::pair<const char*, bool> flags[] = {{"n", true}, {"zero", false}, {"empty", true}, {"gone", false}};
+    for (const auto& [key, want] : flags) EXPECT_EQ(block.GetBool(key, false), want) << key;
+}
+
 }  // namespace
 }  // namespace velmora
