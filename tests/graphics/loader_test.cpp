@@ -221,6 +221,7 @@ TEST(PsdLoader, MergedImage) {
 
 TEST(PsdLoader, AllZeroAlphaIsOpaque) {
     auto data = ReadFixture("psd_rgba_raw.psd");
+    ASSERT_GE(data.size(), 15u);
     std::fill(data.end() - 15, data.end(), 0);  // the alpha plane is last
     CSurface s;
     ASSERT_FALSE(test::LoadImageBytes(data, "a.psd", s));
