@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/bench_report.h"
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 #include "platform/dynamic_variables.h"
 
 namespace velmora {

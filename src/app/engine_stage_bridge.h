@@ -11,7 +11,7 @@
 
 #include "app/stage_port.h"
 #include "engine/velmora.h"
-#include "layer/layer_tags.h"
+#include "stage/layer_tags.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #include "app/game_application.h"
 
 #include "app/engine_stage_bridge.h"
-#include "layer/input/input.h"
+#include "input/input.h"
 #include "layer/tween/tween_registry.h"
 
 namespace velmora {

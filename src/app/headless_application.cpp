@@ -1,6 +1,6 @@
 #include "app/headless_application.h"
 
-#include "layer/input/input.h"
+#include "input/input.h"
 #include "platform/clock.h"
 #include "platform/dynamic_variables.h"
 #include "platform/key_state.h"

@@ -13,7 +13,7 @@
 #include "app/var_dump.h"
 #include "base/log.h"
 #include "file/pack_file.h"
-#include "layer/input/input.h"
+#include "input/input.h"
 #include "layer/tween/tween_registry.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"

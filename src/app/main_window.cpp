@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "layer/input/input.h"
+#include "input/input.h"
 #include "platform/dynamic_variables.h"
 #include "platform/key_state.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "graphics/png_loader.h"
-#include "graphics/stage/stage.h"
-#include "layer/layer_tags.h"
+#include "stage/stage.h"
+#include "stage/layer_tags.h"
 #include "layer/tween/int_tween.h"
 #include "layer/tween/tween_property.h"
 #include "layer/tween/tween_registry.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/velmora.h"
-#include "file/file_tag.h"
+#include "script/file_tag.h"
 #include "platform/dynamic_variables.h"
 #include "script/var_tag.h"
 

@@ -20,7 +20,7 @@
 #include "engine/engine_stage.h"
 #include "engine/engine_window.h"
 #include "engine/tag_table.h"
-#include "layer/input/key_config.h"
+#include "input/key_config.h"
 #include "save/save_data.h"
 #include "save/tween_info_serializer.h"
 #include "script/velmora_variables.h"

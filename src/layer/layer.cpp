@@ -5,7 +5,7 @@
 
 #include "graphics/soft/compositor.h"
 #include "graphics/soft/transform.h"
-#include "layer/input/input.h"
+#include "input/input.h"
 #include "platform/key_state.h"
 
 namespace velmora {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "layer/input/input.h"
+#include "input/input.h"
 #include "layer/layer_test_util.h"
 #include "layer/velmora_layer.h"
 #include "platform/key_state.h"

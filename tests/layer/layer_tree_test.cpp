@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/test_memory_file.h"
-#include "layer/input/input.h"
+#include "input/input.h"
 #include "layer/layer_test_util.h"
 #include "layer/velmora_layer.h"
 #include "platform/key_state.h"

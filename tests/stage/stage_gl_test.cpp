@@ -2,8 +2,8 @@
 // picture when the window changes size.
 #include <gtest/gtest.h>
 
-#include "../gl/gl_test_support.h"
-#include "graphics/stage/stage.h"
+#include "graphics/gl/gl_test_support.h"
+#include "stage/stage.h"
 #include "platform/dynamic_variables.h"
 #include "stage_test_support.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "graphics/stage/stage_layout.h"
+#include "stage/stage_layout.h"
 
 namespace velmora {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "graphics/png_loader.h"
 #include "graphics/soft/soft_renderer.h"
-#include "graphics/stage/plain_message_layer.h"
-#include "graphics/stage/stage.h"
+#include "stage/plain_message_layer.h"
+#include "stage/stage.h"
 #include "layer/layer.h"
 #include "platform/dynamic_variables.h"
 #include "stage_test_support.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "graphics/stage/stage.h"
+#include "stage/stage.h"
 
 namespace velmora::test {
 

@@ -1,0 +1,53 @@
+// Numbered input roles (decide, cancel, hide, backlog, skip...), each bound
+// to a set of keys and optionally to a wheel direction.
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "file/archive.h"
+#include "input/input.h"
+
+namespace velmora {
+
+class CKeyConfig {
+public:
+    explicit CKeyConfig(CInput& input) : input_(&input) {}
+    virtual ~CKeyConfig() = default;
+
+    // 136 and 137 bind the wheel; any other code joins the role's key set.
+    void Bind(int role, int key);
+    void ClearRole(int role);
+    void ClearAll();
+    bool IsHeld(int role);
+    bool IsTriggered(int role);
+
+    const std::map<int, std::set<int>>& GetKeys() const { return keys_; }
+    void SetKeys(std::map<int, std::set<int>> keys) { keys_ = std::move(keys); }
+
+protected:
+    // Whether test (a CInput query) holds for a key or wheel direction of role.
+    bool AnyBound(int role, bool (CInput::*test)(int));
+
+    CInput* input_;
+    std::map<int, std::set<int>> keys_;
+    std::map<int, bool> wheel_up_;
+    std::map<int, bool> wheel_down_;
+};
+
+// The engine's configuration: savable, and Alt+Enter never counts as a key
+// of the game (it toggles full screen).
+class CVelmoraKeyConfig : public CKeyConfig, public ISerializable {
+public:
+    using CKeyConfig::CKeyConfig;
+
+    bool IsTriggered(int role);
+    // The default roles of the engine.
+    void InstallDefaults();
+
+    // Id 1: the key sets; wheel flags are not saved, and loading leaves them.
+    void Save(CArchive& archive) const override;
+    void Load(CArchive& archive) override;
+};
+
+}  // namespace velmora

@@ -1,0 +1,20 @@
+// The message layer used until the text subsystem installs its own: holds
+// the display properties and the encoding, draws nothing.
+#pragma once
+
+#include "stage/stage_services.h"
+#include "layer/display_object.h"
+
+namespace velmora {
+
+class CPlainMessageLayer : public CDisplayObject, public IStageMessageLayer {
+public:
+    std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
+    void SetEncoding(int encoding) override { m_encoding = encoding; }
+    int GetEncoding() const { return m_encoding; }
+
+private:
+    int m_encoding = 0;
+};
+
+}  // namespace velmora

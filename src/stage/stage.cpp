@@ -1,0 +1,271 @@
+#include "stage/stage.h"
+
+#include "layer/gl/gl_layer.h"
+#include "graphics/gl/gl_surface.h"
+#include "graphics/jpg_loader.h"
+#include "graphics/png_loader.h"
+#include "graphics/psd_loader.h"
+#include "graphics/soft/soft_renderer.h"
+#include "stage/plain_message_layer.h"
+#include "input/input.h"
+#include "layer/layer.h"
+#include "platform/dynamic_variables.h"
+
+namespace velmora {
+
+void CStageInput::SetScale(float scale) { m_input.SetScale(scale); }
+void CStageInput::SetOffset(float x, float y) { m_input.SetOffset(x, y); }
+
+std::shared_ptr<IDisplayObject> CPlainMessageLayer::Clone(bool copyValues) const {
+    if (copyValues) return std::make_shared<CPlainMessageLayer>(*this);
+    return std::make_shared<CPlainMessageLayer>();
+}
+
+CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(m_options.window) {
+    if (!m_options.input) {
+        m_defaultInput = std::make_unique<CStageInput>(CInput::Instance());
+        m_options.input = m_defaultInput.get();
+    }
+    BuildRenderer();
+
+    const CDynamicVariables& config = CDynamicVariables::Instance();
+    m_gameWidth = config.GetInt("ini.Width");
+    m_gameHeight = config.GetInt("ini.Height");
+    m_sideCut = config.GetBool("ini.SideCut");
+    if (m_gameWidth == 0) m_gameWidth = m_renderer->GetWidth();
+    if (m_gameHeight == 0) m_gameHeight = m_renderer->GetHeight();
+
+    m_layerFactory = m_renderer->GetLayerFactory().get();
+    m_surfaceFactory = m_renderer->GetSurfaceFactory().get();
+    // Without any renderer the stage still runs on memory surfaces.
+    static CSurfaceFactory memorySurfaces;
+    if (!m_surfaceFactory) m_surfaceFactory = &memorySurfaces;
+
+    m_fileFactory = m_options.fileFactory ? m_options.fileFactory : std::make_shared<CVelmoraPackFileFactory>();
+    m_loaders = std::make_unique<CGraphicLoaders>(*m_fileFactory);
+    m_loaders->AddLoader(std::make_shared<CPng>());
+    m_loaders->AddLoader(std::make_shared<CJpg>());
+    m_loaders->AddLoader(std::make_shared<CPsdLoader>());
+    m_surfaceManager = std::make_shared<CSurfaceManager>(*m_surfaceFactory, *m_loaders,
+                                                         int64_t(config.GetInt("ini.SurfaceCacheSize")));
+
+    m_root = std::make_shared<CVelmoraLayer>(m_surfaceManager);
+
+    if (m_layerFactory) m_transitionLayer = m_layerFactory->CreateLayer();
+    m_transitionSurface = m_surfaceFactory->CreateSurface();
+    m_maskSurface = m_surfaceFactory->CreateSurface();
+    if (m_transitionLayer) m_transitionLayer->SetSurface(m_transitionSurface);
+    m_transitionSurface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_24, SURFACE_RENDER_TARGET);
+    if (m_maskSurface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_8, 0) &&
+        m_maskSurface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_32, 0))
+        m_maskSurface.reset();
+    m_ruleSurface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_8, 0);
+
+    SelectMessageLayer(std::string(), 0);
+
+    if (m_layerFactory) {
+        m_sideLayerA = m_layerFactory->CreateLayer();
+        m_sideLayerB = m_layerFactory->CreateLayer();
+    }
+    m_sideSurface = m_surfaceFactory->CreateSurface();
+    if (m_sideLayerA) m_sideLayerA->SetSurface(m_sideSurface);
+    if (m_sideLayerB) m_sideLayerB->SetSurface(m_sideSurface);
+
+    const std::string sidePicture = config.GetString("ini.SidePicture");
+    if (!sidePicture.empty()) {
+        m_sidePicture = std::make_shared<CSurface>();
+        if (m_loaders->LoadFile(*m_sidePicture, sidePicture)) m_sidePicture.reset();
+    }
+
+    ResizeLayout();
+
+    if (m_options.moviePlayer) m_moviePlayer = m_options.moviePlayer(m_window);
+}
+
+void CStage::BuildRenderer() {
+    const CDynamicVariables& config = CDynamicVariables::Instance();
+    m_software = config.GetMap("ApplicationArguments").count("fsr") != 0 || config.GetBool("ini.ForceSoftwareRender");
+    if (!m_software) {
+        auto gl = std::make_shared<CGlRenderer>(m_options.gl);
+        m_renderer->AddRenderer(gl, std::make_shared<CGlLayerFactory>(gl), std::make_shared<CGlSurfaceFactory>(gl));
+    }
+    auto soft = std::make_shared<CGdiRenderer>();
+    m_renderer->AddRenderer(soft, std::make_shared<CLayerFactory>(soft), std::make_shared<CSurfaceFactory>());
+    m_renderer->Init(m_window);
+    if (m_renderer->GetActiveRenderer() == soft) m_software = true;
+}
+
+CStage::~CStage() {
+    StopMessageLayerTweens();
+    m_widgets.clear();
+    m_moviePlayer.reset();
+}
+
+void CStage::StopMessageLayerTweens() {
+    for (auto& [name, tweens] : m_messageLayerTweens) tweens.StopAll();
+}
+
+void CStage::Render() {
+    if (m_moviePlayer && m_moviePlayer->IsOpen()) return;
+    m_renderer->RenderStart();
+    if (m_clearCount > 0) {
+        m_renderer->ClearScreen();
+        --m_clearCount;
+    } else if (m_root->GetChildren().empty()) {
+        m_renderer->ClearScreen();
+    }
+    m_root->Render(m_screenMatrix, 255);
+    if (m_transitionState != 0) TransitionStep();
+    for (auto& [name, widget] : m_widgets)
+        if (widget) widget->Render(m_screenMatrix, 255);
+    for (auto& [name, entry] : m_messageLayers)
+        if (!entry.attached && entry.layer) entry.layer->Render(m_screenMatrix, 255);
+    if (m_sideLayerA) m_sideLayerA->Render(m_identityMatrix, 255);
+    if (m_sideLayerB) m_sideLayerB->Render(m_identityMatrix, 255);
+    m_renderer->RenderEnd();
+}
+
+void CStage::TransitionStep() {
+    if (!m_transitionLayer) return;
+    if (m_capturePending || m_root->IsTweening()) {
+        m_capturePending = false;
+        m_transitionSurface->Lock();
+        m_transitionSurface->Fill(0xFF000000);
+        m_transitionSurface->Unlock();
+        m_renderer->SetRenderTarget(m_transitionSurface);
+        m_root->RenderBack(m_identityMatrix, 255);
+        m_renderer->SetRenderTarget(nullptr);
+    }
+    // Without a mask surface a rule transition shows the new page at once.
+    if (m_transitionState == 2 && m_maskSurface) {
+        m_transitionLayer->SetMask(m_maskSurface);
+        ComputeRuleMask(*m_ruleSurface, *m_maskSurface, m_threshold, m_vague);
+    }
+    m_transitionLayer->Render(m_screenMatrix, 255);
+}
+
+void CStage::ProcessInput() {
+    if (m_transitionState != 0) return;
+    m_root->ProcessInput(m_screenMatrix, 255);
+    for (auto& [name, widget] : m_widgets)
+        if (widget) widget->ProcessInput(m_screenMatrix, 255);
+    for (auto& [name, entry] : m_messageLayers)
+        if (!entry.attached && entry.layer) entry.layer->ProcessInput(m_screenMatrix, 255);
+}
+
+void CStage::ResizeLayout() {
+    const SStageLayout layout =
+        ComputeStageLayout(m_renderer->GetWidth(), m_renderer->GetHeight(), m_gameWidth, m_gameHeight, m_sideCut);
+    m_screenMatrix = layout.screen;
+    m_scale = layout.scale;
+    m_sideX = layout.sideX;
+    m_sideY = layout.sideY;
+    if (layout.makeBars && m_sideSurface) {
+        m_sideSurface->Init(layout.barWidth, layout.barHeight, PIXEL_BITS_24, 0);
+        m_sideSurface->Lock();
+        m_sideSurface->Clear();
+        m_sideSurface->Unlock();
+        if (m_sideLayerA) {
+            m_sideLayerA->SetX(0);
+            m_sideLayerA->SetY(0);
+        }
+        if (m_sideLayerB) {
+            m_sideLayerB->SetX(layout.secondBarX);
+            m_sideLayerB->SetY(layout.secondBarY);
+        }
+    }
+    if (m_sideLayerA) {
+        // The surface was re-made in place: the layers must look at it again.
+        m_sideLayerA->SetSurface(m_sideSurface);
+        m_sideLayerA->SetVisible(layout.sideAreas);
+    }
+    if (m_sideLayerB) {
+        m_sideLayerB->SetSurface(m_sideSurface);
+        m_sideLayerB->SetVisible(layout.sideAreas);
+    }
+    if (layout.sideAreas && m_sidePicture && m_sideSurface) TileSidePicture(*m_sidePicture, *m_sideSurface);
+    if (m_options.input) {
+        m_options.input->SetScale(layout.inputScale);
+        m_options.input->SetOffset(layout.sideX, layout.sideY);
+    }
+}
+
+void CStage::ResetScreen() {
+    auto gl = std::dynamic_pointer_cast<CGlRenderer>(m_renderer->GetActiveRenderer());
+    if (gl) {
+        gl->SetScreenMode(m_window, PIXEL_BITS_24, true);
+        if (m_transitionState != 0) m_capturePending = true;
+        // The screen buffer was re-made: clear it before the next frames.
+        m_clearCount = 2;
+    }
+    ResizeLayout();
+    if (m_moviePlayer) m_moviePlayer->Reposition();
+}
+
+void CStage::ToggleFullscreen() {
+    m_fullscreen = !m_fullscreen;
+    if (m_fullscreenHook) m_fullscreenHook(m_fullscreen);
+    ResetScreen();
+}
+
+void CStage::Flip() {
+    if (m_transitionState == 2 && m_transitionLayer) m_transitionLayer->SetMask(nullptr);
+    m_transitionState = 0;
+    m_capturePending = true;
+    m_root->Commit();
+}
+
+std::shared_ptr<IStageMessageLayer> CStage::MakeMessageLayer() {
+    std::shared_ptr<IStageMessageLayer> layer;
+    if (m_options.messageLayers && m_layerFactory) layer = m_options.messageLayers(*m_layerFactory, *m_surfaceFactory);
+    if (!layer) layer = std::make_shared<CPlainMessageLayer>();
+    layer->SetEncoding(m_encoding);
+    return layer;
+}
+
+void CStage::AttachMessageLayer(const std::string& name, const std::shared_ptr<IStageMessageLayer>& layer) {
+    auto node = std::make_shared<CVelmoraLayer>(m_surfaceManager, std::static_pointer_cast<IDisplayObject>(layer), true);
+    m_root->SetChild(name, node);
+}
+
+void CStage::SelectMessageLayer(const std::string& name, int attach) {
+    auto it = m_messageLayers.find(name);
+    if (it == m_messageLayers.end()) {
+        auto layer = MakeMessageLayer();
+        if (attach > 0) AttachMessageLayer(name, layer);
+        it = m_messageLayers.emplace(name, SMessageLayerEntry{layer, attach > 0}).first;
+    } else if (attach != 0) {
+        SMessageLayerEntry& entry = it->second;
+        if (entry.attached) {
+            m_root->SetChild(name, nullptr);
+            // The tree may still show the old object on its fore page; the
+            // registry goes on with a copy of its own.
+            if (auto copy = std::dynamic_pointer_cast<IStageMessageLayer>(entry.layer->Clone(true))) entry.layer = copy;
+        }
+        entry.attached = attach > 0;
+        if (entry.attached) AttachMessageLayer(name, entry.layer);
+    }
+    m_currentMessageLayer = it->second.layer;
+}
+
+void CStage::DeleteLayer(const std::string& path, std::vector<std::string>* names) {
+    CVelmoraLayer::LayerMap found;
+    m_root->CollectLayers(path, found);
+    if (names)
+        for (const auto& [layerPath, node] : found) names->push_back(layerPath);
+    m_root->SetChild(path, nullptr);
+}
+
+void CStage::Reset(int encoding) {
+    m_encoding = encoding;
+    m_root = std::make_shared<CVelmoraLayer>(m_surfaceManager);
+    StopMessageLayerTweens();
+    m_messageLayers.clear();
+    m_messageLayerTweens.clear();
+    m_currentMessageLayer.reset();
+    SelectMessageLayer("backlog", 0);
+    SelectMessageLayer(std::string(), 0);
+    m_widgets.clear();
+}
+
+}  // namespace velmora

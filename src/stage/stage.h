@@ -1,0 +1,169 @@
+// The stage: owns the renderer front, the image loaders and surface cache,
+// the layer tree's root, the transition objects, the message layers, the
+// widgets and the side areas, and composes each frame from them.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file/file_factory.h"
+#include "graphics/gl/gl_renderer.h"
+#include "graphics/graphic_loader.h"
+#include "graphics/graphic_renderer.h"
+#include "stage/stage_layout.h"
+#include "stage/stage_services.h"
+#include "graphics/surface_manager.h"
+#include "layer/tween/tween_set.h"
+#include "layer/velmora_layer.h"
+
+namespace velmora {
+
+struct SStageOptions {
+    IRenderWindow* window = nullptr;
+    // Told the inverse of the screen mapping on every layout; null means the
+    // process-wide input object.
+    IStageInput* input = nullptr;
+    // Opens image files; null means the game's files (plain and packed).
+    std::shared_ptr<IFileFactory> fileFactory;
+    // Makes message layers; null means plain placeholder layers.
+    MessageLayerFactory messageLayers;
+    // Makes the movie player for the window; null means none.
+    std::function<std::unique_ptr<IMoviePlayer>(IRenderWindow* window)> moviePlayer;
+    // Settings of the OpenGL renderer (a hidden window for tests).
+    CGlRenderer::SOptions gl;
+};
+
+class CStage {
+public:
+    struct SMessageLayerEntry {
+        std::shared_ptr<IStageMessageLayer> layer;
+        bool attached = false;
+    };
+    using MessageLayerMap = std::map<std::string, SMessageLayerEntry>;
+    using WidgetMap = std::map<std::string, std::shared_ptr<IDisplayObject>>;
+
+    // Reads ApplicationArguments ("fsr") and the ini.* settings of the
+    // configuration store.
+    explicit CStage(SStageOptions options);
+    ~CStage();
+    CStage(const CStage&) = delete;
+    CStage& operator=(const CStage&) = delete;
+
+    void Render();
+    void ProcessInput();
+    // Fits the game picture into the window's current client size.
+    void ResizeLayout();
+    // After the window changed size or mode: rebuilds the hardware screen
+    // buffer, then lays out again.
+    void ResetScreen();
+    // Switches full screen through the installed hook, then ResetScreen.
+    void ToggleFullscreen();
+    void SetFullscreenHook(std::function<void(bool fullscreen)> hook) { m_fullscreenHook = std::move(hook); }
+    bool IsFullscreen() const { return m_fullscreen; }
+
+    void Flip();
+    void SetThreshold(int threshold) { m_threshold = threshold; }
+    // attach > 0 attaches the layer to the tree, < 0 detaches it, 0 keeps it.
+    void SelectMessageLayer(const std::string& name, int attach);
+    // Removes the node at path with its subtree; the removed paths are
+    // appended to names when given.
+    void DeleteLayer(const std::string& path, std::vector<std::string>* names);
+    void Reset(int encoding);
+
+    // Accessors for the subsystems that work on the stage.
+    const std::shared_ptr<CVelmoraLayer>& GetRootLayer() const { return m_root; }
+    ILayerFactory* GetLayerFactory() const { return m_layerFactory; }
+    ISurfaceFactory* GetSurfaceFactory() const { return m_surfaceFactory; }
+    CGraphicLoaders& GetGraphicLoaders() { return *m_loaders; }
+    const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaceManager; }
+    IFileFactory& GetFileFactory() { return *m_fileFactory; }
+    const std::shared_ptr<CGraphicRenderer>& GetRenderer() const { return m_renderer; }
+
+    const std::shared_ptr<ILayer>& GetTransitionLayer() const { return m_transitionLayer; }
+    int GetTransitionState() const { return m_transitionState; }
+    void SetTransitionState(int state) { m_transitionState = state; }
+    int GetThreshold() const { return m_threshold; }
+    int GetVague() const { return m_vague; }
+    void SetVague(int vague) { m_vague = vague; }
+    bool IsCapturePending() const { return m_capturePending; }
+    void SetCapturePending(bool pending) { m_capturePending = pending; }
+    const std::shared_ptr<ISurface>& GetMaskSurface() const { return m_maskSurface; }
+    const std::shared_ptr<ISurface>& GetRuleSurface() const { return m_ruleSurface; }
+    void SetRuleSurface(std::shared_ptr<ISurface> rule) { m_ruleSurface = std::move(rule); }
+    const std::shared_ptr<ISurface>& GetScreenshotSurface() const { return m_screenshot; }
+
+    const MessageLayerMap& GetMessageLayers() const { return m_messageLayers; }
+    std::map<std::string, CTweenSet>& GetMessageLayerTweens() { return m_messageLayerTweens; }
+    const std::shared_ptr<IStageMessageLayer>& GetCurrentMessageLayer() const { return m_currentMessageLayer; }
+    WidgetMap& GetWidgets() { return m_widgets; }
+
+    int GetGameWidth() const { return m_gameWidth; }
+    int GetGameHeight() const { return m_gameHeight; }
+    float GetScale() const { return m_scale; }
+    float GetSideX() const { return m_sideX; }
+    float GetSideY() const { return m_sideY; }
+    const CMatrix2D& GetScreenMatrix() const { return m_screenMatrix; }
+    bool IsSoftware() const { return m_software; }
+    int GetEncoding() const { return m_encoding; }
+
+    IMoviePlayer* GetMoviePlayer() const { return m_moviePlayer.get(); }
+    void SetMoviePlayer(std::unique_ptr<IMoviePlayer> player) { m_moviePlayer = std::move(player); }
+
+    const std::shared_ptr<ILayer>& GetSideLayerA() const { return m_sideLayerA; }
+    const std::shared_ptr<ILayer>& GetSideLayerB() const { return m_sideLayerB; }
+    const std::shared_ptr<ISurface>& GetSideSurface() const { return m_sideSurface; }
+    const std::shared_ptr<ISurface>& GetSidePicture() const { return m_sidePicture; }
+
+private:
+    void BuildRenderer();
+    std::shared_ptr<IStageMessageLayer> MakeMessageLayer();
+    void AttachMessageLayer(const std::string& name, const std::shared_ptr<IStageMessageLayer>& layer);
+    void TransitionStep();
+    void StopMessageLayerTweens();
+
+    SStageOptions m_options;
+    IRenderWindow* m_window = nullptr;
+    std::unique_ptr<IStageInput> m_defaultInput;
+    std::shared_ptr<CGraphicRenderer> m_renderer = std::make_shared<CGraphicRenderer>();
+    ILayerFactory* m_layerFactory = nullptr;
+    ISurfaceFactory* m_surfaceFactory = nullptr;
+    std::shared_ptr<IFileFactory> m_fileFactory;
+    std::unique_ptr<CGraphicLoaders> m_loaders;
+    std::shared_ptr<CSurfaceManager> m_surfaceManager;
+    std::shared_ptr<CVelmoraLayer> m_root;
+
+    std::shared_ptr<ILayer> m_transitionLayer;
+    std::shared_ptr<ISurface> m_transitionSurface;
+    std::shared_ptr<ISurface> m_maskSurface;
+    std::shared_ptr<ISurface> m_ruleSurface = std::make_shared<CSurface>();
+    int m_transitionState = 0;
+    int m_threshold = 0;
+    int m_vague = 32;
+    bool m_capturePending = true;
+
+    int m_encoding = 0;
+    MessageLayerMap m_messageLayers;
+    std::map<std::string, CTweenSet> m_messageLayerTweens;
+    std::shared_ptr<IStageMessageLayer> m_currentMessageLayer;
+    WidgetMap m_widgets;
+
+    float m_scale = 1.0f;
+    float m_sideX = 0.0f, m_sideY = 0.0f;
+    bool m_software = false;
+    bool m_fullscreen = false;
+    std::function<void(bool)> m_fullscreenHook;
+    std::unique_ptr<IMoviePlayer> m_moviePlayer;
+    CMatrix2D m_identityMatrix;
+    CMatrix2D m_screenMatrix;
+    bool m_sideCut = false;
+    std::shared_ptr<ILayer> m_sideLayerA, m_sideLayerB;
+    std::shared_ptr<ISurface> m_sideSurface;
+    std::shared_ptr<ISurface> m_sidePicture;
+    std::shared_ptr<ISurface> m_screenshot = std::make_shared<CSurface>();
+    int m_gameWidth = 0, m_gameHeight = 0;
+    int m_clearCount = 2;
+};
+
+}  // namespace velmora
