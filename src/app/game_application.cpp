@@ -1,8 +1,8 @@
 #include "app/game_application.h"
 
-#include "app/engine_stage_bridge.h"
 #include "input/input.h"
 #include "layer/tween/tween_registry.h"
+#include "stage/stage.h"
 
 namespace velmora {
 
@@ -35,13 +35,12 @@ void CGameApplication::Update() {
 
 void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* renderWindow) {
     CInput::Instance();
-    auto stage = std::make_unique<CEngineStageBridge>(renderWindow);
-    bridge_ = stage.get();
-    engine_ = std::make_unique<CVelmora>(window, std::move(stage));
-    bridge_->Attach(*engine_);
+    SStageOptions options;
+    options.window = renderWindow;
+    engine_ = std::make_unique<CVelmora>(window, std::make_unique<CStage>(std::move(options)));
 }
 
-bool CGameApplication::SaveFrame(const std::string& path) { return !bridge_ || bridge_->SaveFrame(path); }
+bool CGameApplication::SaveFrame(const std::string& path) { return !engine_ || engine_->Stage().SaveFrame(path); }
 
 void CGameApplication::OnDestroy() {
     if (engine_ && engine_->GetStatus() != STATUS_ENDED) engine_->OnExit();

@@ -11,8 +11,6 @@
 
 namespace velmora {
 
-class CEngineStageBridge;
-
 class CGameApplication {
 public:
     explicit CGameApplication(IFpsClock& clock) : fps_(clock, 60) {}
@@ -46,8 +44,6 @@ protected:
     void OnDestroy();
 
     std::unique_ptr<CVelmora> engine_;
-    // The engine's stage; it lives as long as the engine.
-    CEngineStageBridge* bridge_ = nullptr;
     CFps fps_;
     bool destroy_posted_ = false;
     uint64_t frames_ = 0;

@@ -48,11 +48,6 @@ struct CEngineHooks {
     std::function<bool(bool back, bool forward)> scrollBacklog;
     std::function<void()> closeBacklog;
 
-    // --- stage fade after reset ---
-    // Starts the fade; onFinished runs when it ends (Flip, then Resume).
-    std::function<void(std::function<void()> onFinished)> startFade;
-    std::function<void()> finishFade;
-
     // --- debugging ---
     std::function<void(const std::string& text)> sendDebugLog;
     std::function<void()> pollDebug;

@@ -131,7 +131,7 @@ void CEngineTags::Reset(CVelmora& e) {
     if (e.Init()) Log(1, "%s", "起動スクリプトの読み込みに失敗しました。");
     e.SetStatus(STATUS_FADE);
     e.fade_end_ = e.now_ + 1000;
-    if (e.hooks_.startFade) e.hooks_.startFade([&e] { e.Resume(); });
+    e.stage_->StartFade([&e] { e.Resume(); });
 }
 
 void CEngineTags::Register(CVelmora& e) {

@@ -68,11 +68,8 @@ void CVelmora::RunExecutor() {
             if (!RunWaitStatus()) return;
             continue;
         case STATUS_FADE:
-            if (DecideTriggered() || IsFastForward() || (!hooks_.finishFade && now_ >= fade_end_)) {
-                if (hooks_.finishFade)
-                    hooks_.finishFade();
-                else
-                    Resume();
+            if (DecideTriggered() || IsFastForward()) {
+                stage_->FinishFade();
                 if (now_ < fade_end_) variables_.SetInt("s.clickskip", 1);
             }
             return;

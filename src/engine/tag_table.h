@@ -2,17 +2,12 @@
 // handler may serve several names and then reads the block's name.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <unordered_map>
 
-#include "script/script_block.h"
+#include "script/tag_handler.h"
 
 namespace velmora {
-
-// internal: the block is replayed by the engine itself (not traced, not
-// filtered). Handlers may change the block they get.
-using TagHandler = std::function<void(CScriptBlock& block, bool internal)>;
 
 class CTagTable {
 public:

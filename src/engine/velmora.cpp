@@ -3,6 +3,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "engine/minimal_stage.h"
 #include "platform/charset.h"
 #include "platform/dynamic_variables.h"
 
@@ -52,10 +53,16 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
     variables_.AddQuote('\'');
     log_.SetDepthSource([this] { return call_stack_.size(); });
     RegisterTags();
+    stage_->Attach(stage_host_, [this](const std::string& name, TagHandler handler) {
+        tags_.Register(name, std::move(handler));
+    });
     key_config_.InstallDefaults();
 }
 
-CVelmora::~CVelmora() = default;
+CVelmora::~CVelmora() {
+    // The stage goes first: its tags and tweens call back into the engine.
+    stage_.reset();
+}
 
 std::string CVelmora::ToUtf8(std::string_view text) const {
     return platform::ToUtf8(text, encoding_);
@@ -119,6 +126,7 @@ bool CVelmora::Init() {
     skip_unread_ = false;
     glyphs_.clear();
     for (CSceneTweenMap& tweens : scene_tweens_) tweens.clear();
+    backlog_tweens_.clear();
     shown_glyph_.clear();
     hide_enabled_ = false;
     hide_layers_.clear();

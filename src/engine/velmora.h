@@ -17,13 +17,14 @@
 #include "engine/caret.h"
 #include "engine/engine_hooks.h"
 #include "engine/engine_log.h"
-#include "engine/engine_stage.h"
+#include "engine/stage_host.h"
 #include "engine/engine_window.h"
 #include "engine/tag_table.h"
 #include "input/key_config.h"
 #include "save/save_data.h"
 #include "save/tween_info_serializer.h"
 #include "script/velmora_variables.h"
+#include "stage/engine_stage.h"
 
 namespace velmora {
 
@@ -60,7 +61,8 @@ public:
         std::map<std::string, int> labels;
     };
 
-    // window may be null (tests); stage null means the minimal stage.
+    // window may be null (tests); stage null means the minimal stage. The
+    // stage's tags are registered here.
     explicit CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage = nullptr);
     ~CVelmora();
     CVelmora(const CVelmora&) = delete;
@@ -111,6 +113,8 @@ public:
     // What a reveal plays: the layer's list, or an empty one for NONE (the
     // list while fast-forwarding) and for a layer without definitions.
     const std::list<CTweenInfo>& SceneTweenList(ESceneList list, const std::string& layer) const;
+    // The backlog's text effect definitions by type (backlog_down_in ...).
+    std::map<std::string, std::list<CTweenInfo>>& BacklogTweens() { return backlog_tweens_; }
     uint16_t Random() { return static_cast<uint16_t>(random_distribution_(random_)); }
     // Headless runs: decide counts as pressed whenever the executor waits for
     // a click (and during the start-up fade).
@@ -158,8 +162,9 @@ private:
     void WriteSystemData(bool final);
     void CallMacro(const CScriptBlock& block);
 
-    // Stage and window.
+    // Stage and window; the stage's tags call back through the host.
     IEngineWindow* window_;
+    CStageHost stage_host_{*this};
     std::unique_ptr<IEngineStage> stage_;
     // Modes.
     bool auto_mode_allowed_ = false;
@@ -214,6 +219,7 @@ private:
     // Text effect definitions per message layer, by list: in, out, show, hide.
     std::array<CSceneTweenMap, 4> scene_tweens_;
     const std::list<CTweenInfo> no_scene_tweens_;
+    std::map<std::string, std::list<CTweenInfo>> backlog_tweens_;
     std::string shown_glyph_;
     bool shown_glyph_homing_ = false;
     // Fade after reset (used without a stage fade).

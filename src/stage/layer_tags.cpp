@@ -14,7 +14,7 @@ CLayerTags::~CLayerTags() {
     if (m_fadeTween) TweenRegistry().StopTween(m_fadeTween);
 }
 
-void CLayerTags::Register(const Registrar& registrar) {
+void CLayerTags::Register(const TagRegistrar& registrar) {
     auto bind = [this](void (CLayerTags::*method)(CScriptBlock&, bool)) {
         return [this, method](CScriptBlock& block, bool replay) { (this->*method)(block, replay); };
     };

@@ -12,65 +12,23 @@
 
 #include "layer/tween/tween_queue_builder.h"
 #include "layer/velmora_layer.h"
-#include "script/script_block.h"
-#include "text/tween_info.h"
+#include "script/tag_handler.h"
+#include "stage/stage_host.h"
 
 namespace velmora {
 
 class CStage;
 
-// What the tags need of the engine and of the save data.
-class ILayerTagHost {
-public:
-    virtual ~ILayerTagHost() = default;
-
-    // "script(line): " for messages about a block.
-    virtual std::string Where(const CScriptBlock& block) const = 0;
-    // Script text as UTF-8 for the log.
-    virtual std::string ToUtf8(std::string_view text) const = 0;
-    virtual bool IsDebugMode() const = 0;
-    virtual bool IsFastForward() const = 0;
-    // The save directory thumbnails are written under ("" = current).
-    virtual std::string SaveDirectory() const = 0;
-
-    // The layer tag record kept by the save data, by layer id.
-    virtual void ReplaceRecord(const std::string& id, const CScriptBlock& block) = 0;
-    virtual void AppendRecord(const std::string& id, const CScriptBlock& block) = 0;
-    virtual void EraseRecord(const std::string& id) = 0;
-    // Erases every block of that tag name from the record of id.
-    virtual void RemoveRecords(const std::string& id, const std::string& tag) = 0;
-
-    // Text tween definitions of the current message layer (in, out, show,
-    // hide) or of the backlog (backlog_down_in ... backlog_up_out).
-    virtual std::list<CTweenInfo>* SceneTweens(const std::string& type) = 0;
-
-    // The executor waits (status 4) until EndTweenWait (status 0).
-    virtual void WaitForTween() = 0;
-    virtual void EndTweenWait() = 0;
-    // The executor goes on in the next frame.
-    virtual void WaitOneFrame() = 0;
-    // The executor waits for a transition: skippable by a click or by
-    // fast-forward (status 2), or not (status 4).
-    virtual void WaitForTransition(bool skippable) = 0;
-    // The transition (or stage fade) has ended: the executor resumes.
-    virtual void ResumeAfterTransition() = 0;
-    // Runs an event action (file, label, call, handler) as a layer event.
-    virtual void RunEventAction(const CScriptBlock& action) = 0;
-};
-
 class CLayerTags {
 public:
-    using Handler = std::function<void(CScriptBlock& block, bool replay)>;
-    using Registrar = std::function<void(const std::string& name, Handler handler)>;
-
-    CLayerTags(CStage& stage, ILayerTagHost& host) : m_stage(stage), m_host(host) {}
+    CLayerTags(CStage& stage, IStageHost& host) : m_stage(stage), m_host(host) {}
     ~CLayerTags();
     CLayerTags(const CLayerTags&) = delete;
     CLayerTags& operator=(const CLayerTags&) = delete;
 
     // Hands every tag of this file to the registrar; the handlers refer to
     // this object, which must outlive the table.
-    void Register(const Registrar& registrar);
+    void Register(const TagRegistrar& registrar);
 
     void Lyc(CScriptBlock& block, bool replay);
     void Lyprop(CScriptBlock& block, bool replay);
@@ -121,7 +79,7 @@ private:
     std::function<void()> Guard(std::function<void()> action) const;
 
     CStage& m_stage;
-    ILayerTagHost& m_host;
+    IStageHost& m_host;
     CTweenQueueBuilder m_builder;
     int m_fadeTween = 0;
     // Finish actions of tweens that outlive the tags do nothing.

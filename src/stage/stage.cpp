@@ -1,17 +1,28 @@
 #include "stage/stage.h"
 
-#include "layer/gl/gl_layer.h"
+#include <vector>
+
 #include "graphics/gl/gl_surface.h"
 #include "graphics/jpg_loader.h"
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
 #include "graphics/soft/soft_renderer.h"
-#include "stage/plain_message_layer.h"
 #include "input/input.h"
+#include "layer/gl/gl_layer.h"
 #include "layer/layer.h"
+#include "layer/tween/int_tween.h"
+#include "layer/tween/tween_property.h"
+#include "layer/tween/tween_registry.h"
 #include "platform/dynamic_variables.h"
+#include "platform/file_system.h"
+#include "stage/layer_tags.h"
+#include "stage/plain_message_layer.h"
 
 namespace velmora {
+
+namespace {
+constexpr int kLayerFadeTime = 1000;
+}  // namespace
 
 void CStageInput::SetScale(float scale) { m_input.SetScale(scale); }
 void CStageInput::SetOffset(float x, float y) { m_input.SetOffset(x, y); }
@@ -96,6 +107,8 @@ void CStage::BuildRenderer() {
 }
 
 CStage::~CStage() {
+    // Tweens still registered must not call into a gone engine.
+    m_tags.reset();
     StopMessageLayerTweens();
     m_widgets.clear();
     m_moviePlayer.reset();
@@ -105,8 +118,47 @@ void CStage::StopMessageLayerTweens() {
     for (auto& [name, tweens] : m_messageLayerTweens) tweens.StopAll();
 }
 
-void CStage::Render() {
-    if (m_moviePlayer && m_moviePlayer->IsOpen()) return;
+void CStage::Attach(IStageHost& host, const TagRegistrar& registrar) {
+    m_tags = std::make_unique<CLayerTags>(*this, host);
+    m_tags->Register(registrar);
+}
+
+std::shared_ptr<CVelmoraLayer> CStage::FindLayer(const std::string& path) const {
+    return path.empty() ? nullptr : m_root->FindChild(path);
+}
+
+void CStage::SetLayerVisible(const std::string& path, bool visible) {
+    if (auto node = FindLayer(path)) node->SetVisible(visible);
+}
+
+void CStage::FadeLayer(const std::string& path, bool in) {
+    auto node = FindLayer(path);
+    if (!node) return;
+    if (in) node->SetVisible(true);
+    auto tween = std::make_unique<CIntTween>(MakePropertySetter(std::weak_ptr<CVelmoraLayer>(node), TWEEN_ALPHA),
+                                             in ? 0 : 255, in ? 255 : 0, kLayerFadeTime, 0);
+    node->AddTween(TweenRegistry().RegisterTween(std::move(tween)));
+}
+
+void CStage::StartFade(std::function<void()> onFinished) {
+    if (m_tags) m_tags->StartStageFade(std::move(onFinished));
+}
+
+void CStage::FinishFade() {
+    if (m_tags) m_tags->FinishFade();
+}
+
+bool CStage::SaveFrame(const std::string& path) {
+    CSurface frame;
+    m_renderer->Capture(frame);
+    std::vector<uint8_t> png;
+    if (CPng::Save(frame, png, -1)) return true;
+    return platform::WriteFileAtomically(path, png);
+}
+
+bool CStage::Render() {
+    // A movie that owns the window is drawn by its player.
+    if (m_moviePlayer && m_moviePlayer->IsOpen()) return true;
     m_renderer->RenderStart();
     if (m_clearCount > 0) {
         m_renderer->ClearScreen();
@@ -123,6 +175,7 @@ void CStage::Render() {
     if (m_sideLayerA) m_sideLayerA->Render(m_identityMatrix, 255);
     if (m_sideLayerB) m_sideLayerB->Render(m_identityMatrix, 255);
     m_renderer->RenderEnd();
+    return true;
 }
 
 void CStage::TransitionStep() {
@@ -246,6 +299,7 @@ void CStage::SelectMessageLayer(const std::string& name, int attach) {
         if (entry.attached) AttachMessageLayer(name, entry.layer);
     }
     m_currentMessageLayer = it->second.layer;
+    m_currentMessageLayerName = name;
 }
 
 void CStage::DeleteLayer(const std::string& path, std::vector<std::string>* names) {
@@ -263,6 +317,7 @@ void CStage::Reset(int encoding) {
     m_messageLayers.clear();
     m_messageLayerTweens.clear();
     m_currentMessageLayer.reset();
+    m_currentMessageLayerName.clear();
     SelectMessageLayer("backlog", 0);
     SelectMessageLayer(std::string(), 0);
     m_widgets.clear();

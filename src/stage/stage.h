@@ -17,6 +17,7 @@
 #include "graphics/surface_manager.h"
 #include "layer/tween/tween_set.h"
 #include "layer/velmora_layer.h"
+#include "stage/engine_stage.h"
 
 namespace velmora {
 
@@ -35,7 +36,9 @@ struct SStageOptions {
     CGlRenderer::SOptions gl;
 };
 
-class CStage {
+class CLayerTags;
+
+class CStage : public IEngineStage {
 public:
     struct SMessageLayerEntry {
         std::shared_ptr<IStageMessageLayer> layer;
@@ -47,17 +50,36 @@ public:
     // Reads ApplicationArguments ("fsr") and the ini.* settings of the
     // configuration store.
     explicit CStage(SStageOptions options);
-    ~CStage();
+    ~CStage() override;
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
 
-    void Render();
+    // IEngineStage
+    void Attach(IStageHost& host, const TagRegistrar& registrar) override;
+    void Update(uint32_t now) override { ProcessInput(); }
+    void Reset(int encoding) override;
+    IMessageLayer* CurrentMessageLayer() override { return m_currentMessageLayer.get(); }
+    std::string CurrentMessageLayerName() const override { return m_currentMessageLayerName; }
+    bool HasLayer(const std::string& path) override { return FindLayer(path) != nullptr; }
+    void SetLayerVisible(const std::string& path, bool visible) override;
+    void PlaceHomingGlyph(const std::string&, int, int) override {}
+    void ReturnHomingGlyph(const std::string&) override {}
+    void SuspendEvents(bool suspend) override { m_root->SuspendEvents(suspend); }
+    void FadeLayer(const std::string& path, bool in) override;
+    void StartFade(std::function<void()> onFinished) override;
+    void FinishFade() override;
+    // Composes the frame, unless a movie owns the window; the window shows
+    // either, so always true.
+    bool Render() override;
+    bool IsSoftware() const override { return m_software; }
+    // After the window changed size or mode: rebuilds the hardware screen
+    // buffer, then lays out again.
+    void ResetScreen() override;
+    bool SaveFrame(const std::string& path) override;
+
     void ProcessInput();
     // Fits the game picture into the window's current client size.
     void ResizeLayout();
-    // After the window changed size or mode: rebuilds the hardware screen
-    // buffer, then lays out again.
-    void ResetScreen();
     // Switches full screen through the installed hook, then ResetScreen.
     void ToggleFullscreen();
     void SetFullscreenHook(std::function<void(bool fullscreen)> hook) { m_fullscreenHook = std::move(hook); }
@@ -70,7 +92,6 @@ public:
     // Removes the node at path with its subtree; the removed paths are
     // appended to names when given.
     void DeleteLayer(const std::string& path, std::vector<std::string>* names);
-    void Reset(int encoding);
 
     // Accessors for the subsystems that work on the stage.
     const std::shared_ptr<CVelmoraLayer>& GetRootLayer() const { return m_root; }
@@ -105,7 +126,6 @@ public:
     float GetSideX() const { return m_sideX; }
     float GetSideY() const { return m_sideY; }
     const CMatrix2D& GetScreenMatrix() const { return m_screenMatrix; }
-    bool IsSoftware() const { return m_software; }
     int GetEncoding() const { return m_encoding; }
 
     IMoviePlayer* GetMoviePlayer() const { return m_moviePlayer.get(); }
@@ -122,6 +142,8 @@ private:
     void AttachMessageLayer(const std::string& name, const std::shared_ptr<IStageMessageLayer>& layer);
     void TransitionStep();
     void StopMessageLayerTweens();
+    // The node at path; null for the empty path and for names not found.
+    std::shared_ptr<CVelmoraLayer> FindLayer(const std::string& path) const;
 
     SStageOptions m_options;
     IRenderWindow* m_window = nullptr;
@@ -147,6 +169,7 @@ private:
     MessageLayerMap m_messageLayers;
     std::map<std::string, CTweenSet> m_messageLayerTweens;
     std::shared_ptr<IStageMessageLayer> m_currentMessageLayer;
+    std::string m_currentMessageLayerName;
     WidgetMap m_widgets;
 
     float m_scale = 1.0f;
@@ -164,6 +187,8 @@ private:
     std::shared_ptr<ISurface> m_screenshot = std::make_shared<CSurface>();
     int m_gameWidth = 0, m_gameHeight = 0;
     int m_clearCount = 2;
+    // Last: the tags go before what they work on.
+    std::unique_ptr<CLayerTags> m_tags;
 };
 
 }  // namespace velmora

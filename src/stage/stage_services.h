@@ -8,6 +8,7 @@
 
 #include "graphics/display_object.h"
 #include "graphics/surface.h"
+#include "text/message_layer.h"
 
 namespace velmora {
 
@@ -34,9 +35,9 @@ private:
 };
 
 // A message layer as the stage keeps it: a display object that takes the
-// script encoding. The text subsystem's layers implement it and come in
-// through a MessageLayerFactory.
-class IStageMessageLayer : public virtual IDisplayObject {
+// script encoding and the text the engine prints. The text subsystem's
+// layers implement it and come in through a MessageLayerFactory.
+class IStageMessageLayer : public virtual IDisplayObject, public virtual IMessageLayer {
 public:
     // The script encoding code (0 Shift_JIS, 1 EUC-JP, 2 UTF-8).
     virtual void SetEncoding(int encoding) = 0;

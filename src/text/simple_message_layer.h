@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-class CSimpleMessageLayer : public IMessageLayer {
+class CSimpleMessageLayer : public virtual IMessageLayer {
 public:
     void Show(ESceneList list, bool cont) override;
     void FinishShow() override {}

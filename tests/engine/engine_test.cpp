@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/minimal_stage.h"
 #include "engine/velmora.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"

@@ -22,7 +22,7 @@
 
 namespace velmora::test {
 
-class CFakeHost : public ILayerTagHost {
+class CFakeHost : public IStageHost {
 public:
     std::string Where(const CScriptBlock& block) const override {
         return "test.iet(" + std::to_string(block.line) + "): ";
@@ -87,7 +87,7 @@ protected:
         options.fileFactory = std::make_shared<CFileFactory>();
         stage = std::make_unique<CStage>(std::move(options));
         tags = std::make_unique<CLayerTags>(*stage, host);
-        tags->Register([this](const std::string& name, CLayerTags::Handler handler) { table[name] = handler; });
+        tags->Register([this](const std::string& name, TagHandler handler) { table[name] = handler; });
     }
     void TearDown() override {
         tags.reset();
@@ -132,7 +132,7 @@ protected:
     CFakeHost host;
     std::unique_ptr<CStage> stage;
     std::unique_ptr<CLayerTags> tags;
-    std::map<std::string, CLayerTags::Handler> table;
+    std::map<std::string, TagHandler> table;
 
     CTempDir m_dir{"velmora_motion_"};
 

@@ -27,7 +27,7 @@ struct CFakeInput : IStageInput {
 };
 
 // Counts its passes; stands for widgets and message layers.
-class CCounter : public CDisplayObject, public IStageMessageLayer {
+class CCounter : public CPlainMessageLayer {
 public:
     std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override {
         return std::make_shared<CCounter>(*this);

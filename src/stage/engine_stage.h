@@ -1,21 +1,26 @@
 // The stage as the engine sees it: frame update and input pass, the current
-// message layer, and the few layer-tree operations the engine performs
-// itself (glyphs, fades, suspending drags). The stage of the graphics and
-// layer subsystems implements it; CMinimalStage stands in until then.
+// message layer, the few layer-tree operations the engine performs itself
+// (glyphs, fades, suspending drags), drawing, and the stage's own tags.
+// CStage implements it; the engine's minimal stage stands in for tests.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 
+#include "script/tag_handler.h"
+#include "stage/stage_host.h"
 #include "text/message_layer.h"
-#include "text/simple_message_layer.h"
 
 namespace velmora {
 
 class IEngineStage {
 public:
     virtual ~IEngineStage() = default;
+
+    // Hands the stage's tags to registrar; they call back into host, which
+    // outlives them.
+    virtual void Attach(IStageHost& host, const TagRegistrar& registrar) = 0;
 
     // Layer tree update and input pass.
     virtual void Update(uint32_t now) = 0;
@@ -35,37 +40,17 @@ public:
     // One-second alpha fade of a layer (skipped when the name names nothing).
     virtual void FadeLayer(const std::string& path, bool in) = 0;
 
+    // The one-second fade after a reset: onFinished runs when it ends.
+    virtual void StartFade(std::function<void()> onFinished) = 0;
+    // A click or fast-forward ends that fade, or a transition, at once.
+    virtual void FinishFade() = 0;
+
     // Drawing: true when the stage composed a frame (pixels valid).
     virtual bool Render() = 0;
     virtual bool IsSoftware() const = 0;
     virtual void ResetScreen() = 0;
-};
-
-// Message layers without drawing and no layer tree.
-class CMinimalStage : public IEngineStage {
-public:
-    CMinimalStage() { Reset(0); }
-
-    void Update(uint32_t) override {}
-    void Reset(int encoding) override;
-    IMessageLayer* CurrentMessageLayer() override { return &layers_[current_]; }
-    std::string CurrentMessageLayerName() const override { return current_; }
-    CSimpleMessageLayer& MessageLayer(const std::string& name) { return layers_[name]; }
-
-    bool HasLayer(const std::string&) override { return false; }
-    void SetLayerVisible(const std::string&, bool) override {}
-    void PlaceHomingGlyph(const std::string&, int, int) override {}
-    void ReturnHomingGlyph(const std::string&) override {}
-    void SuspendEvents(bool) override {}
-    void FadeLayer(const std::string&, bool) override {}
-
-    bool Render() override { return false; }
-    bool IsSoftware() const override { return false; }
-    void ResetScreen() override {}
-
-private:
-    std::map<std::string, CSimpleMessageLayer> layers_;
-    std::string current_;
+    // Writes the last composed frame as PNG. True on failure.
+    [[nodiscard]] virtual bool SaveFrame(const std::string& path) = 0;
 };
 
 }  // namespace velmora
