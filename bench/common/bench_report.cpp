@@ -2,24 +2,24 @@
 
 namespace velmora::bench {
 
-CRatioReporter::CRatioReporter(EMeasure measure) : measure_(measure) {}
+CRatioReporter::CRatioReporter(EMeasure measure) : m_measure(measure) {}
 
 CRatioReporter::CRatioReporter(std::initializer_list<const char*> counters)
-    : measure_(EMeasure::Counter), counters_(counters.begin(), counters.end()) {}
+    : m_measure(EMeasure::Counter), m_counters(counters.begin(), counters.end()) {}
 
 void CRatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         // Aggregates (mean, median...) would overwrite the run they summarise,
         // and a failed run has no meaningful time.
         if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-        switch (measure_) {
-        case EMeasure::CpuTime: values_[run.benchmark_name()] = run.GetAdjustedCPUTime(); break;
-        case EMeasure::RealTime: values_[run.benchmark_name()] = run.GetAdjustedRealTime(); break;
+        switch (m_measure) {
+        case EMeasure::CpuTime: m_values[run.benchmark_name()] = run.GetAdjustedCPUTime(); break;
+        case EMeasure::RealTime: m_values[run.benchmark_name()] = run.GetAdjustedRealTime(); break;
         case EMeasure::Counter:
-            for (const std::string& counter : counters_) {
+            for (const std::string& counter : m_counters) {
                 auto it = run.counters.find(counter);
                 if (it == run.counters.end()) continue;
-                values_[run.benchmark_name()] = it->second.value;
+                m_values[run.benchmark_name()] = it->second.value;
                 break;
             }
             break;
@@ -29,8 +29,8 @@ void CRatioReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 std::optional<double> CRatioReporter::Find(std::string_view name) const {
-    auto it = values_.find(name);
-    if (it == values_.end()) return std::nullopt;
+    auto it = m_values.find(name);
+    if (it == m_values.end()) return std::nullopt;
     return it->second;
 }
 

@@ -36,12 +36,12 @@ public:
     };
     std::optional<SPair> Pair(std::string_view name, std::string_view reference) const;
     // Every kept run by name, in name order.
-    const std::map<std::string, double, std::less<>>& Values() const { return values_; }
+    const std::map<std::string, double, std::less<>>& Values() const { return m_values; }
 
 private:
-    EMeasure measure_;
-    std::vector<std::string> counters_;
-    std::map<std::string, double, std::less<>> values_;
+    EMeasure m_measure;
+    std::vector<std::string> m_counters;
+    std::map<std::string, double, std::less<>> m_values;
 };
 
 // Initializes Google Benchmark, runs the selected benchmarks through the

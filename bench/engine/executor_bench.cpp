@@ -36,24 +36,24 @@ std::string MakeScript() {
 class CBenchGame {
 public:
     CBenchGame() {
-        dir_ = fs::temp_directory_path() / "velmora_executor_bench";
-        fs::create_directories(dir_);
-        std::ofstream(dir_ / "main.iet") << MakeScript();
-        old_ = platform::GetCurrentDir();
-        platform::SetCurrentDir(dir_.string());
+        m_dir = fs::temp_directory_path() / "velmora_executor_bench";
+        fs::create_directories(m_dir);
+        std::ofstream(m_dir / "main.iet") << MakeScript();
+        m_old = platform::GetCurrentDir();
+        platform::SetCurrentDir(m_dir.string());
         platform::ClearPathCache();
         CDynamicVariables::Instance().SetString("ini.Boot", "main.iet");
         CDynamicVariables::Instance().SetString("ini.Charset", "utf-8");
-        CDynamicVariables::Instance().SetString("SaveDataPath", dir_.string());
+        CDynamicVariables::Instance().SetString("SaveDataPath", m_dir.string());
     }
     ~CBenchGame() {
-        platform::SetCurrentDir(old_);
-        fs::remove_all(dir_);
+        platform::SetCurrentDir(m_old);
+        fs::remove_all(m_dir);
     }
 
 private:
-    fs::path dir_;
-    std::string old_;
+    fs::path m_dir;
+    std::string m_old;
 };
 
 class CDirectHost : public IVarTagHost {

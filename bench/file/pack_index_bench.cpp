@@ -41,10 +41,10 @@ const std::vector<std::string>& Names() {
 class CScratch {
 public:
     CScratch() {
-        dir_ = fs::temp_directory_path() / "velmora-file-bench";
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        platform::SetCurrentDir(dir_.string());
+        m_dir = fs::temp_directory_path() / "velmora-file-bench";
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        platform::SetCurrentDir(m_dir.string());
         for (EPackFormat format : {EPackFormat::Pf0, EPackFormat::Pf2, EPackFormat::Pf3}) {
             CPackWriter writer(format);
             for (const auto& name : Names()) writer.AddBytes(name, {'x'});
@@ -53,12 +53,12 @@ public:
     }
     ~CScratch() {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(m_dir, ec);
     }
     static std::string Path(EPackFormat format) { return "bench" + std::to_string(static_cast<int>(format)) + ".pfs"; }
 
 private:
-    fs::path dir_;
+    fs::path m_dir;
 };
 
 CScratch& Scratch() {

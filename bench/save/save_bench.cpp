@@ -31,43 +31,43 @@ constexpr int kDepth = 20;
 class CBenchGame {
 public:
     CBenchGame() {
-        root_ = fs::temp_directory_path() / "velmora_save_bench";
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "game");
-        std::ofstream(root_ / "game" / "main.iet") << "*s\n[var name=f.x data=1]\n@\n";
+        m_root = fs::temp_directory_path() / "velmora_save_bench";
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "game");
+        std::ofstream(m_root / "game" / "main.iet") << "*s\n[var name=f.x data=1]\n@\n";
         CDynamicVariables& config = CDynamicVariables::Instance();
-        config.SetString("SaveDataPath", (root_ / "saves").string());
+        config.SetString("SaveDataPath", (m_root / "saves").string());
         config.SetString("ini.Charset", "utf-8");
         config.SetString("ini.Boot", "main.iet");
-        old_dir_ = platform::GetCurrentDir();
-        platform::SetCurrentDir((root_ / "game").string());
-        engine_ = std::make_unique<CVelmora>(nullptr);
-        engine_->Init();
-        CVelmoraVariables& variables = engine_->Variables();
+        m_oldDir = platform::GetCurrentDir();
+        platform::SetCurrentDir((m_root / "game").string());
+        m_engine = std::make_unique<CVelmora>(nullptr);
+        m_engine->Init();
+        CVelmoraVariables& variables = m_engine->Variables();
         for (int i = 0; i < kVariables; ++i)
             variables.SetString("f.value." + std::to_string(i), "text of variable " + std::to_string(i));
         for (int depth = 0; depth < kDepth; ++depth) {
-            engine_->Call("main.iet", "s");
+            m_engine->Call("main.iet", "s");
             variables.TopLocalScope()->SetString("depth", std::to_string(depth));
         }
-        engine_->SaveData().SaveGame("bench.dat", true);
-        bytes_ = engine_->SaveData().BuildSaveGame(true);
+        m_engine->SaveData().SaveGame("bench.dat", true);
+        m_bytes = m_engine->SaveData().BuildSaveGame(true);
     }
     ~CBenchGame() {
-        engine_.reset();
-        platform::SetCurrentDir(old_dir_);
-        fs::remove_all(root_);
+        m_engine.reset();
+        platform::SetCurrentDir(m_oldDir);
+        fs::remove_all(m_root);
     }
 
-    CVelmora& Engine() { return *engine_; }
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
-    std::string SavePath(const std::string& name) const { return (root_ / "saves" / name).string(); }
+    CVelmora& Engine() { return *m_engine; }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    std::string SavePath(const std::string& name) const { return (m_root / "saves" / name).string(); }
 
 private:
-    fs::path root_;
-    std::string old_dir_;
-    std::unique_ptr<CVelmora> engine_;
-    std::vector<uint8_t> bytes_;
+    fs::path m_root;
+    std::string m_oldDir;
+    std::unique_ptr<CVelmora> m_engine;
+    std::vector<uint8_t> m_bytes;
 };
 
 CBenchGame& Game() {
