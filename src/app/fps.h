@@ -30,23 +30,23 @@ public:
     // Waits for the next frame's time (or decides to skip its draw).
     void Wait();
 
-    bool IsSkipDraw() const { return skip_draw_; }
-    void SetNoWait(bool noWait) { no_wait_ = noWait; }
-    bool IsNoWait() const { return no_wait_; }
+    bool IsSkipDraw() const { return m_skipDraw; }
+    void SetNoWait(bool noWait) { m_noWait = noWait; }
+    bool IsNoWait() const { return m_noWait; }
     // The clock reading (ms) taken at the last Wait.
-    uint32_t LastRawTime() const { return last_raw_time_; }
-    unsigned Period() const { return period_; }
-    int Lag() const { return lag_; }
+    uint32_t LastRawTime() const { return m_lastRawTime; }
+    unsigned Period() const { return m_period; }
+    int Lag() const { return m_lag; }
 
 private:
-    IFpsClock* clock_;
-    unsigned rate_ = 60;
-    unsigned period_ = 0;
-    uint32_t last_raw_time_ = 0;
-    uint64_t last_frame_time_ = 0;
-    int lag_ = 0;
-    bool skip_draw_ = false;
-    bool no_wait_ = false;
+    IFpsClock* m_clock;
+    unsigned m_rate = 60;
+    unsigned m_period = 0;
+    uint32_t m_lastRawTime = 0;
+    uint64_t m_lastFrameTime = 0;
+    int m_lag = 0;
+    bool m_skipDraw = false;
+    bool m_noWait = false;
 };
 
 }  // namespace velmora

@@ -8,42 +8,42 @@ namespace velmora {
 
 int CGameApplication::Run() {
     for (;;) {
-        if (frame_limit_ != 0 && frames_ >= frame_limit_) PostDestroy();
+        if (m_frameLimit != 0 && m_frames >= m_frameLimit) PostDestroy();
         if (!PumpMessages()) break;
-        if (destroy_posted_) {
+        if (m_destroyPosted) {
             OnDestroy();
             break;
         }
-        fps_.Wait();
+        m_fps.Wait();
         Update();
-        if (!fps_.IsSkipDraw()) Draw();
+        if (!m_fps.IsSkipDraw()) Draw();
     }
     return 0;
 }
 
 void CGameApplication::Update() {
-    uint32_t now = fps_.LastRawTime();
+    uint32_t now = m_fps.LastRawTime();
     TweenRegistry().AdvanceTweens(now);
-    if (engine_) {
-        if (engine_->GetStatus() != STATUS_DIALOG) CInput::Instance().Update(now);
-        engine_->Update(now);
-        if (engine_->GetStatus() == STATUS_ENDED) PostDestroy();
-        fps_.SetNoWait(engine_->IsFastForward());
+    if (m_engine) {
+        if (m_engine->GetStatus() != STATUS_DIALOG) CInput::Instance().Update(now);
+        m_engine->Update(now);
+        if (m_engine->GetStatus() == STATUS_ENDED) PostDestroy();
+        m_fps.SetNoWait(m_engine->IsFastForward());
     }
-    ++frames_;
+    ++m_frames;
 }
 
 void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* renderWindow) {
     CInput::Instance();
     SStageOptions options;
     options.window = renderWindow;
-    engine_ = std::make_unique<CVelmora>(window, std::make_unique<CStage>(std::move(options)));
+    m_engine = std::make_unique<CVelmora>(window, std::make_unique<CStage>(std::move(options)));
 }
 
-bool CGameApplication::SaveFrame(const std::string& path) { return !engine_ || engine_->Stage().SaveFrame(path); }
+bool CGameApplication::SaveFrame(const std::string& path) { return !m_engine || m_engine->Stage().SaveFrame(path); }
 
 void CGameApplication::OnDestroy() {
-    if (engine_ && engine_->GetStatus() != STATUS_ENDED) engine_->OnExit();
+    if (m_engine && m_engine->GetStatus() != STATUS_ENDED) m_engine->OnExit();
 }
 
 }  // namespace velmora

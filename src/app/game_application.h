@@ -13,7 +13,7 @@ namespace velmora {
 
 class CGameApplication {
 public:
-    explicit CGameApplication(IFpsClock& clock) : fps_(clock, 60) {}
+    explicit CGameApplication(IFpsClock& clock) : m_fps(clock, 60) {}
     virtual ~CGameApplication() = default;
     CGameApplication(const CGameApplication&) = delete;
     CGameApplication& operator=(const CGameApplication&) = delete;
@@ -21,12 +21,12 @@ public:
     // Runs until the window is destroyed; the exit code.
     int Run();
 
-    CVelmora* Engine() { return engine_.get(); }
+    CVelmora* Engine() { return m_engine.get(); }
     // After this many frames the run ends as if the window were closed
     // (0: no limit).
-    void SetFrameLimit(uint64_t frames) { frame_limit_ = frames; }
-    CFps& Fps() { return fps_; }
-    uint64_t FrameCount() const { return frames_; }
+    void SetFrameLimit(uint64_t frames) { m_frameLimit = frames; }
+    CFps& Fps() { return m_fps; }
+    uint64_t FrameCount() const { return m_frames; }
     // Writes the last composed frame as PNG. True on failure.
     bool SaveFrame(const std::string& path);
 
@@ -39,15 +39,15 @@ protected:
     // Makes the engine on the full stage, drawing into renderWindow.
     void CreateEngine(IEngineWindow* window, IRenderWindow* renderWindow);
     // The end of the run: like closing the window.
-    void PostDestroy() { destroy_posted_ = true; }
+    void PostDestroy() { m_destroyPosted = true; }
     // Saves unless the script ended.
     void OnDestroy();
 
-    std::unique_ptr<CVelmora> engine_;
-    CFps fps_;
-    bool destroy_posted_ = false;
-    uint64_t frames_ = 0;
-    uint64_t frame_limit_ = 0;
+    std::unique_ptr<CVelmora> m_engine;
+    CFps m_fps;
+    bool m_destroyPosted = false;
+    uint64_t m_frames = 0;
+    uint64_t m_frameLimit = 0;
 };
 
 }  // namespace velmora

@@ -8,24 +8,24 @@
 namespace velmora {
 
 CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInputEvent> input)
-    : CGameApplication(clock_),
-      render_window_(CDynamicVariables::Instance().GetInt("ini.Width"), CDynamicVariables::Instance().GetInt("ini.Height")),
-      input_(std::move(input)) {
+    : CGameApplication(m_clock),
+      m_renderWindow(CDynamicVariables::Instance().GetInt("ini.Width"), CDynamicVariables::Instance().GetInt("ini.Height")),
+      m_input(std::move(input)) {
     SetFrameLimit(frameLimit);
     platform::UseVirtualClock();
-    platform::SetClientSize(render_window_.GetClientWidth(), render_window_.GetClientHeight());
+    platform::SetClientSize(m_renderWindow.GetClientWidth(), m_renderWindow.GetClientHeight());
     platform::SetWindowForeground(true);
 }
 
 bool CHeadlessApplication::Create() {
-    CreateEngine(this, &render_window_);
-    return engine_->Init();
+    CreateEngine(this, &m_renderWindow);
+    return m_engine->Init();
 }
 
 bool CHeadlessApplication::PumpMessages() {
-    if (destroy_posted_) return true;
-    while (next_input_ < input_.size() && input_[next_input_].frame <= static_cast<int64_t>(frames_)) {
-        const SInputEvent& e = input_[next_input_++];
+    if (m_destroyPosted) return true;
+    while (m_nextInput < m_input.size() && m_input[m_nextInput].frame <= static_cast<int64_t>(m_frames)) {
+        const SInputEvent& e = m_input[m_nextInput++];
         switch (e.kind) {
         case SInputEvent::DOWN: platform::SetKeyDown(e.key, true); break;
         case SInputEvent::UP: platform::SetKeyDown(e.key, false); break;
@@ -34,12 +34,12 @@ bool CHeadlessApplication::PumpMessages() {
         case SInputEvent::WHEEL: CInput::Instance().Wheel(e.up); break;
         }
     }
-    platform::AdvanceVirtualClock(fps_.Period());
+    platform::AdvanceVirtualClock(m_fps.Period());
     return true;
 }
 
 void CHeadlessApplication::Draw() {
-    if (engine_) engine_->Stage().Render();
+    if (m_engine) m_engine->Stage().Render();
 }
 
 }  // namespace velmora

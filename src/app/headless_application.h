@@ -20,22 +20,22 @@ public:
     // Creates the engine and loads the boot script. True on failure.
     bool Create();
 
-    void SetCaption(std::string_view utf8) override { caption_ = utf8; }
-    void ToggleFullscreen() override { fullscreen_ = !fullscreen_; }
-    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string_view utf8) override { m_caption = utf8; }
+    void ToggleFullscreen() override { m_fullscreen = !m_fullscreen; }
+    const std::string& Caption() const { return m_caption; }
 
 protected:
     bool PumpMessages() override;
     void Draw() override;
 
 private:
-    CSystemFpsClock clock_;
+    CSystemFpsClock m_clock;
     // Frames are composed in memory at the game size.
-    CHeadlessWindow render_window_;
-    std::vector<SInputEvent> input_;
-    size_t next_input_ = 0;
-    std::string caption_;
-    bool fullscreen_ = false;
+    CHeadlessWindow m_renderWindow;
+    std::vector<SInputEvent> m_input;
+    size_t m_nextInput = 0;
+    std::string m_caption;
+    bool m_fullscreen = false;
 };
 
 }  // namespace velmora

@@ -8,12 +8,12 @@
 
 namespace velmora {
 
-CMainWindow::CMainWindow() : CGameApplication(clock_) {}
+CMainWindow::CMainWindow() : CGameApplication(m_clock) {}
 
 CMainWindow::~CMainWindow() {
     // The engine goes before the window it draws into.
-    engine_.reset();
-    window_.Destroy();
+    m_engine.reset();
+    m_window.Destroy();
     platform::CSdlWindow::QuitVideo();
 }
 
@@ -38,90 +38,90 @@ bool CMainWindow::CreateFitted(int width, int height, const platform::SWindowSty
         w = screenWidth;
         h = screenHeight;
     }
-    if (window_.Create("", platform::CSdlWindow::kCentred, platform::CSdlWindow::kCentred, w, h, style)) return true;
-    aspect_ = static_cast<float>(w) / static_cast<float>(h);
-    last_width_ = w;
-    last_height_ = h;
+    if (m_window.Create("", platform::CSdlWindow::kCentred, platform::CSdlWindow::kCentred, w, h, style)) return true;
+    m_aspect = static_cast<float>(w) / static_cast<float>(h);
+    m_lastWidth = w;
+    m_lastHeight = h;
 
     CDynamicVariables& config = CDynamicVariables::Instance();
-    fixed_aspect_ = config.GetBool("ini.FixedAspectRatio");
-    screen_saver_ = config.GetBool("ini.ScreenSaver");
-    CreateEngine(this, &render_window_);
-    if (engine_->Stage().IsSoftware()) {
+    m_fixedAspect = config.GetBool("ini.FixedAspectRatio");
+    m_screenSaver = config.GetBool("ini.ScreenSaver");
+    CreateEngine(this, &m_renderWindow);
+    if (m_engine->Stage().IsSoftware()) {
         if (w != width || h != height) {
             message = "デスクトップ解像度が不足しているため起動できません。";
             return true;
         }
         // A software-rendered picture cannot follow a resized window.
-        window_.SetResizable(false);
+        m_window.SetResizable(false);
     }
-    return engine_->Init();
+    return m_engine->Init();
 }
 
 void CMainWindow::ToggleFullscreen() {
-    fullscreen_ = !fullscreen_;
-    window_.SetFullscreen(fullscreen_);
+    m_fullscreen = !m_fullscreen;
+    m_window.SetFullscreen(m_fullscreen);
 }
 
 void CMainWindow::KeepAspect(int width, int height) {
-    if (!fixed_aspect_ || fullscreen_ || adjusting_ || aspect_ <= 0.0f) return;
+    if (!m_fixedAspect || m_fullscreen || m_adjusting || m_aspect <= 0.0f) return;
     bool widthChanged;
-    if (last_changed_height_)
-        widthChanged = height == last_height_;
+    if (m_lastChangedHeight)
+        widthChanged = height == m_lastHeight;
     else
-        widthChanged = width != last_width_;
+        widthChanged = width != m_lastWidth;
     int w = width, h = height;
     if (widthChanged) {
-        h = static_cast<int>(static_cast<float>(width) / aspect_);
-        last_changed_height_ = false;
+        h = static_cast<int>(static_cast<float>(width) / m_aspect);
+        m_lastChangedHeight = false;
     } else {
-        w = static_cast<int>(static_cast<float>(height) * aspect_);
-        last_changed_height_ = true;
+        w = static_cast<int>(static_cast<float>(height) * m_aspect);
+        m_lastChangedHeight = true;
     }
-    last_width_ = w;
-    last_height_ = h;
+    m_lastWidth = w;
+    m_lastHeight = h;
     if (w != width || h != height) {
-        adjusting_ = true;
-        window_.SetClientSize(w, h);
-        adjusting_ = false;
+        m_adjusting = true;
+        m_window.SetClientSize(w, h);
+        m_adjusting = false;
     }
 }
 
 bool CMainWindow::PumpMessages() {
     platform::SWindowEvent e;
-    while (window_.PollEvent(e)) {
+    while (m_window.PollEvent(e)) {
         switch (e.kind) {
         case platform::SWindowEvent::CLOSE:
             PostDestroy();
             break;
         case platform::SWindowEvent::KEY_DOWN:
-            if (screen_saver_) PostDestroy();
-            if (e.alt && e.code == platform::VK_RETURN && engine_) engine_->ToggleFullscreen();
+            if (m_screenSaver) PostDestroy();
+            if (e.alt && e.code == platform::VK_RETURN && m_engine) m_engine->ToggleFullscreen();
             if (e.alt && e.code == platform::VK_F4) PostDestroy();
             break;
         case platform::SWindowEvent::BUTTON_DOWN:
-            if (screen_saver_) PostDestroy();
+            if (m_screenSaver) PostDestroy();
             break;
         case platform::SWindowEvent::MOUSE_MOVE:
-            if (screen_saver_) {
-                if (first_mouse_x_ == 0 && first_mouse_y_ == 0) {
-                    first_mouse_x_ = e.x;
-                    first_mouse_y_ = e.y;
-                } else if (e.x != first_mouse_x_ || e.y != first_mouse_y_) {
+            if (m_screenSaver) {
+                if (m_firstMouseX == 0 && m_firstMouseY == 0) {
+                    m_firstMouseX = e.x;
+                    m_firstMouseY = e.y;
+                } else if (e.x != m_firstMouseX || e.y != m_firstMouseY) {
                     PostDestroy();
                 }
             }
             break;
         case platform::SWindowEvent::WHEEL:
-            if (screen_saver_) PostDestroy();
+            if (m_screenSaver) PostDestroy();
             CInput::Instance().Wheel(e.up);
             break;
         case platform::SWindowEvent::RESIZED:
             KeepAspect(e.width, e.height);
-            if (engine_) engine_->ResizeLayout();
+            if (m_engine) m_engine->ResizeLayout();
             break;
         case platform::SWindowEvent::MAXIMIZED:
-            if (engine_) engine_->ToggleFullscreen();
+            if (m_engine) m_engine->ToggleFullscreen();
             break;
         default:
             break;
@@ -131,8 +131,8 @@ bool CMainWindow::PumpMessages() {
 }
 
 void CMainWindow::Draw() {
-    if (engine_ && engine_->Stage().Render()) return;
-    window_.Clear();
+    if (m_engine && m_engine->Stage().Render()) return;
+    m_window.Clear();
 }
 
 }  // namespace velmora

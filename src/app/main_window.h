@@ -21,7 +21,7 @@ public:
     // holds a start-up message of its own when there is one.
     bool CreateFitted(int width, int height, const platform::SWindowStyle& style, std::string& message);
 
-    void SetCaption(std::string_view utf8) override { window_.SetTitle(utf8); }
+    void SetCaption(std::string_view utf8) override { m_window.SetTitle(utf8); }
     void ToggleFullscreen() override;
 
 protected:
@@ -31,17 +31,17 @@ protected:
 private:
     void KeepAspect(int width, int height);
 
-    CSystemFpsClock clock_;
-    platform::CSdlWindow window_;
-    CSdlRenderWindow render_window_{window_};
-    bool fullscreen_ = false;
-    bool fixed_aspect_ = false;
-    bool screen_saver_ = false;
-    int first_mouse_x_ = 0, first_mouse_y_ = 0;
-    float aspect_ = 1.0f;
-    int last_width_ = 0, last_height_ = 0;
-    bool last_changed_height_ = false;
-    bool adjusting_ = false;
+    CSystemFpsClock m_clock;
+    platform::CSdlWindow m_window;
+    CSdlRenderWindow m_renderWindow{m_window};
+    bool m_fullscreen = false;
+    bool m_fixedAspect = false;
+    bool m_screenSaver = false;
+    int m_firstMouseX = 0, m_firstMouseY = 0;
+    float m_aspect = 1.0f;
+    int m_lastWidth = 0, m_lastHeight = 0;
+    bool m_lastChangedHeight = false;
+    bool m_adjusting = false;
 };
 
 }  // namespace velmora
