@@ -14,60 +14,60 @@ std::string CVelmora::DescribePlace(const CScriptBlock& at, std::string_view tag
 }
 
 bool CVelmora::Jump(const std::string& fileName, const std::string& label) {
-    std::string file = fileName.empty() ? caret_.script : fileName;
+    std::string file = fileName.empty() ? m_caret.script : fileName;
     if (LoadScript(file)) return true;
     int position = 0;
     if (!label.empty()) {
-        const CLoadedScript& script = scripts_[file];
+        const CLoadedScript& script = m_scripts[file];
         auto it = script.labels.find(label);
         if (it == script.labels.end()) return true;
         position = it->second;
     }
     // A fresh cursor: a jump also ends any wait and drops queued blocks.
-    caret_ = CCaret{};
-    caret_.script = file;
-    caret_.position = position;
+    m_caret = CCaret{};
+    m_caret.script = file;
+    m_caret.position = position;
     RemoveGlyph();
     return false;
 }
 
 bool CVelmora::Call(const std::string& file, const std::string& label) {
-    if (call_stack_.size() >= kMaxCallDepth) {
+    if (m_callStack.size() >= kMaxCallDepth) {
         Log(1, "%s 呼び出しが深すぎます。", DescribePlace(CScriptBlock{}, "call", file, &label).c_str());
         return true;
     }
-    call_stack_.push_back(caret_);
+    m_callStack.push_back(m_caret);
     if (Jump(file, label)) {
-        caret_ = std::move(call_stack_.back());
-        call_stack_.pop_back();
+        m_caret = std::move(m_callStack.back());
+        m_callStack.pop_back();
         return true;
     }
-    if (rclick_active_) ++rclick_depth_;
-    variables_.PushLocalScope();
+    if (m_rclickActive) ++m_rclickDepth;
+    m_variables.PushLocalScope();
     return false;
 }
 
 bool CVelmora::Return() {
-    if (call_stack_.empty()) return true;
-    caret_ = std::move(call_stack_.back());
-    call_stack_.pop_back();
-    if (rclick_active_) {
-        if (rclick_depth_ > 0) {
-            --rclick_depth_;
+    if (m_callStack.empty()) return true;
+    m_caret = std::move(m_callStack.back());
+    m_callStack.pop_back();
+    if (m_rclickActive) {
+        if (m_rclickDepth > 0) {
+            --m_rclickDepth;
         } else {
-            rclick_active_ = false;
+            m_rclickActive = false;
             WriteSystemData(false);
         }
     }
-    if (variables_.TopLocalScope()) variables_.PopLocalScope();
+    if (m_variables.TopLocalScope()) m_variables.PopLocalScope();
     return false;
 }
 
 void CVelmora::CallMacro(const CScriptBlock& block) {
-    for (const std::string& file : std::vector<std::string>(macro_files_)) {
-        if (call_stack_.size() >= kMaxCallDepth) break;
+    for (const std::string& file : std::vector<std::string>(m_macroFiles)) {
+        if (m_callStack.size() >= kMaxCallDepth) break;
         if (Call(file, block.name)) continue;
-        CVelmoraVariables* scope = variables_.TopLocalScope();
+        CVelmoraVariables* scope = m_variables.TopLocalScope();
         for (const auto& [name, value] : block.params)
             if (scope) scope->SetString(name, value);
         return;
@@ -78,7 +78,7 @@ void CVelmora::CallMacro(const CScriptBlock& block) {
 class CControlFlowTags {
 public:
     static void Register(CVelmora& engine) {
-        CTagTable& tags = engine.tags_;
+        CTagTable& tags = engine.m_tags;
         auto place = [&engine](CScriptBlock& block, bool) {
             const std::string& file = block.Get("file");
             const std::string& label = block.Get("label");
@@ -93,22 +93,22 @@ public:
         });
         tags.Register("exit", [&engine](CScriptBlock&, bool) { engine.SetStatus(STATUS_ENDED); });
         tags.Register("\vgoto", [&engine](CScriptBlock& block, bool) {
-            engine.caret_.position = block.GetInt("\vindex", 0);
+            engine.m_caret.position = block.GetInt("\vindex", 0);
         });
         auto branch = [&engine](CScriptBlock& block, bool) {
             if (block.GetInt("estimate", 0) == 0)
-                engine.caret_.position = block.GetInt("\vindex", 0);
+                engine.m_caret.position = block.GetInt("\vindex", 0);
         };
         tags.Register("if", branch);
         tags.Register("elseif", branch);
         tags.Register("loop", branch);
         tags.Register("macroadd", [&engine](CScriptBlock& block, bool) {
             const std::string& file = block.Get("file");
-            auto& files = engine.macro_files_;
+            auto& files = engine.m_macroFiles;
             if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
         });
         tags.Register("macrodel", [&engine](CScriptBlock& block, bool) {
-            auto& files = engine.macro_files_;
+            auto& files = engine.m_macroFiles;
             auto it = std::find(files.begin(), files.end(), block.Get("file"));
             if (it != files.end()) files.erase(it);
         });

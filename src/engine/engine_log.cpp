@@ -10,22 +10,22 @@ CEngineLog::~CEngineLog() {
 
 void CEngineLog::Write(int level, std::string_view text) {
     if (!Enabled(level)) return;
-    size_t depth = depth_ ? depth_() : 0;
+    size_t depth = m_depth ? m_depth() : 0;
     std::string line(depth * 2, ' ');
     line += text;
     line += '\n';
-    if (mode_ == 1) {
-        std::FILE* out = out_ ? out_ : stdout;
+    if (m_mode == 1) {
+        std::FILE* out = m_out ? m_out : stdout;
         std::fwrite(line.data(), 1, line.size(), out);
         std::fflush(out);
-    } else if (mode_ == 2) {
-        pending_ += line;
+    } else if (m_mode == 2) {
+        m_pending += line;
     }
 }
 
 std::string CEngineLog::TakePending() {
     std::string out;
-    out.swap(pending_);
+    out.swap(m_pending);
     return out;
 }
 

@@ -19,28 +19,28 @@ public:
     CEngineLog(const CEngineLog&) = delete;
     CEngineLog& operator=(const CEngineLog&) = delete;
 
-    void SetMode(int mode) { mode_ = mode; }
-    void SetLevel(int level) { level_ = level; }
-    int GetMode() const { return mode_; }
-    int GetLevel() const { return level_; }
+    void SetMode(int mode) { m_mode = mode; }
+    void SetLevel(int level) { m_level = level; }
+    int GetMode() const { return m_mode; }
+    int GetLevel() const { return m_level; }
     // Whether a line of this level would be written.
-    bool Enabled(int level) const { return mode_ != 0 && level <= level_; }
-    void SetDepthSource(std::function<size_t()> depth) { depth_ = std::move(depth); }
+    bool Enabled(int level) const { return m_mode != 0 && level <= m_level; }
+    void SetDepthSource(std::function<size_t()> depth) { m_depth = std::move(depth); }
     // Mode 1 destination; stdout unless set (tests capture it).
-    void SetOutput(std::FILE* out) { out_ = out; }
+    void SetOutput(std::FILE* out) { m_out = out; }
 
     void Write(int level, std::string_view text) override;
 
     // Mode 2: the text waiting for the debugger link.
-    const std::string& Pending() const { return pending_; }
+    const std::string& Pending() const { return m_pending; }
     std::string TakePending();
 
 private:
-    int mode_ = 0;
-    int level_ = 0;
-    std::function<size_t()> depth_;
-    std::FILE* out_ = nullptr;
-    std::string pending_;
+    int m_mode = 0;
+    int m_level = 0;
+    std::function<size_t()> m_depth;
+    std::FILE* m_out = nullptr;
+    std::string m_pending;
 };
 
 }  // namespace velmora

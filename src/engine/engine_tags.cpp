@@ -32,7 +32,7 @@ public:
 private:
     // The reveal of "@": the in list, or nothing while fast-forwarding.
     static void Reveal(CVelmora& e, bool evenWhenFast) {
-        if (IMessageLayer* layer = e.stage_->CurrentMessageLayer())
+        if (IMessageLayer* layer = e.m_stage->CurrentMessageLayer())
             layer->Show(e.IsFastForward() && !evenWhenFast ? ESceneList::NONE : ESceneList::IN, true);
     }
     // 0 means "no timed wait", so a deadline that lands on 0 moves by 1 ms.
@@ -46,11 +46,11 @@ private:
 void CEngineTags::Wait(CVelmora& e, CScriptBlock& b) {
     int input = b.GetInt("input", 0);
     if (input == 2 && e.IsFastForward()) return;
-    CCaret& c = e.caret_;
+    CCaret& c = e.m_caret;
     int scenario = b.GetInt("scenario", 0);
     if (b.Has("se")) {
         c.waitForSound = true;
-        c.soundHandle = e.hooks_.soundEffectHandle ? e.hooks_.soundEffectHandle(b.Get("se")) : 0;
+        c.soundHandle = e.m_hooks.soundEffectHandle ? e.m_hooks.soundEffectHandle(b.Get("se")) : 0;
     } else if (b.Has("video")) {
         c.waitForVideo = true;
         c.videoLayer = b.Get("video");
@@ -62,7 +62,7 @@ void CEngineTags::Wait(CVelmora& e, CScriptBlock& b) {
             c.waitForClear = true;
         }
     } else {
-        c.waitUntil = Deadline(e.now_ + static_cast<uint32_t>(b.GetInt("time", 0)));
+        c.waitUntil = Deadline(e.m_now + static_cast<uint32_t>(b.GetInt("time", 0)));
         Reveal(e, false);
     }
     if (input == 1) {
@@ -79,23 +79,23 @@ void CEngineTags::Exec(CVelmora& e, CScriptBlock& b) {
     const std::string& command = b.Get("command");
     bool request = true;
     if (command == "rclick")
-        e.rclick_request_ = true;
+        e.m_rclickRequest = true;
     else if (command == "hide")
-        e.hide_request_ = true;
+        e.m_hideRequest = true;
     else if (command == "backlog")
-        e.backlog_request_ = true;
+        e.m_backlogRequest = true;
     else
         request = false;
     if (request) {
         // The script goes on next frame; the request waits for a click wait.
-        e.caret_.waitUntil = Deadline(e.now_);
+        e.m_caret.waitUntil = Deadline(e.m_now);
         e.SetStatus(STATUS_WAITING);
         return;
     }
     if (command == "automode")
         e.SetAutoMode(true, true);
     else if (command == "skip")
-        e.SetCommandSkip(!e.command_skip_, true);
+        e.SetCommandSkip(!e.m_commandSkip, true);
     else if (command == "fullscreen")
         e.ToggleFullscreen();
 }
@@ -105,7 +105,7 @@ void CEngineTags::Glyph(CVelmora& e, CScriptBlock& b) {
     if (b.Has("layer")) {
         g.lineConfigured = true;
         g.lineLayer = b.Get("layer");
-        e.stage_->SetLayerVisible(g.lineLayer, false);
+        e.m_stage->SetLayerVisible(g.lineLayer, false);
     } else {
         g.lineConfigured = false;
     }
@@ -116,7 +116,7 @@ void CEngineTags::Glyph(CVelmora& e, CScriptBlock& b) {
         g.pageLayer = b.Get("rplayer");
         g.pageX = b.GetInt("rpleft", g.pageX);
         g.pageY = b.GetInt("rptop", g.pageY);
-        e.stage_->SetLayerVisible(g.pageLayer, false);
+        e.m_stage->SetLayerVisible(g.pageLayer, false);
     } else {
         g.pageConfigured = g.lineConfigured;
         g.pageLayer = g.lineLayer;
@@ -130,12 +130,12 @@ void CEngineTags::Reset(CVelmora& e) {
     e.WriteSystemData(true);
     if (e.Init()) Log(1, "%s", "起動スクリプトの読み込みに失敗しました。");
     e.SetStatus(STATUS_FADE);
-    e.fade_end_ = e.now_ + 1000;
-    e.stage_->StartFade([&e] { e.Resume(); });
+    e.m_fadeEnd = e.m_now + 1000;
+    e.m_stage->StartFade([&e] { e.Resume(); });
 }
 
 void CEngineTags::Register(CVelmora& e) {
-    CTagTable& t = e.tags_;
+    CTagTable& t = e.m_tags;
     t.Register("@", [&e](CScriptBlock&, bool) {
         Reveal(e, false);
         e.SetStatus(STATUS_CLICK_WAIT);
@@ -143,7 +143,7 @@ void CEngineTags::Register(CVelmora& e) {
     t.Register("stop", [&e](CScriptBlock&, bool) {
         Reveal(e, false);
         e.SetStatus(STATUS_STOPPED);
-        if (e.stop_ends_auto_mode_) e.SetAutoMode(false, false);
+        if (e.m_stopEndsAutoMode) e.SetAutoMode(false, false);
     });
     t.Register("wait", [&e](CScriptBlock& b, bool) { Wait(e, b); });
     t.Register("exec", [&e](CScriptBlock& b, bool) { Exec(e, b); });
@@ -159,30 +159,30 @@ void CEngineTags::Register(CVelmora& e) {
     });
     t.Register("skip", [&e](CScriptBlock& b, bool) {
         e.SetSkipAllowed(b.GetBool("allow", true));
-        e.skip_unread_ = b.GetBool("unread", e.skip_unread_);
+        e.m_skipUnread = b.GetBool("unread", e.m_skipUnread);
     });
     t.Register("automode", [&e](CScriptBlock& b, bool) {
-        auto& indicator = e.auto_mode_indicators_[e.stage_->CurrentMessageLayerName()];
+        auto& indicator = e.m_autoModeIndicators[e.m_stage->CurrentMessageLayerName()];
         indicator = b.Has("layer") ? std::make_pair(true, b.Get("layer")) : std::make_pair(false, std::string());
-        e.stop_by_click_ = b.GetBool("stopbyclick", e.stop_by_click_);
-        e.stop_ends_auto_mode_ = b.GetBool("stopbystop", e.stop_ends_auto_mode_);
-        if (b.Has("syncse")) e.sync_se_ = SplitComma(b.Get("syncse"));
+        e.m_stopByClick = b.GetBool("stopbyclick", e.m_stopByClick);
+        e.m_stopEndsAutoMode = b.GetBool("stopbystop", e.m_stopEndsAutoMode);
+        if (b.Has("syncse")) e.m_syncSe = SplitComma(b.Get("syncse"));
         e.SetAutoModeAllowed(b.GetBool("allow", true));
     });
-    t.Register("alreadyread", [&e](CScriptBlock& b, bool) { e.already_read_tracking_ = b.GetBool("mode", true); });
+    t.Register("alreadyread", [&e](CScriptBlock& b, bool) { e.m_alreadyReadTracking = b.GetBool("mode", true); });
     t.Register("hide", [&e](CScriptBlock& b, bool) {
-        e.hide_enabled_ = b.GetBool("allow", true);
+        e.m_hideEnabled = b.GetBool("allow", true);
         if (b.Has("window")) {
-            e.hide_layers_.clear();
+            e.m_hideLayers.clear();
             for (const std::string& name : SplitComma(b.Get("window")))
-                if (!name.empty()) e.hide_layers_.insert(name);
+                if (!name.empty()) e.m_hideLayers.insert(name);
         }
     });
     t.Register("glyph", [&e](CScriptBlock& b, bool) { Glyph(e, b); });
     t.Register("reset", [&e](CScriptBlock&, bool) { Reset(e); });
     t.Register("autosave", [&e](CScriptBlock& b, bool) {
         const std::string& allow = b.Get("allow");
-        if (allow == "0" || allow == "1" || allow == "2") e.autosave_mode_ = allow[0] - '0';
+        if (allow == "0" || allow == "1" || allow == "2") e.m_autosaveMode = allow[0] - '0';
     });
     auto nothing = [](CScriptBlock&, bool) {};
     for (const char* name : {"lua", "statusbar", "direction", "vibrate"}) t.Register(name, nothing);

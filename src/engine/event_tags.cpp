@@ -36,41 +36,41 @@ std::string Describe(const CVelmora& e, const CScriptBlock& b) {
 class CEventTags {
 public:
     static void Register(CVelmora& e) {
-        CTagTable& t = e.tags_;
+        CTagTable& t = e.m_tags;
         t.Register("keyconfig", [&e](CScriptBlock& b, bool) {
             if (!b.Has("role")) {
                 Log(1, "%s roleパラメータが必要です。", Describe(e, b).c_str());
                 return;
             }
             int role = b.GetInt("role", 0);
-            e.key_config_.ClearRole(role);
+            e.m_keyConfig.ClearRole(role);
             if (!b.Has("keys")) return;
-            for (const std::string& key : SplitComma(b.Get("keys"))) e.key_config_.Bind(role, std::atoi(key.c_str()));
+            for (const std::string& key : SplitComma(b.Get("keys"))) e.m_keyConfig.Bind(role, std::atoi(key.c_str()));
         });
         t.Register("mouse", [](CScriptBlock& b, bool) {
             if (b.Has("left") && b.Has("top"))
                 CInput::Instance().SetMousePosition(b.GetInt("left", 0), b.GetInt("top", 0));
         });
         t.Register("rclick", [&e](CScriptBlock& b, bool) {
-            e.rclick_enabled_ = b.GetBool("allow", true);
-            if (b.Has("file")) e.rclick_file_ = b.Get("file");
+            e.m_rclickEnabled = b.GetBool("allow", true);
+            if (b.Has("file")) e.m_rclickFile = b.Get("file");
         });
         // A label without file leads back into the script that set it.
         auto action = [&e](CScriptBlock& b) -> CScriptBlock& {
-            if (!b.Has("file") && b.Has("label")) b.params["file"] = e.caret_.script;
+            if (!b.Has("file") && b.Has("label")) b.params["file"] = e.m_caret.script;
             return b;
         };
         t.Register("setonpush", [&e, action](CScriptBlock& b, bool) {
-            e.key_push_actions_[b.GetInt("key", 0)] = action(b);
+            e.m_keyPushActions[b.GetInt("key", 0)] = action(b);
         });
         t.Register("delonpush", [&e](CScriptBlock& b, bool) {
-            e.key_push_actions_.erase(b.GetInt("key", 0));
+            e.m_keyPushActions.erase(b.GetInt("key", 0));
         });
         for (const SSlotName& s : kSlots) {
             t.Register(std::string("seton") + s.suffix,
-                       [&e, action, slot = s.slot](CScriptBlock& b, bool) { e.event_actions_[slot] = action(b); });
+                       [&e, action, slot = s.slot](CScriptBlock& b, bool) { e.m_eventActions[slot] = action(b); });
             t.Register(std::string("delon") + s.suffix,
-                       [&e, slot = s.slot](CScriptBlock&, bool) { e.event_actions_[slot] = CScriptBlock{}; });
+                       [&e, slot = s.slot](CScriptBlock&, bool) { e.m_eventActions[slot] = CScriptBlock{}; });
         }
     }
 };

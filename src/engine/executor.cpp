@@ -8,58 +8,58 @@
 
 namespace velmora {
 
-bool CVelmora::RoleTriggered(int role) { return key_config_.IsTriggered(role); }
+bool CVelmora::RoleTriggered(int role) { return m_keyConfig.IsTriggered(role); }
 
 bool CVelmora::DecideTriggered() {
     bool pressed = RoleTriggered(0);
-    return pressed || auto_click_;
+    return pressed || m_autoClick;
 }
 
 void CVelmora::RunAlreadyReadStep(const CLoadedScript& script, int position) {
-    if (!already_read_tracking_) return;
+    if (!m_alreadyReadTracking) return;
     if (script.blocks[static_cast<size_t>(position)].name == "alreadyread") return;
-    std::set<int>& read = already_read_[caret_.script];
+    std::set<int>& read = m_alreadyRead[m_caret.script];
     if (read.insert(position).second) {
-        if (!skip_unread_) SetCommandSkip(false, false);
-        if (already_read_status_) {
-            already_read_status_ = false;
-            variables_.SetInt("s.status.alreadyread", 0);
+        if (!m_skipUnread) SetCommandSkip(false, false);
+        if (m_alreadyReadStatus) {
+            m_alreadyReadStatus = false;
+            m_variables.SetInt("s.status.alreadyread", 0);
         }
-    } else if (!already_read_status_) {
-        already_read_status_ = true;
-        variables_.SetInt("s.status.alreadyread", 1);
+    } else if (!m_alreadyReadStatus) {
+        m_alreadyReadStatus = true;
+        m_variables.SetInt("s.status.alreadyread", 1);
     }
 }
 
 void CVelmora::RunExecutor() {
     int budget = kMaxBlocksPerFrame;
     for (;;) {
-        switch (caret_.status) {
+        switch (m_caret.status) {
         case STATUS_RUNNING: {
             if (--budget < 0) return;
-            if (!caret_.pendingBlocks.empty()) {
-                CScriptBlock block = std::move(caret_.pendingBlocks.front());
-                caret_.pendingBlocks.pop_front();
+            if (!m_caret.pendingBlocks.empty()) {
+                CScriptBlock block = std::move(m_caret.pendingBlocks.front());
+                m_caret.pendingBlocks.pop_front();
                 ExecuteBlock(block, false);
             } else {
-                auto it = caret_.script.empty() ? scripts_.end() : scripts_.find(caret_.script);
-                if (it == scripts_.end() || caret_.position < 0 ||
-                    static_cast<size_t>(caret_.position) >= it->second.blocks.size()) {
+                auto it = m_caret.script.empty() ? m_scripts.end() : m_scripts.find(m_caret.script);
+                if (it == m_scripts.end() || m_caret.position < 0 ||
+                    static_cast<size_t>(m_caret.position) >= it->second.blocks.size()) {
                     if (Return()) {
                         SetStatus(STATUS_ENDED);
                         return;
                     }
                     continue;
                 }
-                RunAlreadyReadStep(it->second, caret_.position);
+                RunAlreadyReadStep(it->second, m_caret.position);
                 // The list stays put while the block runs: scripts are only
                 // unloaded by a reload, never from inside a tag.
-                const CScriptBlock& block = it->second.blocks[static_cast<size_t>(caret_.position)];
-                ++caret_.position;
+                const CScriptBlock& block = it->second.blocks[static_cast<size_t>(m_caret.position)];
+                ++m_caret.position;
                 ExecuteBlock(block, false);
             }
-            if (caret_.status == STATUS_ENDED) return;
-            if (caret_.status != STATUS_RUNNING) return;
+            if (m_caret.status == STATUS_ENDED) return;
+            if (m_caret.status != STATUS_RUNNING) return;
             continue;
         }
         case STATUS_CLICK_WAIT:
@@ -69,32 +69,32 @@ void CVelmora::RunExecutor() {
             continue;
         case STATUS_FADE:
             if (DecideTriggered() || IsFastForward()) {
-                stage_->FinishFade();
-                if (now_ < fade_end_) variables_.SetInt("s.clickskip", 1);
+                m_stage->FinishFade();
+                if (m_now < m_fadeEnd) m_variables.SetInt("s.clickskip", 1);
             }
             return;
         case STATUS_HIDDEN:
             if (RoleTriggered(4)) LeaveHide();
             return;
         case STATUS_BACKLOG: {
-            bool past = hooks_.scrollBacklog && hooks_.scrollBacklog(RoleTriggered(7), RoleTriggered(8));
+            bool past = m_hooks.scrollBacklog && m_hooks.scrollBacklog(RoleTriggered(7), RoleTriggered(8));
             if (RoleTriggered(6) || past) LeaveBacklog();
             return;
         }
         case STATUS_VIDEO:
-            if (hooks_.isVideoEnded && hooks_.isVideoEnded()) {
+            if (m_hooks.isVideoEnded && m_hooks.isVideoEnded()) {
                 Resume();
                 return;
             }
-            if ((video_skip_mode_ == 1 && (DecideTriggered() || IsFastForward())) ||
-                (video_skip_mode_ == 2 && RoleTriggered(1))) {
-                if (hooks_.stopVideo) hooks_.stopVideo();
+            if ((m_videoSkipMode == 1 && (DecideTriggered() || IsFastForward())) ||
+                (m_videoSkipMode == 2 && RoleTriggered(1))) {
+                if (m_hooks.stopVideo) m_hooks.stopVideo();
                 Resume();
-                variables_.SetInt("s.clickskip", 1);
+                m_variables.SetInt("s.clickskip", 1);
             }
             return;
         case STATUS_HTTP:
-            if (!hooks_.isHttpDone || hooks_.isHttpDone()) Resume();
+            if (!m_hooks.isHttpDone || m_hooks.isHttpDone()) Resume();
             return;
         default:
             return;
@@ -104,58 +104,58 @@ void CVelmora::RunExecutor() {
 
 // Returns true to continue the executor loop, false to end the frame.
 bool CVelmora::RunWaitStatus() {
-    int status = caret_.status;
+    int status = m_caret.status;
     if (status == STATUS_CLICK_WAIT || status == STATUS_STOPPED) {
         // 1. Key-push actions (a successful one ends the frame).
-        for (auto& [key, action] : key_push_actions_) {
+        for (auto& [key, action] : m_keyPushActions) {
             if (CInput::Instance().IsPressed(key)) {
                 CScriptBlock copy = action;
                 if (!RunEventAction(copy)) return false;
             }
         }
         // 2. Screen direction.
-        if (direction_ != previous_direction_) {
-            variables_.SetInt("s.status.screendirection", direction_);
-            variables_.SetInt("s.status.screendirectionprevious", previous_direction_);
-            previous_direction_ = direction_;
-            if (!RunEventAction(event_actions_[EVENT_DIRECTION_CHANGE])) return true;
+        if (m_direction != m_previousDirection) {
+            m_variables.SetInt("s.status.screendirection", m_direction);
+            m_variables.SetInt("s.status.screendirectionprevious", m_previousDirection);
+            m_previousDirection = m_direction;
+            if (!RunEventAction(m_eventActions[EVENT_DIRECTION_CHANGE])) return true;
         }
         // 3. Right-click routine.
-        if (rclick_active_ && (rclick_request_ || RoleTriggered(2))) {
-            rclick_request_ = false;
-            while (rclick_active_) {
+        if (m_rclickActive && (m_rclickRequest || RoleTriggered(2))) {
+            m_rclickRequest = false;
+            while (m_rclickActive) {
                 if (Return()) break;
             }
-            std::string file = rclick_file_;
+            std::string file = m_rclickFile;
             const std::string leave = "leave";
             if (Jump(file, leave))
                 Log(1, "%s 指定された場所は見つかりません。", DescribePlace(CScriptBlock{}, "jump", file, &leave).c_str());
             return true;
         }
-        if (rclick_enabled_ && !rclick_active_ && (rclick_request_ || RoleTriggered(1))) {
-            rclick_request_ = false;
-            std::string file = rclick_file_;
+        if (m_rclickEnabled && !m_rclickActive && (m_rclickRequest || RoleTriggered(1))) {
+            m_rclickRequest = false;
+            std::string file = m_rclickFile;
             std::string loaded = file;
-            bool inRoutine = !LoadScript(loaded) && loaded == caret_.script;
+            bool inRoutine = !LoadScript(loaded) && loaded == m_caret.script;
             if (!inRoutine) {
                 if (Call(file, "")) {
                     Log(1, "%s 指定された場所は見つかりません。", DescribePlace(CScriptBlock{}, "call", file, nullptr).c_str());
                 } else {
-                    rclick_active_ = true;
-                    rclick_depth_ = 0;
+                    m_rclickActive = true;
+                    m_rclickDepth = 0;
                 }
             }
             return true;
         }
         // 4. Hide.
-        if (!rclick_active_ && ((hide_enabled_ && RoleTriggered(3)) || hide_request_)) {
-            hide_request_ = false;
+        if (!m_rclickActive && ((m_hideEnabled && RoleTriggered(3)) || m_hideRequest)) {
+            m_hideRequest = false;
             EnterHide();
             return false;
         }
         // 5. Backlog.
-        if (!rclick_active_ && ((backlog_enabled_ && RoleTriggered(5)) || backlog_request_)) {
-            backlog_request_ = false;
+        if (!m_rclickActive && ((m_backlogEnabled && RoleTriggered(5)) || m_backlogRequest)) {
+            m_backlogRequest = false;
             EnterBacklog();
             return false;
         }
@@ -169,10 +169,10 @@ bool CVelmora::RunWaitStatus() {
             return false;
         }
         // 7. Reload.
-        if (log_.GetMode() != 0 && CInput::Instance().IsPressed(platform::VK_F5) && hooks_.reloadScripts)
-            hooks_.reloadScripts();
+        if (m_log.GetMode() != 0 && CInput::Instance().IsPressed(platform::VK_F5) && m_hooks.reloadScripts)
+            m_hooks.reloadScripts();
     }
-    IMessageLayer* layer = stage_->CurrentMessageLayer();
+    IMessageLayer* layer = m_stage->CurrentMessageLayer();
     if (status == STATUS_CLICK_WAIT) {
         if (DecideTriggered() || IsFastForward()) {
             if (!layer || layer->IsShowDone()) {
@@ -180,33 +180,33 @@ bool CVelmora::RunWaitStatus() {
                 return true;
             }
             layer->FinishShow();
-            variables_.SetInt("s.clickskip", 1);
+            m_variables.SetInt("s.clickskip", 1);
         }
         if (!layer || layer->IsShowDone()) {
             ShowGlyph();
-            if (caret_.waitUntil == 0 && auto_mode_)
-                caret_.waitUntil = now_ + static_cast<uint32_t>(variables_.GetInt("s.automodewait"));
+            if (m_caret.waitUntil == 0 && m_autoMode)
+                m_caret.waitUntil = m_now + static_cast<uint32_t>(m_variables.GetInt("s.automodewait"));
         }
     }
-    if (caret_.waitUntil != 0 && static_cast<int32_t>(now_ - caret_.waitUntil) > 0) {
+    if (m_caret.waitUntil != 0 && static_cast<int32_t>(m_now - m_caret.waitUntil) > 0) {
         bool soundsPlaying = false;
-        if (auto_mode_ && hooks_.isSoundEffectPlaying)
-            soundsPlaying = std::any_of(sync_se_.begin(), sync_se_.end(),
-                                        [this](const std::string& n) { return hooks_.isSoundEffectPlaying(n); });
+        if (m_autoMode && m_hooks.isSoundEffectPlaying)
+            soundsPlaying = std::any_of(m_syncSe.begin(), m_syncSe.end(),
+                                        [this](const std::string& n) { return m_hooks.isSoundEffectPlaying(n); });
         if (!soundsPlaying) {
             SetStatus(STATUS_RUNNING);
             return true;
         }
     }
     bool over = false;
-    if (caret_.waitForReveal)
+    if (m_caret.waitForReveal)
         over = !layer || layer->IsShowDone();
-    else if (caret_.waitForClear)
+    else if (m_caret.waitForClear)
         over = !layer || layer->IsClearDone();
-    else if (caret_.waitForSound)
-        over = !hooks_.isSoundPlaying || !hooks_.isSoundPlaying(caret_.soundHandle);
-    else if (caret_.waitForVideo)
-        over = !hooks_.isVideoLayerDone || hooks_.isVideoLayerDone(caret_.videoLayer);
+    else if (m_caret.waitForSound)
+        over = !m_hooks.isSoundPlaying || !m_hooks.isSoundPlaying(m_caret.soundHandle);
+    else if (m_caret.waitForVideo)
+        over = !m_hooks.isVideoLayerDone || m_hooks.isVideoLayerDone(m_caret.videoLayer);
     if (over) {
         SetStatus(STATUS_RUNNING);
         return true;
@@ -217,8 +217,8 @@ bool CVelmora::RunWaitStatus() {
 void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
     if (source.name.empty()) return;
     CScriptBlock block = source;
-    ExpandDollarParameters(variables_, block);
-    if (log_.Enabled(3) && !internal && source.name[0] != '\v') {
+    ExpandDollarParameters(m_variables, block);
+    if (m_log.Enabled(3) && !internal && source.name[0] != '\v') {
         // Each parameter as written, with its value after "$" expansion.
         std::string traceText;
         for (const auto& [key, raw] : source.params) {
@@ -229,18 +229,18 @@ void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
         if (block.line < 1)
             Log(3, "%s%s", ToUtf8(block.name).c_str(), traceText.c_str());
         else
-            Log(3, "%s(%d): %s%s", ToUtf8(caret_.script).c_str(), block.line, ToUtf8(block.name).c_str(),
+            Log(3, "%s(%d): %s%s", ToUtf8(m_caret.script).c_str(), block.line, ToUtf8(block.name).c_str(),
                 traceText.c_str());
     }
-    if (!internal && block.line != -1 && hooks_.tagFilter) {
+    if (!internal && block.line != -1 && m_hooks.tagFilter) {
         std::string error;
-        bool consumed = hooks_.tagFilter(block, error);
+        bool consumed = m_hooks.tagFilter(block, error);
         if (!error.empty())
             Log(1, "[Lua] TagFilter %s: %s", ToUtf8(block.name).c_str(), error.c_str());
         else if (consumed)
             return;
     }
-    if (const TagHandler* handler = tags_.Find(block.name)) {
+    if (const TagHandler* handler = m_tags.Find(block.name)) {
         (*handler)(block, internal);
         return;
     }

@@ -5,40 +5,40 @@
 namespace velmora {
 
 void CVelmora::SetAutoMode(bool on, bool forced) {
-    if (on && !auto_mode_allowed_ && !forced) return;
-    if (on == auto_mode_) return;
-    auto_mode_ = on;
-    auto indicator = auto_mode_indicators_.find(stage_->CurrentMessageLayerName());
-    if (indicator != auto_mode_indicators_.end() && indicator->second.first && !indicator->second.second.empty())
-        stage_->SetLayerVisible(indicator->second.second, on);
-    variables_.SetInt("s.status.automode", on ? 1 : 0);
-    if (!on && caret_.status == STATUS_CLICK_WAIT) caret_.waitUntil = 0;
+    if (on && !m_autoModeAllowed && !forced) return;
+    if (on == m_autoMode) return;
+    m_autoMode = on;
+    auto indicator = m_autoModeIndicators.find(m_stage->CurrentMessageLayerName());
+    if (indicator != m_autoModeIndicators.end() && indicator->second.first && !indicator->second.second.empty())
+        m_stage->SetLayerVisible(indicator->second.second, on);
+    m_variables.SetInt("s.status.automode", on ? 1 : 0);
+    if (!on && m_caret.status == STATUS_CLICK_WAIT) m_caret.waitUntil = 0;
     RunSlot(on ? EVENT_AUTOMODE_IN : EVENT_AUTOMODE_OUT);
 }
 
 void CVelmora::SetAutoModeAllowed(bool allowed) {
-    auto_mode_allowed_ = allowed;
+    m_autoModeAllowed = allowed;
     if (!allowed) SetAutoMode(false, false);
 }
 
 void CVelmora::SetCommandSkip(bool on, bool forced) {
-    if (on && !skip_allowed_ && !forced) return;
-    if (on == command_skip_) return;
-    command_skip_ = on;
-    variables_.SetInt("s.status.commandskip", on ? 1 : 0);
+    if (on && !m_skipAllowed && !forced) return;
+    if (on == m_commandSkip) return;
+    m_commandSkip = on;
+    m_variables.SetInt("s.status.commandskip", on ? 1 : 0);
     RunSlot(on ? EVENT_COMMANDSKIP_IN : EVENT_COMMANDSKIP_OUT);
 }
 
 void CVelmora::SetControlSkip(bool on, bool forced) {
-    if (on && !skip_allowed_ && !forced) return;
-    if (on == control_skip_) return;
-    control_skip_ = on;
-    variables_.SetInt("s.status.controlskip", on ? 1 : 0);
+    if (on && !m_skipAllowed && !forced) return;
+    if (on == m_controlSkip) return;
+    m_controlSkip = on;
+    m_variables.SetInt("s.status.controlskip", on ? 1 : 0);
     RunSlot(on ? EVENT_CONTROLSKIP_IN : EVENT_CONTROLSKIP_OUT);
 }
 
 void CVelmora::SetSkipAllowed(bool allowed) {
-    skip_allowed_ = allowed;
+    m_skipAllowed = allowed;
     if (!allowed) {
         SetCommandSkip(false, false);
         SetControlSkip(false, false);
@@ -47,9 +47,9 @@ void CVelmora::SetSkipAllowed(bool allowed) {
 
 void CVelmora::EnterHide() {
     SetStatus(STATUS_HIDDEN);
-    stage_->SuspendEvents(true);
-    for (const std::string& name : hide_layers_) stage_->FadeLayer(name, false);
-    if (IMessageLayer* layer = stage_->CurrentMessageLayer()) {
+    m_stage->SuspendEvents(true);
+    for (const std::string& name : m_hideLayers) m_stage->FadeLayer(name, false);
+    if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->DisableLinks();
         layer->FinishShowAndInvalidate();
         layer->Show(ESceneList::HIDE, false);
@@ -59,9 +59,9 @@ void CVelmora::EnterHide() {
 
 void CVelmora::LeaveHide() {
     Resume();
-    stage_->SuspendEvents(false);
-    for (const std::string& name : hide_layers_) stage_->FadeLayer(name, true);
-    if (IMessageLayer* layer = stage_->CurrentMessageLayer()) {
+    m_stage->SuspendEvents(false);
+    for (const std::string& name : m_hideLayers) m_stage->FadeLayer(name, true);
+    if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->EnableLinks();
         layer->FinishShowAndInvalidate();
         layer->Show(ESceneList::SHOW, false);
@@ -70,66 +70,66 @@ void CVelmora::LeaveHide() {
 
 bool CVelmora::EnterBacklog() {
     // Without a backlog there is nothing to open.
-    if (!hooks_.openBacklog || hooks_.openBacklog(backlog_layer_)) return true;
+    if (!m_hooks.openBacklog || m_hooks.openBacklog(m_backlogLayer)) return true;
     SetStatus(STATUS_BACKLOG);
-    stage_->SuspendEvents(true);
-    for (const std::string& name : backlog_hide_layers_) stage_->FadeLayer(name, false);
-    if (IMessageLayer* layer = stage_->CurrentMessageLayer()) {
+    m_stage->SuspendEvents(true);
+    for (const std::string& name : m_backlogHideLayers) m_stage->FadeLayer(name, false);
+    if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->DisableLinks();
         layer->FinishShowAndInvalidate();
         layer->Show(ESceneList::HIDE, false);
     }
     RemoveGlyph();
-    auto own = backlog_layers_.find(stage_->CurrentMessageLayerName());
-    if (own != backlog_layers_.end() && own->second.first && !own->second.second.empty())
-        stage_->FadeLayer(own->second.second, true);
+    auto own = m_backlogLayers.find(m_stage->CurrentMessageLayerName());
+    if (own != m_backlogLayers.end() && own->second.first && !own->second.second.empty())
+        m_stage->FadeLayer(own->second.second, true);
     return false;
 }
 
 void CVelmora::LeaveBacklog() {
     Resume();
-    stage_->SuspendEvents(false);
-    for (const std::string& name : backlog_hide_layers_) stage_->FadeLayer(name, true);
-    if (IMessageLayer* layer = stage_->CurrentMessageLayer()) {
+    m_stage->SuspendEvents(false);
+    for (const std::string& name : m_backlogHideLayers) m_stage->FadeLayer(name, true);
+    if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->EnableLinks();
         layer->FinishShowAndInvalidate();
         layer->Show(ESceneList::SHOW, false);
     }
-    auto own = backlog_layers_.find(stage_->CurrentMessageLayerName());
-    if (own != backlog_layers_.end() && own->second.first && !own->second.second.empty())
-        stage_->FadeLayer(own->second.second, false);
-    if (hooks_.closeBacklog) hooks_.closeBacklog();
+    auto own = m_backlogLayers.find(m_stage->CurrentMessageLayerName());
+    if (own != m_backlogLayers.end() && own->second.first && !own->second.second.empty())
+        m_stage->FadeLayer(own->second.second, false);
+    if (m_hooks.closeBacklog) m_hooks.closeBacklog();
 }
 
-CGlyphInfo& CVelmora::GlyphInfo() { return glyphs_[stage_->CurrentMessageLayerName()]; }
+CGlyphInfo& CVelmora::GlyphInfo() { return m_glyphs[m_stage->CurrentMessageLayerName()]; }
 
 void CVelmora::ShowGlyph() {
-    if (caret_.clickWaitByWait || !shown_glyph_.empty()) return;
+    if (m_caret.clickWaitByWait || !m_shownGlyph.empty()) return;
     CGlyphInfo& info = GlyphInfo();
     bool page = false;
-    if (const CLoadedScript* script = FindScript(caret_.script)) {
-        size_t position = static_cast<size_t>(caret_.position);
-        page = caret_.position >= 0 && position < script->blocks.size() && script->blocks[position].name == "rp";
+    if (const CLoadedScript* script = FindScript(m_caret.script)) {
+        size_t position = static_cast<size_t>(m_caret.position);
+        page = m_caret.position >= 0 && position < script->blocks.size() && script->blocks[position].name == "rp";
     }
     bool configured = page ? info.pageConfigured : info.lineConfigured;
     const std::string& name = page ? info.pageLayer : info.lineLayer;
     if (!configured || name.empty()) return;
-    shown_glyph_ = name;
-    shown_glyph_homing_ = info.homing;
+    m_shownGlyph = name;
+    m_shownGlyphHoming = info.homing;
     if (info.homing)
-        stage_->PlaceHomingGlyph(name, page ? info.pageX : info.lineX, page ? info.pageY : info.lineY);
+        m_stage->PlaceHomingGlyph(name, page ? info.pageX : info.lineX, page ? info.pageY : info.lineY);
     else
-        stage_->SetLayerVisible(name, true);
+        m_stage->SetLayerVisible(name, true);
 }
 
 void CVelmora::RemoveGlyph() {
-    caret_.clickWaitByWait = false;
-    if (shown_glyph_.empty()) return;
-    if (shown_glyph_homing_)
-        stage_->ReturnHomingGlyph(shown_glyph_);
+    m_caret.clickWaitByWait = false;
+    if (m_shownGlyph.empty()) return;
+    if (m_shownGlyphHoming)
+        m_stage->ReturnHomingGlyph(m_shownGlyph);
     else
-        stage_->SetLayerVisible(shown_glyph_, false);
-    shown_glyph_.clear();
+        m_stage->SetLayerVisible(m_shownGlyph, false);
+    m_shownGlyph.clear();
 }
 
 }  // namespace velmora

@@ -28,23 +28,23 @@ const std::pair<int, const char*> kLuaHandlerIds[] = {
 // Writes each field of the list.
 class CFieldWriter {
 public:
-    explicit CFieldWriter(CArchive& archive) : archive_(archive) {}
+    explicit CFieldWriter(CArchive& archive) : m_archive(archive) {}
     template <class T>
-    void Field(int id, const T& value) { archive_.Write(id, value); }
+    void Field(int id, const T& value) { m_archive.Write(id, value); }
     template <class Get, class Set>
-    void Property(int id, Get get, Set) { archive_.Write(id, get()); }
-    void Keys(int id, const CVelmoraKeyConfig& keys) { archive_.WriteObject(id, keys); }
-    void SceneTweens(int id, const CSceneTweenMap& tweens) { WriteSceneTweens(archive_, id, tweens); }
+    void Property(int id, Get get, Set) { m_archive.Write(id, get()); }
+    void Keys(int id, const CVelmoraKeyConfig& keys) { m_archive.WriteObject(id, keys); }
+    void SceneTweens(int id, const CSceneTweenMap& tweens) { WriteSceneTweens(m_archive, id, tweens); }
 
 private:
-    CArchive& archive_;
+    CArchive& m_archive;
 };
 
 // Reads each present field of the list before anything of the running game
 // is touched; Apply puts them in. Missing ids keep what Init gave them.
 class CFieldLoader {
 public:
-    explicit CFieldLoader(CArchive& archive) : archive_(archive) {}
+    explicit CFieldLoader(CArchive& archive) : m_archive(archive) {}
     template <class T>
     void Field(int id, T& target) {
         Stage<T>(id, [&target](T&& value) { target = std::move(value); });
@@ -54,31 +54,31 @@ public:
         Stage<std::decay_t<std::invoke_result_t<Get>>>(id, std::move(set));
     }
     void Keys(int id, CVelmoraKeyConfig& keys) {
-        if (!archive_.Has(id)) return;
+        if (!m_archive.Has(id)) return;
         CVelmoraKeyConfig read = keys;
-        if (!archive_.ReadObject(id, read)) apply_.push_back([&keys, sets = read.GetKeys()] { keys.SetKeys(sets); });
+        if (!m_archive.ReadObject(id, read)) m_apply.push_back([&keys, sets = read.GetKeys()] { keys.SetKeys(sets); });
     }
     void SceneTweens(int id, CSceneTweenMap& target) {
-        if (!archive_.Has(id)) return;
+        if (!m_archive.Has(id)) return;
         CSceneTweenMap tweens;
-        if (!ReadSceneTweens(archive_, id, tweens))
-            apply_.push_back([&target, tweens = std::move(tweens)]() mutable { target = std::move(tweens); });
+        if (!ReadSceneTweens(m_archive, id, tweens))
+            m_apply.push_back([&target, tweens = std::move(tweens)]() mutable { target = std::move(tweens); });
     }
     void Apply() {
-        for (auto& apply : apply_) apply();
+        for (auto& apply : m_apply) apply();
     }
 
 private:
     template <class T, class Set>
     void Stage(int id, Set set) {
-        if (!archive_.Has(id)) return;
+        if (!m_archive.Has(id)) return;
         T value{};
-        if (archive_.Read(id, value)) return;
-        apply_.push_back([set = std::move(set), value = std::move(value)]() mutable { set(std::move(value)); });
+        if (m_archive.Read(id, value)) return;
+        m_apply.push_back([set = std::move(set), value = std::move(value)]() mutable { set(std::move(value)); });
     }
 
-    CArchive& archive_;
-    std::vector<std::function<void()>> apply_;
+    CArchive& m_archive;
+    std::vector<std::function<void()>> m_apply;
 };
 
 int EventActionId(int slot) {
@@ -87,81 +87,81 @@ int EventActionId(int slot) {
 
 }  // namespace
 
-CVelmoraVariables& CSaveGame::Variables() { return engine_.variables_; }
-std::map<std::string, std::set<int>>& CSaveGame::AlreadyRead() { return engine_.already_read_; }
-std::string& CSaveGame::LuaHandler(const std::string& event) { return engine_.lua_handlers_[event]; }
+CVelmoraVariables& CSaveGame::Variables() { return m_engine.m_variables; }
+std::map<std::string, std::set<int>>& CSaveGame::AlreadyRead() { return m_engine.m_alreadyRead; }
+std::string& CSaveGame::LuaHandler(const std::string& event) { return m_engine.m_luaHandlers[event]; }
 
 template <class Fields>
 void CSaveGame::VisitFields(Fields& f) {
-    CVelmora& e = engine_;
-    f.Field(1, e.auto_mode_allowed_);
-    f.Field(19, e.auto_mode_indicators_);
-    f.Field(2, e.skip_allowed_);
-    f.Keys(65, e.key_config_);
-    f.Field(36, e.macro_files_);
-    f.Field(71, e.already_read_tracking_);
-    f.Field(3, e.caret_);
-    f.Field(4, e.call_stack_);
-    f.Field(6, e.rclick_enabled_);
-    f.Field(51, e.rclick_file_);
-    f.Field(7, e.rclick_active_);
-    f.Field(8, e.rclick_depth_);
-    f.Field(5, e.autosave_mode_);
-    f.Property(9, [&e] { return e.log_.GetMode(); }, [&e](int mode) { e.log_.SetMode(mode); });
-    f.Property(39, [&e] { return e.log_.GetLevel(); }, [&e](int level) { e.log_.SetLevel(level); });
-    f.Field(57, e.stop_by_click_);
-    f.Field(58, e.stop_ends_auto_mode_);
-    f.Field(35, e.sync_se_);
-    f.Field(68, e.skip_unread_);
+    CVelmora& e = m_engine;
+    f.Field(1, e.m_autoModeAllowed);
+    f.Field(19, e.m_autoModeIndicators);
+    f.Field(2, e.m_skipAllowed);
+    f.Keys(65, e.m_keyConfig);
+    f.Field(36, e.m_macroFiles);
+    f.Field(71, e.m_alreadyReadTracking);
+    f.Field(3, e.m_caret);
+    f.Field(4, e.m_callStack);
+    f.Field(6, e.m_rclickEnabled);
+    f.Field(51, e.m_rclickFile);
+    f.Field(7, e.m_rclickActive);
+    f.Field(8, e.m_rclickDepth);
+    f.Field(5, e.m_autosaveMode);
+    f.Property(9, [&e] { return e.m_log.GetMode(); }, [&e](int mode) { e.m_log.SetMode(mode); });
+    f.Property(39, [&e] { return e.m_log.GetLevel(); }, [&e](int level) { e.m_log.SetLevel(level); });
+    f.Field(57, e.m_stopByClick);
+    f.Field(58, e.m_stopEndsAutoMode);
+    f.Field(35, e.m_syncSe);
+    f.Field(68, e.m_skipUnread);
     // The replayed records choose the message layer again.
-    f.Property(11, [&e] { return e.stage_->CurrentMessageLayerName(); }, [](std::string) {});
-    for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) f.SceneTweens(kSceneTweenIds[i], e.scene_tweens_[i]);
-    f.Field(15, e.hide_enabled_);
-    f.Field(16, e.hide_layers_);
-    f.Field(62, e.backlog_layer_);
-    f.Field(17, e.backlog_enabled_);
-    f.Field(37, e.backlog_hide_layers_);
-    f.Field(20, e.backlog_layers_);
-    f.Field(18, e.glyphs_);
-    f.Field(56, e.key_push_actions_);
+    f.Property(11, [&e] { return e.m_stage->CurrentMessageLayerName(); }, [](std::string) {});
+    for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) f.SceneTweens(kSceneTweenIds[i], e.m_sceneTweens[i]);
+    f.Field(15, e.m_hideEnabled);
+    f.Field(16, e.m_hideLayers);
+    f.Field(62, e.m_backlogLayer);
+    f.Field(17, e.m_backlogEnabled);
+    f.Field(37, e.m_backlogHideLayers);
+    f.Field(20, e.m_backlogLayers);
+    f.Field(18, e.m_glyphs);
+    f.Field(56, e.m_keyPushActions);
     for (int slot = 0; slot < CVelmora::EVENT_SLOT_COUNT; ++slot)
-        f.Field(EventActionId(slot), e.event_actions_[static_cast<size_t>(slot)]);
+        f.Field(EventActionId(slot), e.m_eventActions[static_cast<size_t>(slot)]);
     for (const auto& [id, name] : kLuaHandlerIds) {
         std::string event = name;
         f.Property(
             id,
             [&e, event] {
-                auto it = e.lua_handlers_.find(event);
-                return it == e.lua_handlers_.end() ? std::string() : it->second;
+                auto it = e.m_luaHandlers.find(event);
+                return it == e.m_luaHandlers.end() ? std::string() : it->second;
             },
-            [&e, event](std::string handler) { e.lua_handlers_[event] = std::move(handler); });
+            [&e, event](std::string handler) { e.m_luaHandlers[event] = std::move(handler); });
     }
 }
 
 void CSaveGame::SaveGameFields(CArchive& a, bool withBacklog) {
-    CVelmora& e = engine_;
+    CVelmora& e = m_engine;
     // The block each entry returns to, so that a load can find it again
     // should the script have changed.
-    for (CCaret& entry : e.call_stack_) {
+    for (CCaret& entry : e.m_callStack) {
         const CVelmora::CLoadedScript* script = e.FindScript(entry.script);
         if (script && entry.position >= 0 && static_cast<size_t>(entry.position) < script->blocks.size())
             entry.block = script->blocks[static_cast<size_t>(entry.position)];
     }
     CFieldWriter writer(a);
     VisitFields(writer);
-    e.save_data_.SaveRecords(a);
-    a.WriteObject(30, e.variables_);
+    e.m_saveData.SaveRecords(a);
+    a.WriteObject(30, e.m_variables);
     (void)withBacklog;  // the backlog (id 31) is written by its subsystem
 }
 
 bool CSaveGame::LoadGame(CArchive& a) {
-    CVelmora& e = engine_;
+    CVelmora& e = m_engine;
     CFieldLoader loader(a);
     VisitFields(loader);
     CSaveRecords records;
     records.LoadRecords(a);
     // The store of the loaded game: a new one with the engine's encoding.
-    CVelmoraVariables variables(e.encoding_);
+    CVelmoraVariables variables(e.m_encoding);
     variables.AddQuote('\'');
     a.ReadObject(30, variables);
     if (a.Failed()) return true;
@@ -169,16 +169,16 @@ bool CSaveGame::LoadGame(CArchive& a) {
     // From here on the saved game replaces the running one.
     e.Init();
     loader.Apply();
-    static_cast<CSaveRecords&>(e.save_data_) = std::move(records);
-    e.variables_ = std::move(variables);
+    static_cast<CSaveRecords&>(e.m_saveData) = std::move(records);
+    e.m_variables = std::move(variables);
 
     // Shared and system variables are the current ones, not the saved ones.
-    e.save_data_.LoadFile("saveg.dat");
-    e.save_data_.LoadFile("system.dat");
+    e.m_saveData.LoadFile("saveg.dat");
+    e.m_saveData.LoadFile("system.dat");
     e.SetConstantVariables();
 
-    for (CCaret& entry : e.call_stack_) e.LoadScript(entry.script);
-    if (!e.caret_.script.empty()) e.LoadScript(e.caret_.script);
+    for (CCaret& entry : e.m_callStack) e.LoadScript(entry.script);
+    if (!e.m_caret.script.empty()) e.LoadScript(e.m_caret.script);
     RepairPositions();
 
     e.SetStatus(STATUS_LOADING);
@@ -188,8 +188,8 @@ bool CSaveGame::LoadGame(CArchive& a) {
 }
 
 void CSaveGame::RepairPositions() {
-    CVelmora& e = engine_;
-    for (CCaret& entry : e.call_stack_) {
+    CVelmora& e = m_engine;
+    for (CCaret& entry : e.m_callStack) {
         if (entry.block.line <= 0) continue;
         const CVelmora::CLoadedScript* script = e.FindScript(entry.script);
         if (!script) continue;
@@ -210,17 +210,17 @@ void CSaveGame::RepairPositions() {
 }
 
 void CSaveGame::Replay() {
-    CVelmora& e = engine_;
-    CSaveData& records = e.save_data_;
+    CVelmora& e = m_engine;
+    CSaveData& records = e.m_saveData;
     // Message layers are chosen by their own tags until the stage can select
     // them by name; the records are replayed in the same order either way.
     for (const auto& [name, block] : records.messageLayerRecords) e.ExecuteBlock(block, true);
-    std::string current = e.stage_->CurrentMessageLayerName();
+    std::string current = e.m_stage->CurrentMessageLayerName();
     for (const auto& [name, blocks] : records.textRecords) {
         for (const CScriptBlock& block : blocks) e.ExecuteBlock(block, true);
-        if (IMessageLayer* layer = e.stage_->CurrentMessageLayer()) layer->FinishShow();
+        if (IMessageLayer* layer = e.m_stage->CurrentMessageLayer()) layer->FinishShow();
     }
-    e.variables_.SetString("s.current_message_layer", current);
+    e.m_variables.SetString("s.current_message_layer", current);
     // Layers exist before anything is done to them.
     for (const auto& [id, blocks] : records.recordsById)
         for (const CScriptBlock& block : blocks)
@@ -228,9 +228,9 @@ void CSaveGame::Replay() {
     for (const auto& [id, blocks] : records.recordsById)
         for (const CScriptBlock& block : blocks)
             if (block.name != "lyc") e.ExecuteBlock(block, true);
-    for (const auto& [name, glyph] : e.glyphs_) {
-        if (glyph.lineConfigured && !glyph.lineLayer.empty()) e.stage_->SetLayerVisible(glyph.lineLayer, false);
-        if (glyph.pageConfigured && !glyph.pageLayer.empty()) e.stage_->SetLayerVisible(glyph.pageLayer, false);
+    for (const auto& [name, glyph] : e.m_glyphs) {
+        if (glyph.lineConfigured && !glyph.lineLayer.empty()) e.m_stage->SetLayerVisible(glyph.lineLayer, false);
+        if (glyph.pageConfigured && !glyph.pageLayer.empty()) e.m_stage->SetLayerVisible(glyph.pageLayer, false);
     }
     if (records.musicPlaying) e.ExecuteBlock(records.musicBlock, true);
     for (const auto& [name, block] : records.soundRecords) e.ExecuteBlock(block, true);

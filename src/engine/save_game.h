@@ -10,7 +10,7 @@ class CVelmora;
 
 class CSaveGame : public ISaveDataHost {
 public:
-    explicit CSaveGame(CVelmora& engine) : engine_(engine) {}
+    explicit CSaveGame(CVelmora& engine) : m_engine(engine) {}
 
     void SaveGameFields(CArchive& archive, bool withBacklog) override;
     bool LoadGame(CArchive& archive) override;
@@ -29,7 +29,7 @@ private:
     // Executes the recorded tags again, in the order that rebuilds the screen.
     void Replay();
 
-    CVelmora& engine_;
+    CVelmora& m_engine;
 };
 
 // Registers `save` and `load`, and connects the save data to the engine's

@@ -7,9 +7,9 @@
 namespace velmora {
 
 bool CVelmora::LoadScript(std::string& name) {
-    if (scripts_.count(name)) return false;
+    if (m_scripts.count(name)) return false;
     std::string withExtension = name + ".iet";
-    if (scripts_.count(withExtension)) {
+    if (m_scripts.count(withExtension)) {
         name = withExtension;
         return false;
     }
@@ -20,19 +20,19 @@ bool CVelmora::LoadScript(std::string& name) {
         name = withExtension;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    CParsedScript parsed = ParseScript(text, encoding_, CVelmoraParser::LoadTagSettings());
+    CParsedScript parsed = ParseScript(text, m_encoding, CVelmoraParser::LoadTagSettings());
     std::string file = ToUtf8(name);
     for (CScriptBlock& block : parsed.blocks) {
         if (block.name != "lua") continue;
         std::string& chunk = block.params["script"];
-        if (hooks_.runLua && !chunk.empty()) {
+        if (m_hooks.runLua && !chunk.empty()) {
             std::string error;
-            if (hooks_.runLua(chunk, error)) Log(1, "%s(%d): [Lua] %s", file.c_str(), block.line, error.c_str());
+            if (m_hooks.runLua(chunk, error)) Log(1, "%s(%d): [Lua] %s", file.c_str(), block.line, error.c_str());
         }
         chunk.clear();
     }
     for (const std::string& error : parsed.errors) Log(1, "%s%s", file.c_str(), error.c_str());
-    CLoadedScript& script = scripts_[name];
+    CLoadedScript& script = m_scripts[name];
     script.blocks = std::move(parsed.blocks);
     script.labels = std::move(parsed.labels);
     return false;

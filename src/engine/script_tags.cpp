@@ -13,27 +13,27 @@ namespace {
 
 class CEngineVarHost : public IVarTagHost {
 public:
-    explicit CEngineVarHost(CVelmora& engine) : engine_(engine) {}
-    CVelmoraVariables& Variables() override { return engine_.Variables(); }
-    int Random() override { return engine_.Random(); }
-    std::string ScriptName() const override { return engine_.Caret().script; }
-    int Encoding() const override { return engine_.Encoding(); }
+    explicit CEngineVarHost(CVelmora& engine) : m_engine(engine) {}
+    CVelmoraVariables& Variables() override { return m_engine.Variables(); }
+    int Random() override { return m_engine.Random(); }
+    std::string ScriptName() const override { return m_engine.Caret().script; }
+    int Encoding() const override { return m_engine.Encoding(); }
     std::string SaveDirectory() const override {
         return CDynamicVariables::Instance().GetString("SaveDataPath");
     }
     bool SubsystemFunction(std::string_view system, const std::string& name, const CScriptBlock&) override {
         CDynamicVariables& config = CDynamicVariables::Instance();
         if (system == "screen_width")
-            engine_.Variables().SetInt(name, config.GetInt("ini.Width"));
+            m_engine.Variables().SetInt(name, config.GetInt("ini.Width"));
         else if (system == "screen_height")
-            engine_.Variables().SetInt(name, config.GetInt("ini.Height"));
+            m_engine.Variables().SetInt(name, config.GetInt("ini.Height"));
         else
             return true;
         return false;
     }
 
 private:
-    CVelmora& engine_;
+    CVelmora& m_engine;
 };
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace velmora {
 class CSystemTags {
 public:
     static void Register(CVelmora& e) {
-        CTagTable& t = e.tags_;
+        CTagTable& t = e.m_tags;
         t.Register("caption", [&e](CScriptBlock& b, bool) {
-            if (e.window_) e.window_->SetCaption(e.ToUtf8(b.Get("data")));
+            if (e.m_window) e.m_window->SetCaption(e.ToUtf8(b.Get("data")));
         });
         t.Register("openbrowser", [&e](CScriptBlock& b, bool) {
             const std::string& url = b.Get("url");
@@ -21,7 +21,7 @@ public:
             std::optional<std::string> result = platform::CallNativeStringFunction(
                 b.Get("module"), b.Get("method"), b.Get("param"),
                 CDynamicVariables::Instance().GetString("GameDataPath"));
-            if (b.Has("result")) e.variables_.SetString(b.Get("result"), result.value_or(std::string()));
+            if (b.Has("result")) e.m_variables.SetString(b.Get("result"), result.value_or(std::string()));
         });
     }
 };

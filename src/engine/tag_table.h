@@ -12,16 +12,16 @@ namespace velmora {
 class CTagTable {
 public:
     // A later registration of the same name replaces the earlier one.
-    void Register(const std::string& name, TagHandler handler) { handlers_[name] = std::move(handler); }
+    void Register(const std::string& name, TagHandler handler) { m_handlers[name] = std::move(handler); }
     // nullptr for a name without handler.
     const TagHandler* Find(const std::string& name) const {
-        auto it = handlers_.find(name);
-        return it == handlers_.end() ? nullptr : &it->second;
+        auto it = m_handlers.find(name);
+        return it == m_handlers.end() ? nullptr : &it->second;
     }
-    bool Has(const std::string& name) const { return handlers_.count(name) != 0; }
+    bool Has(const std::string& name) const { return m_handlers.count(name) != 0; }
 
 private:
-    std::unordered_map<std::string, TagHandler> handlers_;
+    std::unordered_map<std::string, TagHandler> m_handlers;
 };
 
 }  // namespace velmora

@@ -46,195 +46,195 @@ void CGlyphInfo::Load(CArchive& archive) {
 }
 
 CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
-    : window_(window),
-      stage_(stage ? std::move(stage) : std::make_unique<CMinimalStage>()),
-      key_config_(CInput::Instance()),
-      random_(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
-    variables_.AddQuote('\'');
-    log_.SetDepthSource([this] { return call_stack_.size(); });
+    : m_window(window),
+      m_stage(stage ? std::move(stage) : std::make_unique<CMinimalStage>()),
+      m_keyConfig(CInput::Instance()),
+      m_random(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
+    m_variables.AddQuote('\'');
+    m_log.SetDepthSource([this] { return m_callStack.size(); });
     RegisterTags();
-    stage_->Attach(stage_host_, [this](const std::string& name, TagHandler handler) {
-        tags_.Register(name, std::move(handler));
+    m_stage->Attach(m_stageHost, [this](const std::string& name, TagHandler handler) {
+        m_tags.Register(name, std::move(handler));
     });
-    key_config_.InstallDefaults();
+    m_keyConfig.InstallDefaults();
 }
 
 CVelmora::~CVelmora() {
     // The stage goes first: its tags and tweens call back into the engine.
-    stage_.reset();
+    m_stage.reset();
 }
 
 std::string CVelmora::ToUtf8(std::string_view text) const {
-    return platform::ToUtf8(text, encoding_);
+    return platform::ToUtf8(text, m_encoding);
 }
 
 std::string CVelmora::Where(const CScriptBlock& block) const {
-    return ToUtf8(caret_.script) + "(" + std::to_string(block.line) + "): ";
+    return ToUtf8(m_caret.script) + "(" + std::to_string(block.line) + "): ";
 }
 
 const CVelmora::CLoadedScript* CVelmora::FindScript(const std::string& name) const {
-    auto it = scripts_.find(name);
-    return it == scripts_.end() ? nullptr : &it->second;
+    auto it = m_scripts.find(name);
+    return it == m_scripts.end() ? nullptr : &it->second;
 }
 
 std::list<CTweenInfo>* CVelmora::SceneTweens(ESceneList list, const std::string& layer) {
     if (list == ESceneList::NONE) return nullptr;
-    return &scene_tweens_[static_cast<size_t>(list) - 1][layer];
+    return &m_sceneTweens[static_cast<size_t>(list) - 1][layer];
 }
 
 const std::list<CTweenInfo>& CVelmora::SceneTweenList(ESceneList list, const std::string& layer) const {
-    if (list == ESceneList::NONE) return no_scene_tweens_;
-    const CSceneTweenMap& tweens = scene_tweens_[static_cast<size_t>(list) - 1];
+    if (list == ESceneList::NONE) return m_noSceneTweens;
+    const CSceneTweenMap& tweens = m_sceneTweens[static_cast<size_t>(list) - 1];
     auto it = tweens.find(layer);
-    return it == tweens.end() ? no_scene_tweens_ : it->second;
+    return it == tweens.end() ? m_noSceneTweens : it->second;
 }
 
 bool CVelmora::Init() {
     CDynamicVariables& config = CDynamicVariables::Instance();
     std::string boot = config.GetString("ini.Boot");
     if (!config.Has("ini.Boot")) boot = "main.iet";
-    encoding_ = Lower(config.GetString("ini.Charset")) == "utf-8" ? 2 : 0;
-    variables_.SetEncoding(encoding_);
+    m_encoding = Lower(config.GetString("ini.Charset")) == "utf-8" ? 2 : 0;
+    m_variables.SetEncoding(m_encoding);
 
     RemoveGlyph();
     SetAutoModeAllowed(false);
     SetSkipAllowed(true);
-    auto_mode_indicators_.clear();
-    variables_.Delete("");
-    while (variables_.TopLocalScope()) variables_.PopLocalScope();
-    macro_files_ = {"macro.iet"};
-    already_read_tracking_ = true;
-    already_read_status_ = false;
+    m_autoModeIndicators.clear();
+    m_variables.Delete("");
+    while (m_variables.TopLocalScope()) m_variables.PopLocalScope();
+    m_macroFiles = {"macro.iet"};
+    m_alreadyReadTracking = true;
+    m_alreadyReadStatus = false;
 
-    caret_ = CCaret{};
-    caret_.script = boot;
-    call_stack_.clear();
-    deferred_events_.clear();
-    rclick_request_ = hide_request_ = backlog_request_ = false;
-    rclick_active_ = false;
-    rclick_depth_ = 0;
-    rclick_enabled_ = false;
-    rclick_file_ = "rclick.iet";
-    autosave_mode_ = 0;
+    m_caret = CCaret{};
+    m_caret.script = boot;
+    m_callStack.clear();
+    m_deferredEvents.clear();
+    m_rclickRequest = m_hideRequest = m_backlogRequest = false;
+    m_rclickActive = false;
+    m_rclickDepth = 0;
+    m_rclickEnabled = false;
+    m_rclickFile = "rclick.iet";
+    m_autosaveMode = 0;
 
-    log_.SetMode(config.GetInt("ini.DebugMode"));
-    log_.SetLevel(config.GetInt("ini.DebugLevel"));
+    m_log.SetMode(config.GetInt("ini.DebugMode"));
+    m_log.SetLevel(config.GetInt("ini.DebugLevel"));
 
-    stop_by_click_ = true;
-    stop_ends_auto_mode_ = true;
-    sync_se_.clear();
-    skip_unread_ = false;
-    glyphs_.clear();
-    for (CSceneTweenMap& tweens : scene_tweens_) tweens.clear();
-    backlog_tweens_.clear();
-    shown_glyph_.clear();
-    hide_enabled_ = false;
-    hide_layers_.clear();
-    backlog_layer_ = "backlog";
-    backlog_enabled_ = false;
-    backlog_hide_layers_.clear();
-    backlog_layers_.clear();
-    direction_ = previous_direction_ = 0;
-    key_push_actions_.clear();
-    for (CScriptBlock& action : event_actions_) action = CScriptBlock{};
-    lua_handlers_.clear();
-    fade_end_ = 0;
+    m_stopByClick = true;
+    m_stopEndsAutoMode = true;
+    m_syncSe.clear();
+    m_skipUnread = false;
+    m_glyphs.clear();
+    for (CSceneTweenMap& tweens : m_sceneTweens) tweens.clear();
+    m_backlogTweens.clear();
+    m_shownGlyph.clear();
+    m_hideEnabled = false;
+    m_hideLayers.clear();
+    m_backlogLayer = "backlog";
+    m_backlogEnabled = false;
+    m_backlogHideLayers.clear();
+    m_backlogLayers.clear();
+    m_direction = m_previousDirection = 0;
+    m_keyPushActions.clear();
+    for (CScriptBlock& action : m_eventActions) action = CScriptBlock{};
+    m_luaHandlers.clear();
+    m_fadeEnd = 0;
 
-    stage_->Reset(encoding_);
+    m_stage->Reset(m_encoding);
 
-    variables_.SetInt("s.bgmvol", 1000);
-    variables_.SetInt("s.sevol", 1000);
-    variables_.SetInt("s.automodewait", 1000);
-    if (hooks_.loadPersistent) hooks_.loadPersistent();
+    m_variables.SetInt("s.bgmvol", 1000);
+    m_variables.SetInt("s.sevol", 1000);
+    m_variables.SetInt("s.automodewait", 1000);
+    if (m_hooks.loadPersistent) m_hooks.loadPersistent();
     SetConstantVariables();
 
     std::string name = boot;
     if (LoadScript(name)) return true;
-    caret_.script = name;
+    m_caret.script = name;
     return false;
 }
 
 void CVelmora::SetConstantVariables() {
     CDynamicVariables& config = CDynamicVariables::Instance();
-    variables_.SetInt("s.opengles2capable", 0);
-    variables_.SetInt("s.engineversion", 1609);
-    variables_.SetInt("s.minimumsupportversion", 1103);
-    variables_.SetInt("s.savedataversion", 1000);
-    variables_.SetString("s.datapath", config.GetString("GameDataPath"));
-    variables_.SetString("s.savepath", config.GetString("SaveDataPath"));
-    variables_.SetString("s.copyright", kCopyright);
-    variables_.SetInt("s.status.automode", 0);
-    variables_.SetInt("s.status.commandskip", 0);
-    variables_.SetInt("s.status.controlskip", 0);
-    variables_.SetInt("s.status.alreadyread", 0);
-    variables_.SetString("s.builddate", "Fri Apr 19 05:36:11 2013");
+    m_variables.SetInt("s.opengles2capable", 0);
+    m_variables.SetInt("s.engineversion", 1609);
+    m_variables.SetInt("s.minimumsupportversion", 1103);
+    m_variables.SetInt("s.savedataversion", 1000);
+    m_variables.SetString("s.datapath", config.GetString("GameDataPath"));
+    m_variables.SetString("s.savepath", config.GetString("SaveDataPath"));
+    m_variables.SetString("s.copyright", kCopyright);
+    m_variables.SetInt("s.status.automode", 0);
+    m_variables.SetInt("s.status.commandskip", 0);
+    m_variables.SetInt("s.status.controlskip", 0);
+    m_variables.SetInt("s.status.alreadyread", 0);
+    m_variables.SetString("s.builddate", "Fri Apr 19 05:36:11 2013");
 }
 
 void CVelmora::CallLuaHandler(const std::string& event) {
     // Checked before the lookup: this runs every frame.
-    if (!hooks_.callLua) return;
-    auto it = lua_handlers_.find(event);
-    if (it == lua_handlers_.end() || it->second.empty()) return;
+    if (!m_hooks.callLua) return;
+    auto it = m_luaHandlers.find(event);
+    if (it == m_luaHandlers.end() || it->second.empty()) return;
     std::string& handler = it->second;
     std::string error;
-    if (hooks_.callLua(handler, error)) {
+    if (m_hooks.callLua(handler, error)) {
         Log(1, "[Lua] %s %s: %s", event.c_str(), handler.c_str(), error.c_str());
         handler.clear();
     }
 }
 
 void CVelmora::Update(uint32_t now) {
-    now_ = now;
-    stage_->Update(now);
-    if (hooks_.updateSound) hooks_.updateSound();
+    m_now = now;
+    m_stage->Update(now);
+    if (m_hooks.updateSound) m_hooks.updateSound();
 
-    if (log_.GetMode() == 2) {
-        std::string text = log_.TakePending();
-        if (hooks_.sendDebugLog && !text.empty()) hooks_.sendDebugLog(text);
+    if (m_log.GetMode() == 2) {
+        std::string text = m_log.TakePending();
+        if (m_hooks.sendDebugLog && !text.empty()) m_hooks.sendDebugLog(text);
     }
-    if (hooks_.pollDebug) hooks_.pollDebug();
+    if (m_hooks.pollDebug) m_hooks.pollDebug();
 
-    first_click_handled_ = false;
-    first_rollover_handled_ = false;
+    m_firstClickHandled = false;
+    m_firstRolloverHandled = false;
 
     CallLuaHandler("onEnterFrame");
 
-    if (auto_mode_ && key_config_.IsTriggered(stop_by_click_ ? 10 : 11)) {
+    if (m_autoMode && m_keyConfig.IsTriggered(m_stopByClick ? 10 : 11)) {
         SetAutoMode(false, false);
         return;
     }
-    if (command_skip_ && key_config_.IsTriggered(13)) {
+    if (m_commandSkip && m_keyConfig.IsTriggered(13)) {
         SetCommandSkip(false, false);
         return;
     }
-    bool held = key_config_.IsHeld(14);
-    if (control_skip_ && !held)
+    bool held = m_keyConfig.IsHeld(14);
+    if (m_controlSkip && !held)
         SetControlSkip(false, false);
-    else if (!control_skip_ && held)
+    else if (!m_controlSkip && held)
         SetControlSkip(true, false);
 
     RunExecutor();
 }
 
 void CVelmora::WriteSystemData(bool final) {
-    if (hooks_.writeSystemData) hooks_.writeSystemData(final);
+    if (m_hooks.writeSystemData) m_hooks.writeSystemData(final);
 }
 
 void CVelmora::SetStatus(int status) {
-    if (caret_.status == STATUS_LOADING) return;
-    int old = caret_.status;
-    caret_.previousStatus = old;
-    caret_.status = status;
+    if (m_caret.status == STATUS_LOADING) return;
+    int old = m_caret.status;
+    m_caret.previousStatus = old;
+    m_caret.status = status;
     switch (status) {
     case STATUS_RUNNING:
-        caret_.ClearWaits();
+        m_caret.ClearWaits();
         RemoveGlyph();
         if (old == STATUS_CLICK_WAIT) CallLuaHandler("onClickWaitOut");
         break;
     case STATUS_CLICK_WAIT:
     case STATUS_STOPPED:
         if (!IsFastForward()) {
-            if (autosave_mode_ == 2 && hooks_.writeAutosave) hooks_.writeAutosave(false);
+            if (m_autosaveMode == 2 && m_hooks.writeAutosave) m_hooks.writeAutosave(false);
             WriteSystemData(false);
         }
         if (status == STATUS_CLICK_WAIT) CallLuaHandler("onClickWaitIn");
@@ -254,16 +254,16 @@ void CVelmora::SetStatus(int status) {
 }
 
 void CVelmora::Resume() {
-    int left = caret_.status;
-    caret_.status = caret_.previousStatus;
+    int left = m_caret.status;
+    m_caret.status = m_caret.previousStatus;
     std::deque<CScriptBlock> deferred;
-    deferred.swap(deferred_events_);
+    deferred.swap(m_deferredEvents);
     for (const CScriptBlock& action : deferred) RunEventAction(action);
     if (left == STATUS_HIDDEN) RunSlot(EVENT_HIDE_OUT);
     if (left == STATUS_BACKLOG) RunSlot(EVENT_BACKLOG_OUT);
 }
 
-void CVelmora::RunSlot(EEventSlot slot) { RunEventAction(event_actions_[slot]); }
+void CVelmora::RunSlot(EEventSlot slot) { RunEventAction(m_eventActions[slot]); }
 
 bool CVelmora::RunEventAction(const CScriptBlock& action) {
     if (action.name.empty()) return true;
@@ -276,15 +276,15 @@ bool CVelmora::RunEventAction(const CScriptBlock& action) {
     } else if (action.Has("handler")) {
         // Run the handler on a cursor of its own so that execution comes
         // back to the interrupted place as soon as it has run.
-        call_stack_.push_back(caret_);
-        caret_ = CCaret{};
+        m_callStack.push_back(m_caret);
+        m_caret = CCaret{};
         // Every stack entry has its scope, so Return stays paired.
-        variables_.PushLocalScope();
+        m_variables.PushLocalScope();
     }
     if (action.Has("handler")) {
         CScriptBlock block(action.Get("handler"), action.line);
         block.params = action.params;
-        caret_.pendingBlocks.push_back(std::move(block));
+        m_caret.pendingBlocks.push_back(std::move(block));
     }
     return false;
 }
@@ -292,33 +292,33 @@ bool CVelmora::RunEventAction(const CScriptBlock& action) {
 void CVelmora::OnLayerEvent(int kind, bool force, const CScriptBlock& action) {
     if (!force) {
         if (kind == 0) {
-            if (first_click_handled_) return;
-            first_click_handled_ = true;
+            if (m_firstClickHandled) return;
+            m_firstClickHandled = true;
         } else if (kind == 1) {
-            if (first_rollover_handled_) return;
-            first_rollover_handled_ = true;
+            if (m_firstRolloverHandled) return;
+            m_firstRolloverHandled = true;
         }
     }
-    int s = caret_.status;
+    int s = m_caret.status;
     if (s == STATUS_RUNNING || s == STATUS_CLICK_WAIT || s == STATUS_STOPPED || s == STATUS_WAITING)
         RunEventAction(action);
     else
-        deferred_events_.push_back(action);
+        m_deferredEvents.push_back(action);
 }
 
 void CVelmora::OnExit() {
-    if (autosave_mode_ != 0 && hooks_.writeAutosave) hooks_.writeAutosave(true);
+    if (m_autosaveMode != 0 && m_hooks.writeAutosave) m_hooks.writeAutosave(true);
     WriteSystemData(true);
 }
 
 void CVelmora::ResizeLayout() {
-    if (stage_->IsSoftware()) return;
-    stage_->ResetScreen();
+    if (m_stage->IsSoftware()) return;
+    m_stage->ResetScreen();
 }
 
 void CVelmora::ToggleFullscreen() {
-    if (stage_->IsSoftware()) return;
-    if (window_) window_->ToggleFullscreen();
+    if (m_stage->IsSoftware()) return;
+    if (m_window) m_window->ToggleFullscreen();
     ResizeLayout();
 }
 

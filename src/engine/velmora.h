@@ -70,10 +70,10 @@ public:
 
     bool Init();
     void Update(uint32_t now);
-    int GetStatus() const { return caret_.status; }
+    int GetStatus() const { return m_caret.status; }
     void SetStatus(int status);
     void Resume();
-    bool IsFastForward() const { return skip_allowed_ && (command_skip_ || control_skip_); }
+    bool IsFastForward() const { return m_skipAllowed && (m_commandSkip || m_controlSkip); }
     void ExecuteBlock(const CScriptBlock& block, bool internal);
     bool RunEventAction(const CScriptBlock& action);
     void OnLayerEvent(int kind, bool force, const CScriptBlock& action);
@@ -91,22 +91,22 @@ public:
     void ToggleFullscreen();
 
     // --- access for subsystems, tools and tests ---
-    CTagTable& Tags() { return tags_; }
-    CEngineHooks& Hooks() { return hooks_; }
-    CVelmoraVariables& Variables() { return variables_; }
-    CSaveData& SaveData() { return save_data_; }
-    CVelmoraKeyConfig& KeyConfig() { return key_config_; }
-    IEngineStage& Stage() { return *stage_; }
-    CEngineLog& LogSink() { return log_; }
-    CCaret& Caret() { return caret_; }
-    const std::deque<CCaret>& CallStack() const { return call_stack_; }
-    std::map<std::string, std::set<int>>& AlreadyRead() { return already_read_; }
-    const std::vector<std::string>& MacroFiles() const { return macro_files_; }
+    CTagTable& Tags() { return m_tags; }
+    CEngineHooks& Hooks() { return m_hooks; }
+    CVelmoraVariables& Variables() { return m_variables; }
+    CSaveData& SaveData() { return m_saveData; }
+    CVelmoraKeyConfig& KeyConfig() { return m_keyConfig; }
+    IEngineStage& Stage() { return *m_stage; }
+    CEngineLog& LogSink() { return m_log; }
+    CCaret& Caret() { return m_caret; }
+    const std::deque<CCaret>& CallStack() const { return m_callStack; }
+    std::map<std::string, std::set<int>>& AlreadyRead() { return m_alreadyRead; }
+    const std::vector<std::string>& MacroFiles() const { return m_macroFiles; }
     const CLoadedScript* FindScript(const std::string& name) const;
-    int Encoding() const { return encoding_; }
-    uint32_t Now() const { return now_; }
-    int AutosaveMode() const { return autosave_mode_; }
-    CScriptBlock& EventAction(EEventSlot slot) { return event_actions_[slot]; }
+    int Encoding() const { return m_encoding; }
+    uint32_t Now() const { return m_now; }
+    int AutosaveMode() const { return m_autosaveMode; }
+    CScriptBlock& EventAction(EEventSlot slot) { return m_eventActions[slot]; }
     // A message layer's text effect definitions of one list, made on first
     // use; null for NONE.
     std::list<CTweenInfo>* SceneTweens(ESceneList list, const std::string& layer);
@@ -114,11 +114,11 @@ public:
     // list while fast-forwarding) and for a layer without definitions.
     const std::list<CTweenInfo>& SceneTweenList(ESceneList list, const std::string& layer) const;
     // The backlog's text effect definitions by type (backlog_down_in ...).
-    std::map<std::string, std::list<CTweenInfo>>& BacklogTweens() { return backlog_tweens_; }
-    uint16_t Random() { return static_cast<uint16_t>(random_distribution_(random_)); }
+    std::map<std::string, std::list<CTweenInfo>>& BacklogTweens() { return m_backlogTweens; }
+    uint16_t Random() { return static_cast<uint16_t>(m_randomDistribution(m_random)); }
     // Headless runs: decide counts as pressed whenever the executor waits for
     // a click (and during the start-up fade).
-    void SetAutoClick(bool on) { auto_click_ = on; }
+    void SetAutoClick(bool on) { m_autoClick = on; }
     // Script text (in the script encoding) as UTF-8 for the log and the OS.
     std::string ToUtf8(std::string_view text) const;
     // "script(line): " for messages about a block.
@@ -163,76 +163,76 @@ private:
     void CallMacro(const CScriptBlock& block);
 
     // Stage and window; the stage's tags call back through the host.
-    IEngineWindow* window_;
-    CStageHost stage_host_{*this};
-    std::unique_ptr<IEngineStage> stage_;
+    IEngineWindow* m_window;
+    CStageHost m_stageHost{*this};
+    std::unique_ptr<IEngineStage> m_stage;
     // Modes.
-    bool auto_mode_allowed_ = false;
-    bool auto_mode_ = false;
-    std::map<std::string, std::pair<bool, std::string>> auto_mode_indicators_;
-    bool skip_allowed_ = true;
-    bool command_skip_ = false;
-    bool control_skip_ = false;
-    CTagTable tags_;
-    CVelmoraKeyConfig key_config_;
-    CVelmoraVariables variables_;
+    bool m_autoModeAllowed = false;
+    bool m_autoMode = false;
+    std::map<std::string, std::pair<bool, std::string>> m_autoModeIndicators;
+    bool m_skipAllowed = true;
+    bool m_commandSkip = false;
+    bool m_controlSkip = false;
+    CTagTable m_tags;
+    CVelmoraKeyConfig m_keyConfig;
+    CVelmoraVariables m_variables;
     // After the variables: its host refers to them.
-    CSaveData save_data_;
-    CEngineHooks hooks_;
-    uint32_t now_ = 0;
-    std::mt19937 random_;
-    std::uniform_int_distribution<int> random_distribution_{0, 65535};
-    int encoding_ = 0;
+    CSaveData m_saveData;
+    CEngineHooks m_hooks;
+    uint32_t m_now = 0;
+    std::mt19937 m_random;
+    std::uniform_int_distribution<int> m_randomDistribution{0, 65535};
+    int m_encoding = 0;
     // Scripts.
-    std::map<std::string, CLoadedScript> scripts_;
-    std::vector<std::string> macro_files_;
-    std::map<std::string, std::set<int>> already_read_;
-    bool already_read_tracking_ = true;
-    bool already_read_status_ = false;
+    std::map<std::string, CLoadedScript> m_scripts;
+    std::vector<std::string> m_macroFiles;
+    std::map<std::string, std::set<int>> m_alreadyRead;
+    bool m_alreadyReadTracking = true;
+    bool m_alreadyReadStatus = false;
     // Cursor.
-    CCaret caret_;
-    std::deque<CCaret> call_stack_;
-    std::deque<CScriptBlock> deferred_events_;
+    CCaret m_caret;
+    std::deque<CCaret> m_callStack;
+    std::deque<CScriptBlock> m_deferredEvents;
     // Right-click routine and requests.
-    bool rclick_request_ = false;
-    bool hide_request_ = false;
-    bool backlog_request_ = false;
-    bool rclick_enabled_ = false;
-    std::string rclick_file_ = "rclick.iet";
-    bool rclick_active_ = false;
-    int rclick_depth_ = 0;
-    int autosave_mode_ = 0;
-    CEngineLog log_;
+    bool m_rclickRequest = false;
+    bool m_hideRequest = false;
+    bool m_backlogRequest = false;
+    bool m_rclickEnabled = false;
+    std::string m_rclickFile = "rclick.iet";
+    bool m_rclickActive = false;
+    int m_rclickDepth = 0;
+    int m_autosaveMode = 0;
+    CEngineLog m_log;
     // Auto mode settings.
-    bool stop_by_click_ = true;
-    bool stop_ends_auto_mode_ = true;
-    std::vector<std::string> sync_se_;
-    bool skip_unread_ = false;
+    bool m_stopByClick = true;
+    bool m_stopEndsAutoMode = true;
+    std::vector<std::string> m_syncSe;
+    bool m_skipUnread = false;
     // Hide and backlog.
-    bool hide_enabled_ = false;
-    std::set<std::string> hide_layers_;
-    std::string backlog_layer_ = "backlog";
-    bool backlog_enabled_ = false;
-    std::set<std::string> backlog_hide_layers_;
-    std::map<std::string, std::pair<bool, std::string>> backlog_layers_;
-    std::map<std::string, CGlyphInfo> glyphs_;
+    bool m_hideEnabled = false;
+    std::set<std::string> m_hideLayers;
+    std::string m_backlogLayer = "backlog";
+    bool m_backlogEnabled = false;
+    std::set<std::string> m_backlogHideLayers;
+    std::map<std::string, std::pair<bool, std::string>> m_backlogLayers;
+    std::map<std::string, CGlyphInfo> m_glyphs;
     // Text effect definitions per message layer, by list: in, out, show, hide.
-    std::array<CSceneTweenMap, 4> scene_tweens_;
-    const std::list<CTweenInfo> no_scene_tweens_;
-    std::map<std::string, std::list<CTweenInfo>> backlog_tweens_;
-    std::string shown_glyph_;
-    bool shown_glyph_homing_ = false;
+    std::array<CSceneTweenMap, 4> m_sceneTweens;
+    const std::list<CTweenInfo> m_noSceneTweens;
+    std::map<std::string, std::list<CTweenInfo>> m_backlogTweens;
+    std::string m_shownGlyph;
+    bool m_shownGlyphHoming = false;
     // Fade after reset (used without a stage fade).
-    uint32_t fade_end_ = 0;
-    int direction_ = 0;
-    int previous_direction_ = 0;
-    std::map<int, CScriptBlock> key_push_actions_;
-    std::array<CScriptBlock, EVENT_SLOT_COUNT> event_actions_;
-    std::map<std::string, std::string> lua_handlers_;
-    bool first_click_handled_ = false;
-    bool first_rollover_handled_ = false;
-    bool auto_click_ = false;
-    int video_skip_mode_ = 0;
+    uint32_t m_fadeEnd = 0;
+    int m_direction = 0;
+    int m_previousDirection = 0;
+    std::map<int, CScriptBlock> m_keyPushActions;
+    std::array<CScriptBlock, EVENT_SLOT_COUNT> m_eventActions;
+    std::map<std::string, std::string> m_luaHandlers;
+    bool m_firstClickHandled = false;
+    bool m_firstRolloverHandled = false;
+    bool m_autoClick = false;
+    int m_videoSkipMode = 0;
 };
 
 }  // namespace velmora
