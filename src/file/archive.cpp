@@ -6,40 +6,40 @@
 
 namespace velmora {
 
-CArchive::CArchive(std::span<const uint8_t> bytes) : reading_(true), bytes_(bytes) {
-    if (bytes_.size() < 4) {
-        failed_ = true;
-        position_ = bytes_.size();
+CArchive::CArchive(std::span<const uint8_t> bytes) : m_reading(true), m_bytes(bytes) {
+    if (m_bytes.size() < 4) {
+        m_failed = true;
+        m_position = m_bytes.size();
         return;
     }
-    uint32_t count = Load32(bytes_.data());
-    position_ = 4;
-    if (count > (bytes_.size() - 4) / 8) {
-        failed_ = true;
-        position_ = bytes_.size();
+    uint32_t count = Load32(m_bytes.data());
+    m_position = 4;
+    if (count > (m_bytes.size() - 4) / 8) {
+        m_failed = true;
+        m_position = m_bytes.size();
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
-        int id = static_cast<int32_t>(Load32(bytes_.data() + position_));
-        uint32_t offset = Load32(bytes_.data() + position_ + 4);
-        position_ += 8;
-        offsets_[id] = offset;
+        int id = static_cast<int32_t>(Load32(m_bytes.data() + m_position));
+        uint32_t offset = Load32(m_bytes.data() + m_position + 4);
+        m_position += 8;
+        m_offsets[id] = offset;
     }
 }
 
 std::vector<uint8_t> CArchive::Finish() const {
-    if (has_verbatim_) return verbatim_;
-    const uint32_t table_size = 4 + 8 * static_cast<uint32_t>(table_.size());
+    if (m_hasVerbatim) return m_verbatim;
+    const uint32_t table_size = 4 + 8 * static_cast<uint32_t>(m_table.size());
     std::vector<uint8_t> out(table_size);
-    Store32(out.data(), static_cast<uint32_t>(table_.size()));
+    Store32(out.data(), static_cast<uint32_t>(m_table.size()));
     size_t at = 4;
-    for (const auto& [id, pos] : table_) {
+    for (const auto& [id, pos] : m_table) {
         Store32(out.data() + at, static_cast<uint32_t>(id));
         Store32(out.data() + at + 4, pos + table_size);
         at += 8;
     }
     // Copy the chunks without disturbing the writer.
-    auto& stream = const_cast<CBinaryStream&>(data_);
+    auto& stream = const_cast<CBinaryStream&>(m_data);
     int size = stream.WrittenSize();
     if (size > 0) {
         const uint8_t* flat = stream.Flatten();
@@ -49,16 +49,16 @@ std::vector<uint8_t> CArchive::Finish() const {
 }
 
 void CArchive::Mark(int id) {
-    if (id != 0) table_[id] = static_cast<uint32_t>(data_.WrittenSize());
+    if (id != 0) m_table[id] = static_cast<uint32_t>(m_data.WrittenSize());
 }
 
 void CArchive::WriteRaw4(uint32_t v) {
     uint8_t b[4];
     Store32(b, v);
-    data_.Write(b, 4);
+    m_data.Write(b, 4);
 }
 
-void CArchive::WriteRaw(const void* data, size_t size) { data_.Write(data, static_cast<int>(size)); }
+void CArchive::WriteRaw(const void* data, size_t size) { m_data.Write(data, static_cast<int>(size)); }
 
 void CArchive::WriteInt(int id, int32_t value) { Write(id, value); }
 void CArchive::WriteBool(int id, bool value) { Write(id, value); }
@@ -67,37 +67,37 @@ void CArchive::WriteByte(int id, uint8_t value) { Write(id, value); }
 void CArchive::WriteString(int id, std::string_view value) {
     Mark(id);
     WriteRaw4(static_cast<uint32_t>(value.size()));
-    if (!value.empty()) data_.Write(value.data(), static_cast<int>(value.size()));
+    if (!value.empty()) m_data.Write(value.data(), static_cast<int>(value.size()));
 }
 
 void CArchive::WriteObject(int id, const ISerializable& object) {
     CArchive nested;
-    nested.extensions_ = extensions_;
+    nested.m_extensions = m_extensions;
     object.Save(nested);
     std::vector<uint8_t> bytes = nested.Finish();
     Mark(id);
     WriteRaw4(static_cast<uint32_t>(bytes.size()));
-    data_.Write(bytes.data(), static_cast<int>(bytes.size()));
+    m_data.Write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-bool CArchive::Has(int id) const { return offsets_.count(id) != 0; }
+bool CArchive::Has(int id) const { return m_offsets.count(id) != 0; }
 
 bool CArchive::Seek(int id) {
     if (id == 0) return true;
-    auto it = offsets_.find(id);
-    if (it == offsets_.end()) return false;
-    if (it->second > bytes_.size()) {
-        failed_ = true;
+    auto it = m_offsets.find(id);
+    if (it == m_offsets.end()) return false;
+    if (it->second > m_bytes.size()) {
+        m_failed = true;
         return false;
     }
-    position_ = it->second;
+    m_position = it->second;
     return true;
 }
 
 bool CArchive::ReadRaw(void* data, size_t size) {
     if (Remaining() < size) return Fail();
-    if (size) std::memcpy(data, bytes_.data() + position_, size);
-    position_ += size;
+    if (size) std::memcpy(data, m_bytes.data() + m_position, size);
+    m_position += size;
     return false;
 }
 
@@ -135,8 +135,8 @@ bool CArchive::ReadValue(std::string& v) {
     uint32_t n;
     if (ReadValue(n)) return true;
     if (n > Remaining()) return Fail();
-    v.assign(reinterpret_cast<const char*>(bytes_.data() + position_), n);
-    position_ += n;
+    v.assign(reinterpret_cast<const char*>(m_bytes.data() + m_position), n);
+    m_position += n;
     return false;
 }
 
@@ -144,9 +144,9 @@ bool CArchive::ReadValue(ISerializable& v) {
     uint32_t n;
     if (ReadValue(n)) return true;
     if (n > Remaining()) return Fail();
-    CArchive nested(bytes_.subspan(position_, n));
-    nested.extensions_ = extensions_;
-    position_ += n;
+    CArchive nested(m_bytes.subspan(m_position, n));
+    nested.m_extensions = m_extensions;
+    m_position += n;
     if (nested.Failed()) return Fail();
     v.Load(nested);
     if (nested.Failed()) return Fail();
@@ -154,10 +154,10 @@ bool CArchive::ReadValue(ISerializable& v) {
 }
 
 bool CArchive::WriteAny(int id, const std::any& value) {
-    uint32_t at = static_cast<uint32_t>(data_.WrittenSize());
-    for (const auto& extension : extensions_) {
+    uint32_t at = static_cast<uint32_t>(m_data.WrittenSize());
+    for (const auto& extension : m_extensions) {
         if (extension->Save(*this, value)) {
-            if (id != 0) table_[id] = at;
+            if (id != 0) m_table[id] = at;
             return false;
         }
     }
@@ -165,9 +165,9 @@ bool CArchive::WriteAny(int id, const std::any& value) {
 }
 
 bool CArchive::ReadAny(int id, std::any& value) {
-    if (!Seek(id)) return failed_;
-    for (const auto& extension : extensions_)
-        if (extension->Load(*this, value)) return failed_;
+    if (!Seek(id)) return m_failed;
+    for (const auto& extension : m_extensions)
+        if (extension->Load(*this, value)) return m_failed;
     return true;
 }
 
@@ -177,7 +177,7 @@ bool CArchive::ReadByte(int id, uint8_t& value) { return Read(id, value); }
 bool CArchive::ReadString(int id, std::string& value) { return Read(id, value); }
 
 bool CArchive::ReadObject(int id, ISerializable& object) {
-    if (!Seek(id)) return failed_;
+    if (!Seek(id)) return m_failed;
     return ReadValue(object);
 }
 

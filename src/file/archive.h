@@ -53,26 +53,26 @@ public:
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
-    bool IsReading() const { return reading_; }
+    bool IsReading() const { return m_reading; }
     // Set once any read ran past the bytes or met an impossible length.
-    bool Failed() const { return failed_; }
+    bool Failed() const { return m_failed; }
 
     // Writing: table first, then data.
     std::vector<uint8_t> Finish() const;
 
     // Reading: the whole archive, table included.
-    std::span<const uint8_t> Bytes() const { return bytes_; }
+    std::span<const uint8_t> Bytes() const { return m_bytes; }
     // Writing: Finish yields exactly these bytes (an object kept as it was
     // read, re-written untouched).
     void SetVerbatim(std::span<const uint8_t> finished) {
-        verbatim_.assign(finished.begin(), finished.end());
-        has_verbatim_ = true;
+        m_verbatim.assign(finished.begin(), finished.end());
+        m_hasVerbatim = true;
     }
 
     // "Any" values go through the extensions, tried in the order added.
     // Nested archives inherit them.
     void AddExtension(std::shared_ptr<ISerializerExtension> extension) {
-        extensions_.push_back(std::move(extension));
+        m_extensions.push_back(std::move(extension));
     }
     // True when no extension handled the value (nothing written).
     bool WriteAny(int id, const std::any& value);
@@ -107,7 +107,7 @@ public:
 
     template <class T>
     bool Read(int id, T& value) {
-        if (!Seek(id)) return failed_;
+        if (!Seek(id)) return m_failed;
         T temp{};
         if (ReadValue(temp)) return true;
         value = std::move(temp);
@@ -117,22 +117,22 @@ public:
     // Whether the table holds id (reading).
     bool Has(int id) const;
     // Bytes left from the read position.
-    size_t Remaining() const { return bytes_.size() - position_; }
+    size_t Remaining() const { return m_bytes.size() - m_position; }
 
 private:
     void Mark(int id);
     // Moves the read position to id's value; false when id is missing.
     bool Seek(int id);
     bool Fail() {
-        failed_ = true;
+        m_failed = true;
         return true;
     }
 
     // Encodings of each value type (id 0 inside containers).
     void WriteValue(int32_t v) { WriteRaw4(static_cast<uint32_t>(v)); }
     void WriteValue(uint32_t v) { WriteRaw4(v); }
-    void WriteValue(bool v) { uint8_t b = v ? 1 : 0; data_.Write(&b, 1); }
-    void WriteValue(uint8_t v) { data_.Write(&v, 1); }
+    void WriteValue(bool v) { uint8_t b = v ? 1 : 0; m_data.Write(&b, 1); }
+    void WriteValue(uint8_t v) { m_data.Write(&v, 1); }
     void WriteValue(const std::string& v) { WriteString(0, v); }
     void WriteValue(const ISerializable& v) { WriteObject(0, v); }
     template <class A, class B>
@@ -206,18 +206,18 @@ private:
         return false;
     }
 
-    bool reading_ = false;
-    bool failed_ = false;
+    bool m_reading = false;
+    bool m_failed = false;
     // Writing.
-    CBinaryStream data_;
-    std::map<int, uint32_t> table_;  // id -> data position (before the table)
-    std::vector<uint8_t> verbatim_;
-    bool has_verbatim_ = false;
-    std::vector<std::shared_ptr<ISerializerExtension>> extensions_;
+    CBinaryStream m_data;
+    std::map<int, uint32_t> m_table;  // id -> data position (before the table)
+    std::vector<uint8_t> m_verbatim;
+    bool m_hasVerbatim = false;
+    std::vector<std::shared_ptr<ISerializerExtension>> m_extensions;
     // Reading.
-    std::span<const uint8_t> bytes_;
-    std::map<int, uint32_t> offsets_;  // id -> offset from the archive start
-    size_t position_ = 0;
+    std::span<const uint8_t> m_bytes;
+    std::map<int, uint32_t> m_offsets;  // id -> offset from the archive start
+    size_t m_position = 0;
 };
 
 }  // namespace velmora

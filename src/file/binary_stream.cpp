@@ -8,119 +8,119 @@ namespace velmora {
 CBinaryStream::CMemoryInfo& CBinaryStream::CMemoryInfo::operator=(CMemoryInfo&& other) noexcept {
     if (this != &other) {
         Reset();
-        size_ = other.size_;
-        data_ = other.data_;
-        owns_ = other.owns_;
-        other.size_ = 0;
-        other.data_ = nullptr;
-        other.owns_ = false;
+        m_size = other.m_size;
+        m_data = other.m_data;
+        m_owns = other.m_owns;
+        other.m_size = 0;
+        other.m_data = nullptr;
+        other.m_owns = false;
     }
     return *this;
 }
 
 void CBinaryStream::CMemoryInfo::Reset() {
-    if (owns_) delete[] data_;
-    data_ = nullptr;
-    size_ = 0;
-    owns_ = false;
+    if (m_owns) delete[] m_data;
+    m_data = nullptr;
+    m_size = 0;
+    m_owns = false;
 }
 
 void CBinaryStream::Write(const void* data, int size, bool ownChunk) {
     if (size <= 0) return;
     const uint8_t* src = static_cast<const uint8_t*>(data);
     if (ownChunk) {
-        if (!chunks_.empty()) chunks_.back().set_size(last_used_);
+        if (!m_chunks.empty()) m_chunks.back().set_size(m_lastUsed);
         auto* block = new uint8_t[static_cast<size_t>(size)];
         std::memcpy(block, src, static_cast<size_t>(size));
-        chunks_.emplace_back(size, block, true);
-        last_used_ = size;
-        last_free_ = 0;
-        position_ += size;
+        m_chunks.emplace_back(size, block, true);
+        m_lastUsed = size;
+        m_lastFree = 0;
+        m_position += size;
         return;
     }
     int left = size;
     while (left > 0) {
-        if (last_free_ == 0) {
-            if (!chunks_.empty()) chunks_.back().set_size(last_used_);
-            int capacity = std::max({last_used_ * 2, left, 1024});
-            chunks_.emplace_back(capacity, new uint8_t[static_cast<size_t>(capacity)], true);
-            last_used_ = 0;
-            last_free_ = capacity;
+        if (m_lastFree == 0) {
+            if (!m_chunks.empty()) m_chunks.back().set_size(m_lastUsed);
+            int capacity = std::max({m_lastUsed * 2, left, 1024});
+            m_chunks.emplace_back(capacity, new uint8_t[static_cast<size_t>(capacity)], true);
+            m_lastUsed = 0;
+            m_lastFree = capacity;
         }
-        int n = std::min(left, last_free_);
-        std::memcpy(chunks_.back().data() + last_used_, src, static_cast<size_t>(n));
-        last_used_ += n;
-        last_free_ -= n;
+        int n = std::min(left, m_lastFree);
+        std::memcpy(m_chunks.back().data() + m_lastUsed, src, static_cast<size_t>(n));
+        m_lastUsed += n;
+        m_lastFree -= n;
         src += n;
         left -= n;
     }
-    position_ += size;
+    m_position += size;
 }
 
 int CBinaryStream::WrittenSize() const {
     int total = 0;
-    for (auto it = chunks_.begin(); it != chunks_.end(); ++it)
-        total += std::next(it) == chunks_.end() ? last_used_ : it->size();
+    for (auto it = m_chunks.begin(); it != m_chunks.end(); ++it)
+        total += std::next(it) == m_chunks.end() ? m_lastUsed : it->size();
     return total;
 }
 
 const uint8_t* CBinaryStream::Flatten() {
-    if (chunks_.empty()) return nullptr;
-    chunks_.back().set_size(last_used_);
-    last_free_ = 0;
+    if (m_chunks.empty()) return nullptr;
+    m_chunks.back().set_size(m_lastUsed);
+    m_lastFree = 0;
     int total = 0;
-    for (const auto& c : chunks_) total += c.size();
+    for (const auto& c : m_chunks) total += c.size();
     auto* block = new uint8_t[static_cast<size_t>(std::max(total, 1))];
     int at = 0;
-    for (const auto& c : chunks_) {
+    for (const auto& c : m_chunks) {
         if (c.size() > 0) std::memcpy(block + at, c.data(), static_cast<size_t>(c.size()));
         at += c.size();
     }
-    flat_ = CMemoryInfo(total, block, true);
-    return flat_.data();
+    m_flat = CMemoryInfo(total, block, true);
+    return m_flat.data();
 }
 
 void CBinaryStream::Attach(const void* data, int size) {
     Clear();
-    flat_ = CMemoryInfo(size, static_cast<uint8_t*>(const_cast<void*>(data)), false);
+    m_flat = CMemoryInfo(size, static_cast<uint8_t*>(const_cast<void*>(data)), false);
 }
 
 bool CBinaryStream::Read(void* buffer, int size) {
-    if (size < 0 || position_ < 0 || position_ > flat_.size() || flat_.size() - position_ < size) return true;
-    if (size > 0) std::memcpy(buffer, flat_.data() + position_, static_cast<size_t>(size));
-    position_ += size;
+    if (size < 0 || m_position < 0 || m_position > m_flat.size() || m_flat.size() - m_position < size) return true;
+    if (size > 0) std::memcpy(buffer, m_flat.data() + m_position, static_cast<size_t>(size));
+    m_position += size;
     return false;
 }
 
 void CBinaryStream::Append(CBinaryStream& other, bool atFront) {
-    if (other.chunks_.empty()) {
+    if (other.m_chunks.empty()) {
         other.Clear();
         return;
     }
-    other.chunks_.back().set_size(other.last_used_);
+    other.m_chunks.back().set_size(other.m_lastUsed);
     int added = other.WrittenSize();
-    if (!chunks_.empty()) chunks_.back().set_size(last_used_);
+    if (!m_chunks.empty()) m_chunks.back().set_size(m_lastUsed);
     if (atFront) {
-        if (chunks_.empty()) {
-            last_used_ = other.chunks_.back().size();
-            last_free_ = 0;
+        if (m_chunks.empty()) {
+            m_lastUsed = other.m_chunks.back().size();
+            m_lastFree = 0;
         }
-        chunks_.splice(chunks_.begin(), other.chunks_);
+        m_chunks.splice(m_chunks.begin(), other.m_chunks);
     } else {
-        chunks_.splice(chunks_.end(), other.chunks_);
-        last_used_ = chunks_.back().size();
-        last_free_ = 0;
+        m_chunks.splice(m_chunks.end(), other.m_chunks);
+        m_lastUsed = m_chunks.back().size();
+        m_lastFree = 0;
     }
-    position_ += added;
+    m_position += added;
     other.Clear();
 }
 
 void CBinaryStream::Clear() {
-    chunks_.clear();
-    flat_.Reset();
-    position_ = 0;
-    last_used_ = 0;
-    last_free_ = 0;
+    m_chunks.clear();
+    m_flat.Reset();
+    m_position = 0;
+    m_lastUsed = 0;
+    m_lastFree = 0;
 }
 
 }  // namespace velmora

@@ -14,7 +14,7 @@ public:
     class CMemoryInfo {
     public:
         CMemoryInfo() = default;
-        CMemoryInfo(int size, uint8_t* data, bool owns) : size_(size), data_(data), owns_(owns) {}
+        CMemoryInfo(int size, uint8_t* data, bool owns) : m_size(size), m_data(data), m_owns(owns) {}
         ~CMemoryInfo() { Reset(); }
         CMemoryInfo(CMemoryInfo&& other) noexcept { *this = std::move(other); }
         CMemoryInfo& operator=(CMemoryInfo&& other) noexcept;
@@ -22,15 +22,15 @@ public:
         CMemoryInfo& operator=(const CMemoryInfo&) = delete;
 
         void Reset();
-        int size() const { return size_; }
-        uint8_t* data() const { return data_; }
-        bool owns() const { return owns_; }
-        void set_size(int size) { size_ = size; }
+        int size() const { return m_size; }
+        uint8_t* data() const { return m_data; }
+        bool owns() const { return m_owns; }
+        void set_size(int size) { m_size = size; }
 
     private:
-        int size_ = 0;
-        uint8_t* data_ = nullptr;
-        bool owns_ = false;
+        int m_size = 0;
+        uint8_t* m_data = nullptr;
+        bool m_owns = false;
     };
 
     CBinaryStream() = default;
@@ -45,23 +45,23 @@ public:
     void Attach(const void* data, int size);
     // Copies size bytes; when fewer remain nothing is copied. True on failure.
     bool Read(void* buffer, int size);
-    int Tell() const { return position_; }
-    void Seek(int position) { position_ = position; }
+    int Tell() const { return m_position; }
+    void Seek(int position) { m_position = position; }
     void Append(CBinaryStream& other, bool atFront);
     void Clear();
 
     // The readable block (after Flatten or Attach).
-    const uint8_t* data() const { return flat_.data(); }
-    int size() const { return flat_.size(); }
+    const uint8_t* data() const { return m_flat.data(); }
+    int size() const { return m_flat.size(); }
     // Total bytes written into chunks.
     int WrittenSize() const;
 
 private:
-    std::list<CMemoryInfo> chunks_;
-    CMemoryInfo flat_;
-    int position_ = 0;
-    int last_used_ = 0;
-    int last_free_ = 0;
+    std::list<CMemoryInfo> m_chunks;
+    CMemoryInfo m_flat;
+    int m_position = 0;
+    int m_lastUsed = 0;
+    int m_lastFree = 0;
 };
 
 }  // namespace velmora

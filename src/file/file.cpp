@@ -18,46 +18,46 @@ bool CFile::Open(std::string_view name) {
     // fopen succeeds on directories; a directory is never game data.
     std::error_code ec;
     if (std::filesystem::is_directory(*path, ec)) return true;
-    stream_ = std::fopen(path->c_str(), "rb");
-    if (!stream_) return true;
-    name_.assign(name);
+    m_stream = std::fopen(path->c_str(), "rb");
+    if (!m_stream) return true;
+    m_name.assign(name);
     return false;
 }
 
 size_t CFile::Read(void* buffer, size_t length) {
-    if (!stream_ || length == 0) return 0;
-    return std::fread(buffer, 1, length, stream_);
+    if (!m_stream || length == 0) return 0;
+    return std::fread(buffer, 1, length, m_stream);
 }
 
 int CFile::Seek(int64_t offset, int origin) {
-    if (!stream_) return -1;
+    if (!m_stream) return -1;
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-    return fseeko(stream_, static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+    return fseeko(m_stream, static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
 }
 
 int64_t CFile::Tell() {
-    if (!stream_) return -1;
-    return static_cast<int64_t>(ftello(stream_));
+    if (!m_stream) return -1;
+    return static_cast<int64_t>(ftello(m_stream));
 }
 
 int64_t CFile::Size() {
-    if (!stream_) return -1;
-    off_t here = ftello(stream_);
+    if (!m_stream) return -1;
+    off_t here = ftello(m_stream);
     if (here < 0) return -1;
-    if (fseeko(stream_, 0, SEEK_END) != 0) return -1;
-    off_t end = ftello(stream_);
-    fseeko(stream_, here, SEEK_SET);
+    if (fseeko(m_stream, 0, SEEK_END) != 0) return -1;
+    off_t end = ftello(m_stream);
+    fseeko(m_stream, here, SEEK_SET);
     return static_cast<int64_t>(end);
 }
 
 int CFile::Close() {
-    name_.clear();
-    if (!stream_) return -1;
-    std::fclose(stream_);
-    stream_ = nullptr;
+    m_name.clear();
+    if (!m_stream) return -1;
+    std::fclose(m_stream);
+    m_stream = nullptr;
     return 0;
 }
 
-const std::string& CFile::GetName() const { return name_; }
+const std::string& CFile::GetName() const { return m_name; }
 
 }  // namespace velmora

@@ -36,11 +36,11 @@ public:
     // The name given to Open.
     virtual const std::string& GetName() const;
 
-    bool IsOpen() const { return stream_ != nullptr; }
+    bool IsOpen() const { return m_stream != nullptr; }
 
 protected:
-    std::FILE* stream_ = nullptr;
-    std::string name_;
+    std::FILE* m_stream = nullptr;
+    std::string m_name;
 };
 
 }  // namespace velmora

@@ -3,19 +3,19 @@
 namespace velmora {
 
 std::string CFileName::GetDirectory() const {
-    size_t at = path_.rfind(separator_);
-    return at == std::string::npos ? std::string() : path_.substr(0, at);
+    size_t at = m_path.rfind(m_separator);
+    return at == std::string::npos ? std::string() : m_path.substr(0, at);
 }
 
 std::string CFileName::GetDirectoryWithSeparator() const {
     std::string dir = GetDirectory();
-    if (!dir.empty()) dir += separator_;
+    if (!dir.empty()) dir += m_separator;
     return dir;
 }
 
 std::string CFileName::GetTitle() const {
-    size_t at = path_.rfind(separator_);
-    std::string last = at == std::string::npos ? path_ : path_.substr(at + 1);
+    size_t at = m_path.rfind(m_separator);
+    std::string last = at == std::string::npos ? m_path : m_path.substr(at + 1);
     size_t dot = last.rfind('.');
     return dot == std::string::npos ? last : last.substr(0, dot);
 }

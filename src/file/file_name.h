@@ -9,9 +9,9 @@ namespace velmora {
 class CFileName {
 public:
     explicit CFileName(std::string_view path = {}, char separator = '\\')
-        : path_(path), separator_(separator) {}
+        : m_path(path), m_separator(separator) {}
 
-    const std::string& GetPath() const { return path_; }
+    const std::string& GetPath() const { return m_path; }
     // Text before the last separator ("" without one).
     std::string GetDirectory() const;
     // The directory plus the separator, or "" when there is no directory.
@@ -22,8 +22,8 @@ public:
     std::string GetPathWithoutExtension() const;
 
 private:
-    std::string path_;
-    char separator_;
+    std::string m_path;
+    char m_separator;
 };
 
 }  // namespace velmora

@@ -24,7 +24,7 @@ bool CIni::Load(std::string_view name) {
     CVelmoraPackFileFactory factory;
     std::vector<uint8_t> bytes;
     if (ReadWholeFile(factory, name, bytes)) return true;
-    name_.assign(name);
+    m_name.assign(name);
     Parse(bytes);
     return false;
 }
@@ -56,7 +56,7 @@ void CIni::Parse(std::span<const uint8_t> bytes) {
         const char* p = reinterpret_cast<const char*>(bytes.data() + i);
         // A whole multibyte character, so that a trail byte is never syntax. A
         // lead byte cut off by the end is no syntax either and is kept below.
-        const size_t n = CharLength(std::string_view(p, end - i), encoding_);
+        const size_t n = CharLength(std::string_view(p, end - i), m_encoding);
         if (n > 1) {
             escaped = false;
             switch (state) {
@@ -75,7 +75,7 @@ void CIni::Parse(std::span<const uint8_t> bytes) {
         switch (state) {
         case EState::LineStart:
             if (ch == '[') {
-                sections_[section] = std::move(entries);
+                m_sections[section] = std::move(entries);
                 entries = Section();
                 section.clear();
                 state = EState::Section;
@@ -129,12 +129,12 @@ void CIni::Parse(std::span<const uint8_t> bytes) {
         ++i;
     }
     if (state == EState::Key || state == EState::Value) store();
-    sections_[section] = std::move(entries);
+    m_sections[section] = std::move(entries);
 }
 
 const std::string* CIni::Find(std::string_view section, std::string_view key) const {
-    auto s = sections_.find(section);
-    if (s == sections_.end()) return nullptr;
+    auto s = m_sections.find(section);
+    if (s == m_sections.end()) return nullptr;
     auto k = s->second.find(key);
     return k == s->second.end() ? nullptr : &k->second;
 }
@@ -162,8 +162,8 @@ bool CIni::GetBool(std::string_view section, std::string_view key, bool fallback
 }
 
 const CIni::Section* CIni::GetSection(std::string_view section) const {
-    auto s = sections_.find(section);
-    return s == sections_.end() ? nullptr : &s->second;
+    auto s = m_sections.find(section);
+    return s == m_sections.end() ? nullptr : &s->second;
 }
 
 }  // namespace velmora

@@ -27,13 +27,13 @@ public:
     // Parses bytes into this ini (up to the first zero byte, if any).
     void Parse(std::span<const uint8_t> bytes);
     void Parse(std::string_view text);
-    void Clear() { sections_.clear(); }
+    void Clear() { m_sections.clear(); }
 
     // Encoding code of the text (0 Shift_JIS, 1 EUC-JP, 2 UTF-8): multibyte
     // characters are copied whole, so a trail byte is never taken as syntax.
-    void SetEncoding(int encoding) { encoding_ = encoding; }
-    int GetEncoding() const { return encoding_; }
-    const std::string& GetName() const { return name_; }
+    void SetEncoding(int encoding) { m_encoding = encoding; }
+    int GetEncoding() const { return m_encoding; }
+    const std::string& GetName() const { return m_name; }
 
     // The value; "" when the key is missing, fallback when it is missing or
     // empty.
@@ -47,14 +47,14 @@ public:
 
     // A whole section, or null.
     const Section* GetSection(std::string_view section) const;
-    const Sections& GetSections() const { return sections_; }
+    const Sections& GetSections() const { return m_sections; }
 
 private:
     const std::string* Find(std::string_view section, std::string_view key) const;
 
-    std::string name_;
-    int encoding_ = 0;
-    Sections sections_;
+    std::string m_name;
+    int m_encoding = 0;
+    Sections m_sections;
 };
 
 }  // namespace velmora

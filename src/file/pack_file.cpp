@@ -56,8 +56,8 @@ std::shared_ptr<CFile> CPackFile::Clone(bool) const { return std::make_shared<CP
 bool CPackFile::OpenEntry(std::string_view name, const CHeader& entry) {
     CHeader copy = entry;  // entry may live in the registry
     if (CFile::Open(copy.archivePath)) return true;
-    header_ = std::move(copy);
-    name_.assign(name);
+    m_header = std::move(copy);
+    m_name.assign(name);
     return Seek(0, 0) != 0;
 }
 
@@ -68,7 +68,7 @@ bool CPackFile::Open(std::string_view requested) {
 
     if (!CFile::Open(name)) {
         int64_t size = CFile::Size();
-        header_ = CHeader({}, 0, size > 0 ? static_cast<uint64_t>(size) : 0);
+        m_header = CHeader({}, 0, size > 0 ? static_cast<uint64_t>(size) : 0);
         return false;
     }
 
@@ -104,17 +104,17 @@ bool CPackFile::Open(std::string_view requested) {
 }
 
 size_t CPackFile::Read(void* buffer, size_t length) {
-    if (!stream_) return 0;
+    if (!m_stream) return 0;
     const int64_t at = Tell();
     if (at < 0) return 0;
-    const uint64_t left = header_.size - static_cast<uint64_t>(at);
+    const uint64_t left = m_header.size - static_cast<uint64_t>(at);
     return CFile::Read(buffer, static_cast<size_t>(std::min<uint64_t>(length, left)));
 }
 
 int CPackFile::Seek(int64_t offset, int origin) {
-    if (!stream_) return -1;
-    const auto start = static_cast<int64_t>(header_.offset);
-    const auto size = static_cast<int64_t>(header_.size);
+    if (!m_stream) return -1;
+    const auto start = static_cast<int64_t>(m_header.offset);
+    const auto size = static_cast<int64_t>(m_header.size);
     switch (origin) {
     case 0:
         return CFile::Seek(start + offset, 0);
@@ -136,19 +136,19 @@ int CPackFile::Seek(int64_t offset, int origin) {
 int64_t CPackFile::Tell() {
     const int64_t here = CFile::Tell();
     if (here < 0) return -1;
-    const auto start = static_cast<int64_t>(header_.offset);
-    if (here < start || here - start > static_cast<int64_t>(header_.size)) return -1;
+    const auto start = static_cast<int64_t>(m_header.offset);
+    if (here < start || here - start > static_cast<int64_t>(m_header.size)) return -1;
     return here - start;
 }
 
-int64_t CPackFile::Size() { return stream_ ? static_cast<int64_t>(header_.size) : -1; }
+int64_t CPackFile::Size() { return m_stream ? static_cast<int64_t>(m_header.size) : -1; }
 
 int CPackFile::Close() {
-    header_ = CHeader();
+    m_header = CHeader();
     return CFile::Close();
 }
 
-const std::string& CPackFile::GetArchivePath() const { return header_.archivePath; }
+const std::string& CPackFile::GetArchivePath() const { return m_header.archivePath; }
 
 bool CPackFile::ListArchive(std::string_view archivePath, std::vector<std::string>& out) {
     if (AddArchive(archivePath)) return true;

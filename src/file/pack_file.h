@@ -68,7 +68,7 @@ public:
     virtual bool AddArchive(std::string_view archivePath, bool isPart);
     bool AddArchive(std::string_view archivePath) { return AddArchive(archivePath, false); }
 
-    const CHeader& GetHeader() const { return header_; }
+    const CHeader& GetHeader() const { return m_header; }
 
     // --- process-wide registry ---
     // The archive searched for every name (chosen at start-up).
@@ -85,7 +85,7 @@ public:
 protected:
     bool OpenEntry(std::string_view name, const CHeader& header);
 
-    CHeader header_;
+    CHeader m_header;
 };
 
 // A requested name spelled as entries are stored: `/` becomes `\`.

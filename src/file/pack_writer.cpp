@@ -34,24 +34,24 @@ namespace {
 
 class CMemorySink : public CPackWriter::CSink {
 public:
-    explicit CMemorySink(std::vector<uint8_t>& out) : out_(out) {}
+    explicit CMemorySink(std::vector<uint8_t>& out) : m_out(out) {}
     bool Write(const void* data, size_t size) override {
         const auto* p = static_cast<const uint8_t*>(data);
-        out_.insert(out_.end(), p, p + size);
+        m_out.insert(m_out.end(), p, p + size);
         return false;
     }
 
 private:
-    std::vector<uint8_t>& out_;
+    std::vector<uint8_t>& m_out;
 };
 
 class CFileSink : public CPackWriter::CSink {
 public:
-    explicit CFileSink(platform::CAtomicFileWriter& out) : out_(out) {}
-    bool Write(const void* data, size_t size) override { return out_.Write(data, size); }
+    explicit CFileSink(platform::CAtomicFileWriter& out) : m_out(out) {}
+    bool Write(const void* data, size_t size) override { return m_out.Write(data, size); }
 
 private:
-    platform::CAtomicFileWriter& out_;
+    platform::CAtomicFileWriter& m_out;
 };
 
 }  // namespace
@@ -61,7 +61,7 @@ void CPackWriter::AddBytes(std::string_view name, std::vector<uint8_t> bytes) {
     entry.name = ToEntryName(name);
     entry.size = bytes.size();
     entry.bytes = std::move(bytes);
-    entries_.insert_or_assign(entry.name, std::move(entry));
+    m_entries.insert_or_assign(entry.name, std::move(entry));
 }
 
 void CPackWriter::AddFile(std::string_view name, std::string sourcePath, uint64_t offset, uint64_t size) {
@@ -70,22 +70,22 @@ void CPackWriter::AddFile(std::string_view name, std::string sourcePath, uint64_
     entry.size = size;
     entry.sourcePath = std::move(sourcePath);
     entry.sourceOffset = offset;
-    entries_.insert_or_assign(entry.name, std::move(entry));
+    m_entries.insert_or_assign(entry.name, std::move(entry));
 }
 
 uint64_t CPackWriter::DataSize() const {
     uint64_t total = 0;
-    for (const auto& [name, entry] : entries_) total += entry.size;
+    for (const auto& [name, entry] : m_entries) total += entry.size;
     return total;
 }
 
 bool CPackWriter::BuildIndex(const std::vector<const CEntry*>& entries, uint64_t base, std::vector<uint8_t>& out,
                              std::string* error) const {
     out.clear();
-    const char signature[3] = {'p', 'f', static_cast<char>('0' + static_cast<int>(format_))};
+    const char signature[3] = {'p', 'f', static_cast<char>('0' + static_cast<int>(m_format))};
     out.insert(out.end(), signature, signature + 3);
 
-    if (format_ == EPackFormat::Pf0) {
+    if (m_format == EPackFormat::Pf0) {
         // pf0 offsets count from the archive's start; the reader adds the base.
         const uint64_t header = 7 + uint64_t{entries.size()} * kPf0RecordSize;
         out.resize(header, 0);
@@ -112,7 +112,7 @@ bool CPackWriter::BuildIndex(const std::vector<const CEntry*>& entries, uint64_t
         uint64_t at = data_start;
         for (const CEntry* e : entries) {
             archive.WriteString(0, e->name);
-            if (format_ == EPackFormat::Pf1) {
+            if (m_format == EPackFormat::Pf1) {
                 archive.Write(0, static_cast<uint32_t>(at));
                 archive.Write(0, static_cast<uint32_t>(e->size));
             } else {
@@ -127,7 +127,7 @@ bool CPackWriter::BuildIndex(const std::vector<const CEntry*>& entries, uint64_t
     build(0, index);
     const uint64_t data_start = base + 7 + index.size();
     if (build(data_start, index) > kMax32) return Fail(error, "archive larger than 4 GiB");
-    if (format_ == EPackFormat::Pf3) ScramblePackIndex(index.data(), index.size());
+    if (m_format == EPackFormat::Pf3) ScramblePackIndex(index.data(), index.size());
     out.resize(7);
     Store32(out.data() + 3, static_cast<uint32_t>(index.size()));
     out.insert(out.end(), index.begin(), index.end());
@@ -172,7 +172,7 @@ bool CPackWriter::ToBytes(std::vector<uint8_t>& out, uint64_t base, std::string*
 std::vector<std::vector<const CPackWriter::CEntry*>> CPackWriter::Groups(uint64_t maxPartSize) const {
     std::vector<std::vector<const CEntry*>> groups(1);
     uint64_t group_size = 0;
-    for (const auto& [name, entry] : entries_) {
+    for (const auto& [name, entry] : m_entries) {
         if (maxPartSize > 0 && !groups.back().empty() && group_size + entry.size > maxPartSize) {
             groups.emplace_back();
             group_size = 0;

@@ -25,13 +25,13 @@ public:
     // (bytes written so far, total bytes)
     using Progress = std::function<void(uint64_t, uint64_t)>;
 
-    explicit CPackWriter(EPackFormat format = EPackFormat::Pf2) : format_(format) {}
+    explicit CPackWriter(EPackFormat format = EPackFormat::Pf2) : m_format(format) {}
 
     // `/` in names is stored as `\`. A later entry of the same name wins.
     void AddBytes(std::string_view name, std::vector<uint8_t> bytes);
     void AddFile(std::string_view name, std::string sourcePath, uint64_t offset, uint64_t size);
     // Entries by name, in byte order.
-    const std::map<std::string, CEntry>& Entries() const { return entries_; }
+    const std::map<std::string, CEntry>& Entries() const { return m_entries; }
     // Sum of the entry sizes.
     uint64_t DataSize() const;
 
@@ -62,8 +62,8 @@ private:
     bool WriteArchive(CSink& sink, const std::vector<const CEntry*>& entries, uint64_t base,
                       std::string* error, const Progress& progress, uint64_t& done, uint64_t total) const;
 
-    EPackFormat format_;
-    std::map<std::string, CEntry> entries_;
+    EPackFormat m_format;
+    std::map<std::string, CEntry> m_entries;
 };
 
 }  // namespace velmora
