@@ -21,58 +21,58 @@ void CInput::Destroy() { g_input.reset(); }
 void CInput::Update(uint32_t now) {
     for (int code = 0; code < 256; ++code) {
         if (code == kWheelUp || code == kWheelDown) continue;
-        int& state = state_[static_cast<size_t>(code)];
+        int& state = m_state[static_cast<size_t>(code)];
         if (platform::IsKeyDown(code)) {
             if (state == PRESSED || state == HELD || state == REPEATING) {
                 state = HELD;
-                if (press_time_[static_cast<size_t>(code)] + static_cast<uint32_t>(repeat_delay_) < now)
+                if (m_pressTime[static_cast<size_t>(code)] + static_cast<uint32_t>(m_repeatDelay) < now)
                     state = REPEATING;
             } else {
                 state = PRESSED;
-                press_time_[static_cast<size_t>(code)] = now;
+                m_pressTime[static_cast<size_t>(code)] = now;
             }
         } else {
             state = (state == PRESSED || state == HELD || state == REPEATING) ? RELEASED : UP;
         }
     }
-    mouse_read_ = false;
+    m_mouseRead = false;
 }
 
 int CInput::Wheel(bool up) {
     int code = up ? kWheelUp : kWheelDown;
-    state_[static_cast<size_t>(code)] = PRESSED;
+    m_state[static_cast<size_t>(code)] = PRESSED;
     return code;
 }
 
 void CInput::ReadMouse() {
-    if (mouse_read_) return;
-    platform::GetCursorClientPosition(client_mouse_.x, client_mouse_.y);
-    stage_mouse_.x = static_cast<int>(std::floor((static_cast<float>(client_mouse_.x) - offset_x_) * scale_ + 0.5f));
-    stage_mouse_.y = static_cast<int>(std::floor((static_cast<float>(client_mouse_.y) - offset_y_) * scale_ + 0.5f));
-    mouse_read_ = true;
+    if (m_mouseRead) return;
+    platform::GetCursorClientPosition(m_clientMouse.x, m_clientMouse.y);
+    m_stageMouse.x = static_cast<int>(std::floor((static_cast<float>(m_clientMouse.x) - m_offsetX) * m_scale + 0.5f));
+    m_stageMouse.y = static_cast<int>(std::floor((static_cast<float>(m_clientMouse.y) - m_offsetY) * m_scale + 0.5f));
+    m_mouseRead = true;
 }
 
 CInput::Point CInput::GetClientMousePosition() {
     ReadMouse();
-    return client_mouse_;
+    return m_clientMouse;
 }
 
 CInput::Point CInput::GetMousePosition() {
     ReadMouse();
-    return stage_mouse_;
+    return m_stageMouse;
 }
 
 bool CInput::IsMouseInClient() {
     ReadMouse();
     int w = 0, h = 0;
     platform::GetClientSize(w, h);
-    return client_mouse_.x >= 0 && client_mouse_.y >= 0 && client_mouse_.x <= w && client_mouse_.y <= h;
+    return m_clientMouse.x >= 0 && m_clientMouse.y >= 0 && m_clientMouse.x <= w && m_clientMouse.y <= h;
 }
 
 void CInput::SetMousePosition(int x, int y) {
-    float s = scale_ != 0.0f ? scale_ : 1.0f;
-    int cx = static_cast<int>(std::floor(static_cast<float>(x) / s + offset_x_));
-    int cy = static_cast<int>(std::floor(static_cast<float>(y) / s + offset_y_));
+    float s = m_scale != 0.0f ? m_scale : 1.0f;
+    int cx = static_cast<int>(std::floor(static_cast<float>(x) / s + m_offsetX));
+    int cy = static_cast<int>(std::floor(static_cast<float>(y) / s + m_offsetY));
     platform::WarpCursor(cx, cy);
 }
 
@@ -80,11 +80,11 @@ int CInput::Query(int key) {
     if (key < 0 || key >= 256) return -1;
     if (!platform::IsWindowForeground()) return -1;
     if ((key == platform::VK_LBUTTON || key == platform::VK_RBUTTON) && !IsMouseInClient()) return -1;
-    return state_[static_cast<size_t>(key)];
+    return m_state[static_cast<size_t>(key)];
 }
 
 void CInput::Consume(int key) {
-    if (key == kWheelUp || key == kWheelDown) state_[static_cast<size_t>(key)] = UP;
+    if (key == kWheelUp || key == kWheelDown) m_state[static_cast<size_t>(key)] = UP;
 }
 
 bool CInput::IsPressed(int key) {

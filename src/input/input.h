@@ -38,10 +38,10 @@ public:
     bool IsMouseInClient();
     // Moves the system cursor to a stage position.
     void SetMousePosition(int x, int y);
-    void SetScale(float scale) { scale_ = scale; }
+    void SetScale(float scale) { m_scale = scale; }
     void SetOffset(float x, float y) {
-        offset_x_ = x;
-        offset_y_ = y;
+        m_offsetX = x;
+        m_offsetY = y;
     }
 
     bool IsPressed(int key);
@@ -49,8 +49,8 @@ public:
     bool IsRepeat(int key);
     bool IsReleased(int key);
 
-    int GetState(int key) const { return key >= 0 && key < 256 ? state_[static_cast<size_t>(key)] : UP; }
-    int GetRepeatDelay() const { return repeat_delay_; }
+    int GetState(int key) const { return key >= 0 && key < 256 ? m_state[static_cast<size_t>(key)] : UP; }
+    int GetRepeatDelay() const { return m_repeatDelay; }
 
 private:
     // The foreground and in-client rules shared by the four queries; -1 when
@@ -59,15 +59,15 @@ private:
     void Consume(int key);
     void ReadMouse();
 
-    int repeat_delay_ = 500;
-    std::array<int, 256> state_{};
-    std::array<uint32_t, 256> press_time_{};
-    bool mouse_read_ = false;
-    Point stage_mouse_;
-    Point client_mouse_;
-    float scale_ = 1.0f;
-    float offset_x_ = 0.0f;
-    float offset_y_ = 0.0f;
+    int m_repeatDelay = 500;
+    std::array<int, 256> m_state{};
+    std::array<uint32_t, 256> m_pressTime{};
+    bool m_mouseRead = false;
+    Point m_stageMouse;
+    Point m_clientMouse;
+    float m_scale = 1.0f;
+    float m_offsetX = 0.0f;
+    float m_offsetY = 0.0f;
 };
 
 }  // namespace velmora

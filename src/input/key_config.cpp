@@ -8,37 +8,37 @@ namespace velmora {
 
 void CKeyConfig::Bind(int role, int key) {
     if (key == CInput::kWheelUp)
-        wheel_up_[role] = true;
+        m_wheelUp[role] = true;
     else if (key == CInput::kWheelDown)
-        wheel_down_[role] = true;
+        m_wheelDown[role] = true;
     else
-        keys_[role].insert(key);
+        m_keys[role].insert(key);
 }
 
 void CKeyConfig::ClearRole(int role) {
-    keys_[role].clear();
-    wheel_up_[role] = false;
-    wheel_down_[role] = false;
+    m_keys[role].clear();
+    m_wheelUp[role] = false;
+    m_wheelDown[role] = false;
 }
 
 void CKeyConfig::ClearAll() {
-    keys_.clear();
-    wheel_up_.clear();
-    wheel_down_.clear();
+    m_keys.clear();
+    m_wheelUp.clear();
+    m_wheelDown.clear();
 }
 
 bool CKeyConfig::AnyBound(int role, bool (CInput::*test)(int)) {
     bool result = false;
     // Both wheel tests run so a role bound to both directions consumes both.
-    auto up = wheel_up_.find(role);
-    if (up != wheel_up_.end() && up->second && (input_->*test)(CInput::kWheelUp)) result = true;
-    auto down = wheel_down_.find(role);
-    if (down != wheel_down_.end() && down->second && (input_->*test)(CInput::kWheelDown)) result = true;
+    auto up = m_wheelUp.find(role);
+    if (up != m_wheelUp.end() && up->second && (m_input->*test)(CInput::kWheelUp)) result = true;
+    auto down = m_wheelDown.find(role);
+    if (down != m_wheelDown.end() && down->second && (m_input->*test)(CInput::kWheelDown)) result = true;
     if (result) return true;
-    auto keys = keys_.find(role);
-    if (keys == keys_.end()) return false;
+    auto keys = m_keys.find(role);
+    if (keys == m_keys.end()) return false;
     for (int key : keys->second)
-        if ((input_->*test)(key)) return true;
+        if ((m_input->*test)(key)) return true;
     return false;
 }
 
@@ -48,9 +48,9 @@ bool CKeyConfig::IsTriggered(int role) { return AnyBound(role, &CInput::IsPresse
 
 bool CVelmoraKeyConfig::IsTriggered(int role) {
     if (!CKeyConfig::IsTriggered(role)) return false;
-    auto keys = keys_.find(role);
-    if (keys != keys_.end() && keys->second.count(platform::VK_RETURN) && input_->IsDown(platform::VK_MENU) &&
-        input_->IsPressed(platform::VK_RETURN))
+    auto keys = m_keys.find(role);
+    if (keys != m_keys.end() && keys->second.count(platform::VK_RETURN) && m_input->IsDown(platform::VK_MENU) &&
+        m_input->IsPressed(platform::VK_RETURN))
         return false;
     return true;
 }
@@ -78,12 +78,12 @@ void CVelmoraKeyConfig::InstallDefaults() {
     bind(14, {17});
 }
 
-void CVelmoraKeyConfig::Save(CArchive& archive) const { archive.Write(1, keys_); }
+void CVelmoraKeyConfig::Save(CArchive& archive) const { archive.Write(1, m_keys); }
 
 void CVelmoraKeyConfig::Load(CArchive& archive) {
     std::map<int, std::set<int>> keys;
     if (archive.Read(1, keys)) return;
-    keys_ = std::move(keys);
+    m_keys = std::move(keys);
 }
 
 }  // namespace velmora

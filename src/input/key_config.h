@@ -12,7 +12,7 @@ namespace velmora {
 
 class CKeyConfig {
 public:
-    explicit CKeyConfig(CInput& input) : input_(&input) {}
+    explicit CKeyConfig(CInput& input) : m_input(&input) {}
     virtual ~CKeyConfig() = default;
 
     // 136 and 137 bind the wheel; any other code joins the role's key set.
@@ -22,17 +22,17 @@ public:
     bool IsHeld(int role);
     bool IsTriggered(int role);
 
-    const std::map<int, std::set<int>>& GetKeys() const { return keys_; }
-    void SetKeys(std::map<int, std::set<int>> keys) { keys_ = std::move(keys); }
+    const std::map<int, std::set<int>>& GetKeys() const { return m_keys; }
+    void SetKeys(std::map<int, std::set<int>> keys) { m_keys = std::move(keys); }
 
 protected:
     // Whether test (a CInput query) holds for a key or wheel direction of role.
     bool AnyBound(int role, bool (CInput::*test)(int));
 
-    CInput* input_;
-    std::map<int, std::set<int>> keys_;
-    std::map<int, bool> wheel_up_;
-    std::map<int, bool> wheel_down_;
+    CInput* m_input;
+    std::map<int, std::set<int>> m_keys;
+    std::map<int, bool> m_wheelUp;
+    std::map<int, bool> m_wheelDown;
 };
 
 // The engine's configuration: savable, and Alt+Enter never counts as a key
