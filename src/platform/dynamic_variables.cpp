@@ -15,8 +15,8 @@ void CDynamicVariables::Destroy() { g_instance.reset(); }
 
 template <class T>
 T CDynamicVariables::Get(const std::string& key) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return T{};
+    auto it = m_values.find(key);
+    if (it == m_values.end()) return T{};
     const T* value = std::get_if<T>(&it->second);
     return value ? *value : T{};
 }

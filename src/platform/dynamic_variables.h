@@ -18,23 +18,23 @@ public:
     // Shutdown; a later Instance() starts empty.
     static void Destroy();
 
-    void SetBool(const std::string& key, bool value) { values_[key] = value; }
-    void SetInt(const std::string& key, int value) { values_[key] = value; }
-    void SetString(const std::string& key, std::string value) { values_[key] = std::move(value); }
-    void SetMap(const std::string& key, Map value) { values_[key] = std::move(value); }
+    void SetBool(const std::string& key, bool value) { m_values[key] = value; }
+    void SetInt(const std::string& key, int value) { m_values[key] = value; }
+    void SetString(const std::string& key, std::string value) { m_values[key] = std::move(value); }
+    void SetMap(const std::string& key, Map value) { m_values[key] = std::move(value); }
 
     // A missing key (or one of another type) yields false, 0, "" or {}.
     bool GetBool(const std::string& key) const;
     int GetInt(const std::string& key) const;
     std::string GetString(const std::string& key) const;
     Map GetMap(const std::string& key) const;
-    bool Has(const std::string& key) const { return values_.count(key) != 0; }
+    bool Has(const std::string& key) const { return m_values.count(key) != 0; }
 
 private:
     using Value = std::variant<bool, int, std::string, Map>;
     template <class T>
     T Get(const std::string& key) const;
-    std::map<std::string, Value> values_;
+    std::map<std::string, Value> m_values;
 };
 
 }  // namespace velmora

@@ -156,31 +156,31 @@ CAtomicFileWriter::~CAtomicFileWriter() { Abandon(); }
 
 bool CAtomicFileWriter::Open(std::string_view path) {
     Abandon();
-    path_ = ToSlashes(path);
-    MakeDirectories(path_, true);
-    temp_path_ = path_ + ".tmp-XXXXXX";
-    fd_ = ::mkstemp(temp_path_.data());
-    failed_ = fd_ < 0;
-    if (fd_ >= 0) ::fchmod(fd_, 0644);
-    return failed_;
+    m_path = ToSlashes(path);
+    MakeDirectories(m_path, true);
+    m_tempPath = m_path + ".tmp-XXXXXX";
+    m_fd = ::mkstemp(m_tempPath.data());
+    m_failed = m_fd < 0;
+    if (m_fd >= 0) ::fchmod(m_fd, 0644);
+    return m_failed;
 }
 
 bool CAtomicFileWriter::Write(const void* data, size_t size) {
-    if (fd_ < 0 || failed_) return true;
+    if (m_fd < 0 || m_failed) return true;
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         size_t chunk = size;
         if (g_fail_after >= 0) {
             if (g_fail_after == 0) {
-                failed_ = true;
+                m_failed = true;
                 return true;
             }
             if (static_cast<int64_t>(chunk) > g_fail_after) chunk = static_cast<size_t>(g_fail_after);
         }
-        ssize_t n = ::write(fd_, p, chunk);
+        ssize_t n = ::write(m_fd, p, chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            failed_ = true;
+            m_failed = true;
             return true;
         }
         if (g_fail_after >= 0) g_fail_after -= n;
@@ -191,34 +191,34 @@ bool CAtomicFileWriter::Write(const void* data, size_t size) {
 }
 
 bool CAtomicFileWriter::Commit() {
-    if (fd_ < 0) return true;
-    bool bad = failed_ || ::fsync(fd_) != 0;
-    bad = (::close(fd_) != 0) || bad;
-    fd_ = -1;
-    if (!bad) bad = ::rename(temp_path_.c_str(), path_.c_str()) != 0;
+    if (m_fd < 0) return true;
+    bool bad = m_failed || ::fsync(m_fd) != 0;
+    bad = (::close(m_fd) != 0) || bad;
+    m_fd = -1;
+    if (!bad) bad = ::rename(m_tempPath.c_str(), m_path.c_str()) != 0;
     if (bad) {
-        ::unlink(temp_path_.c_str());
+        ::unlink(m_tempPath.c_str());
     } else {
-        size_t slash = path_.rfind('/');
-        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+        size_t slash = m_path.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : m_path.substr(0, slash));
         int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
         if (dfd >= 0) {
             ::fsync(dfd);
             ::close(dfd);
         }
     }
-    temp_path_.clear();
+    m_tempPath.clear();
     return bad;
 }
 
 void CAtomicFileWriter::Abandon() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(temp_path_.c_str());
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_tempPath.c_str());
     }
-    temp_path_.clear();
-    failed_ = false;
+    m_tempPath.clear();
+    m_failed = false;
 }
 
 bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> data) {

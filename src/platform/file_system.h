@@ -43,13 +43,13 @@ public:
     // target is untouched).
     bool Commit();
     void Abandon();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return m_fd >= 0; }
 
 private:
-    int fd_ = -1;
-    bool failed_ = false;
-    std::string path_;
-    std::string temp_path_;
+    int m_fd = -1;
+    bool m_failed = false;
+    std::string m_path;
+    std::string m_tempPath;
 };
 
 // Whole-file form of the writer above. True on failure.

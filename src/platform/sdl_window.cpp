@@ -71,7 +71,7 @@ struct CSdlWindow::CImpl {
     int texture_height = 0;
 };
 
-CSdlWindow::CSdlWindow() : impl_(std::make_unique<CImpl>()) {}
+CSdlWindow::CSdlWindow() : m_impl(std::make_unique<CImpl>()) {}
 
 CSdlWindow::~CSdlWindow() { Destroy(); }
 
@@ -105,91 +105,91 @@ bool CSdlWindow::Create(std::string_view title, int x, int y, int width, int hei
     std::string t(title);
     int px = x == kCentred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : x;
     int py = y == kCentred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : y;
-    impl_->window = SDL_CreateWindow(t.c_str(), px, py, width, height, flags);
-    if (!impl_->window) return true;
-    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED);
-    if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!impl_->renderer) {
+    m_impl->window = SDL_CreateWindow(t.c_str(), px, py, width, height, flags);
+    if (!m_impl->window) return true;
+    m_impl->renderer = SDL_CreateRenderer(m_impl->window, -1, SDL_RENDERER_ACCELERATED);
+    if (!m_impl->renderer) m_impl->renderer = SDL_CreateRenderer(m_impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_impl->renderer) {
         Destroy();
         return true;
     }
-    SDL_ShowWindow(impl_->window);
+    SDL_ShowWindow(m_impl->window);
     platform::SetClientSize(width, height);
     SetCursorWarpHandler([this](int cx, int cy) {
-        if (impl_->window) SDL_WarpMouseInWindow(impl_->window, cx, cy);
+        if (m_impl->window) SDL_WarpMouseInWindow(m_impl->window, cx, cy);
     });
     return false;
 }
 
 void CSdlWindow::Destroy() {
-    if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-    if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
-    if (impl_->window) {
-        SDL_DestroyWindow(impl_->window);
+    if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
+    if (m_impl->renderer) SDL_DestroyRenderer(m_impl->renderer);
+    if (m_impl->window) {
+        SDL_DestroyWindow(m_impl->window);
         SetCursorWarpHandler(nullptr);
     }
-    impl_->texture = nullptr;
-    impl_->renderer = nullptr;
-    impl_->window = nullptr;
+    m_impl->texture = nullptr;
+    m_impl->renderer = nullptr;
+    m_impl->window = nullptr;
 }
 
-bool CSdlWindow::IsCreated() const { return impl_->window != nullptr; }
+bool CSdlWindow::IsCreated() const { return m_impl->window != nullptr; }
 
 void CSdlWindow::GetFrameSize(int& width, int& height) const {
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (impl_->window) SDL_GetWindowBordersSize(impl_->window, &top, &left, &bottom, &right);
+    if (m_impl->window) SDL_GetWindowBordersSize(m_impl->window, &top, &left, &bottom, &right);
     width = left + right;
     height = top + bottom;
 }
 
 void CSdlWindow::GetClientSize(int& width, int& height) const {
     width = height = 0;
-    if (impl_->window) SDL_GetWindowSize(impl_->window, &width, &height);
+    if (m_impl->window) SDL_GetWindowSize(m_impl->window, &width, &height);
 }
 
 void CSdlWindow::GetPosition(int& x, int& y) const {
     x = y = 0;
-    if (impl_->window) SDL_GetWindowPosition(impl_->window, &x, &y);
+    if (m_impl->window) SDL_GetWindowPosition(m_impl->window, &x, &y);
 }
 
 void CSdlWindow::SetTitle(std::string_view utf8) {
-    if (impl_->window) SDL_SetWindowTitle(impl_->window, std::string(utf8).c_str());
+    if (m_impl->window) SDL_SetWindowTitle(m_impl->window, std::string(utf8).c_str());
 }
 
 void CSdlWindow::SetFullscreen(bool on) {
-    if (impl_->window) SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (m_impl->window) SDL_SetWindowFullscreen(m_impl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void CSdlWindow::SetClientSize(int width, int height) {
-    if (impl_->window) SDL_SetWindowSize(impl_->window, width, height);
+    if (m_impl->window) SDL_SetWindowSize(m_impl->window, width, height);
 }
 
 void CSdlWindow::SetResizable(bool on) {
-    if (impl_->window) SDL_SetWindowResizable(impl_->window, on ? SDL_TRUE : SDL_FALSE);
+    if (m_impl->window) SDL_SetWindowResizable(m_impl->window, on ? SDL_TRUE : SDL_FALSE);
 }
 
 void CSdlWindow::Clear() {
-    if (!impl_->renderer) return;
-    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(impl_->renderer);
-    SDL_RenderPresent(impl_->renderer);
+    if (!m_impl->renderer) return;
+    SDL_SetRenderDrawColor(m_impl->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_impl->renderer);
+    SDL_RenderPresent(m_impl->renderer);
 }
 
 void CSdlWindow::Present(const uint32_t* pixels, int width, int height, int pitch_bytes) {
-    if (!impl_->renderer || !pixels || width <= 0 || height <= 0) return;
-    if (!impl_->texture || impl_->texture_width != width || impl_->texture_height != height) {
-        if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-        impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    if (!m_impl->renderer || !pixels || width <= 0 || height <= 0) return;
+    if (!m_impl->texture || m_impl->texture_width != width || m_impl->texture_height != height) {
+        if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
+        m_impl->texture = SDL_CreateTexture(m_impl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                            width, height);
-        impl_->texture_width = width;
-        impl_->texture_height = height;
-        if (!impl_->texture) return;
+        m_impl->texture_width = width;
+        m_impl->texture_height = height;
+        if (!m_impl->texture) return;
     }
-    SDL_UpdateTexture(impl_->texture, nullptr, pixels, pitch_bytes);
-    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(impl_->renderer);
-    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
-    SDL_RenderPresent(impl_->renderer);
+    SDL_UpdateTexture(m_impl->texture, nullptr, pixels, pitch_bytes);
+    SDL_SetRenderDrawColor(m_impl->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_impl->renderer);
+    SDL_RenderCopy(m_impl->renderer, m_impl->texture, nullptr, nullptr);
+    SDL_RenderPresent(m_impl->renderer);
 }
 
 bool CSdlWindow::PollEvent(SWindowEvent& out) {

@@ -78,7 +78,7 @@ public:
 
 private:
     struct CImpl;
-    std::unique_ptr<CImpl> impl_;
+    std::unique_ptr<CImpl> m_impl;
 };
 
 // A modal message box; falls back to stderr when no display is available.
