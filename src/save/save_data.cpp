@@ -25,8 +25,8 @@ void RestoreVariables(CVelmoraVariables& variables, const std::map<std::string, 
 }  // namespace
 
 void CSaveData::CallFileHandler(const char* event, const std::string& name) {
-    if (!host_) return;
-    std::string& handler = host_->LuaHandler(event);
+    if (!m_host) return;
+    std::string& handler = m_host->LuaHandler(event);
     if (handler.empty() || !callLuaWithFile) return;
     std::string error;
     if (callLuaWithFile(handler, name, error)) {
@@ -43,21 +43,21 @@ bool CSaveData::WriteFile(const std::string& name, uint8_t kind, std::span<const
 
 std::vector<uint8_t> CSaveData::BuildSaveGame(bool withBacklog) {
     CArchive archive;
-    if (host_) host_->SaveGameFields(archive, withBacklog);
+    if (m_host) m_host->SaveGameFields(archive, withBacklog);
     return archive.Finish();
 }
 
 void CSaveData::SaveGame(const std::string& name, bool withBacklog) {
-    if (!host_) return;
+    if (!m_host) return;
     WriteFile(name, SAVE_KIND_GAME, BuildSaveGame(withBacklog));
 }
 
 void CSaveData::WriteSystemData(bool final) {
-    if (!host_) return;
-    CVelmoraVariables& variables = host_->Variables();
+    if (!m_host) return;
+    CVelmoraVariables& variables = m_host->Variables();
     if (!final && !variables.IsGlobalDataChanged()) return;
     CArchive global;
-    global.Write(1, host_->AlreadyRead());
+    global.Write(1, m_host->AlreadyRead());
     global.Write(2, VariablesWithPrefix(variables, "g."));
     WriteFile("saveg.dat", SAVE_KIND_GLOBAL, global.Finish());
     variables.SetGlobalDataChanged(false);
@@ -73,8 +73,8 @@ bool CSaveData::LoadGlobal(CArchive& archive) {
     archive.Read(1, alreadyRead);
     archive.Read(2, values);
     if (archive.Failed()) return true;
-    if (hasRead) host_->AlreadyRead() = std::move(alreadyRead);
-    RestoreVariables(host_->Variables(), values);
+    if (hasRead) m_host->AlreadyRead() = std::move(alreadyRead);
+    RestoreVariables(m_host->Variables(), values);
     return false;
 }
 
@@ -82,12 +82,12 @@ bool CSaveData::LoadSystem(CArchive& archive) {
     std::map<std::string, std::string> values;
     archive.Read(1, values);
     if (archive.Failed()) return true;
-    RestoreVariables(host_->Variables(), values);
+    RestoreVariables(m_host->Variables(), values);
     return false;
 }
 
 bool CSaveData::LoadFile(const std::string& name) {
-    if (!host_) return true;
+    if (!m_host) return true;
     std::vector<uint8_t> bytes;
     if (ReadSaveFile(name, bytes)) return true;
     CSaveFileView view;
@@ -101,7 +101,7 @@ bool CSaveData::LoadFile(const std::string& name) {
         switch (view.kind) {
         case SAVE_KIND_GLOBAL: failed = LoadGlobal(archive); break;
         case SAVE_KIND_SYSTEM: failed = LoadSystem(archive); break;
-        case SAVE_KIND_GAME: failed = host_->LoadGame(archive); break;
+        case SAVE_KIND_GAME: failed = m_host->LoadGame(archive); break;
         default: break;
         }
     }
@@ -109,7 +109,7 @@ bool CSaveData::LoadFile(const std::string& name) {
         Log(1, "%s: セーブデータが壊れています。", name.c_str());
         return true;
     }
-    file_version_ = view.version;
+    m_fileVersion = view.version;
     CallFileHandler("onLoad", name);
     return false;
 }

@@ -41,8 +41,8 @@ public:
     CSaveData(const CSaveData&) = delete;
     CSaveData& operator=(const CSaveData&) = delete;
 
-    void SetHost(std::unique_ptr<ISaveDataHost> host) { host_ = std::move(host); }
-    ISaveDataHost* Host() { return host_.get(); }
+    void SetHost(std::unique_ptr<ISaveDataHost> host) { m_host = std::move(host); }
+    ISaveDataHost* Host() { return m_host.get(); }
 
     // Calls a Lua handler with a table whose field "file" is the file name;
     // true on failure (error set). Set by the Lua bridge.
@@ -58,7 +58,7 @@ public:
     bool LoadFile(const std::string& name);
 
     // Version of the file read last.
-    int FileVersion() const { return file_version_; }
+    int FileVersion() const { return m_fileVersion; }
 
     // The finished archive of a saved game as it would be written.
     std::vector<uint8_t> BuildSaveGame(bool withBacklog);
@@ -70,8 +70,8 @@ private:
     bool LoadGlobal(CArchive& archive);
     bool LoadSystem(CArchive& archive);
 
-    std::unique_ptr<ISaveDataHost> host_;
-    int file_version_ = 0;
+    std::unique_ptr<ISaveDataHost> m_host;
+    int m_fileVersion = 0;
 };
 
 }  // namespace velmora

@@ -16,23 +16,23 @@ public:
     explicit CSavedObject(const ISerializable& object) {
         CArchive archive;
         object.Save(archive);
-        bytes_ = archive.Finish();
+        m_bytes = archive.Finish();
     }
 
     // The nested archive, table included (empty: never set).
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     bool operator==(const CSavedObject&) const = default;
 
     void Save(CArchive& archive) const override {
-        if (!bytes_.empty()) archive.SetVerbatim(bytes_);
+        if (!m_bytes.empty()) archive.SetVerbatim(m_bytes);
     }
     void Load(CArchive& archive) override {
         std::span<const uint8_t> bytes = archive.Bytes();
-        bytes_.assign(bytes.begin(), bytes.end());
+        m_bytes.assign(bytes.begin(), bytes.end());
     }
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> m_bytes;
 };
 
 }  // namespace velmora
