@@ -119,16 +119,16 @@ bool Apply(int op, CVariant& left, const CVariant& right) {
 class CEvaluator {
 public:
     CEvaluator(CCompute& variables, std::string_view text)
-        : variables_(variables), p_(text.data()), end_(text.data() + text.size()) {}
+        : m_variables(variables), m_p(text.data()), m_end(text.data() + text.size()) {}
 
     std::optional<CVariant> Run() { return Expression(0); }
 
 private:
-    bool IsQuote(char c) const { return variables_.Quotes().count(c) != 0; }
+    bool IsQuote(char c) const { return m_variables.Quotes().count(c) != 0; }
 
-    // Bytes of the whole character at p_.
+    // Bytes of the whole character at m_p.
     size_t CharAtCursor() const {
-        return CharLength(std::string_view(p_, static_cast<size_t>(end_ - p_)), variables_.Encoding());
+        return CharLength(std::string_view(m_p, static_cast<size_t>(m_end - m_p)), m_variables.Encoding());
     }
 
     // Scans up to a ")" (consumed) or the end, then reduces.
@@ -136,14 +136,14 @@ private:
         if (depth > CCompute::kMaxDepth) return std::nullopt;
         std::vector<Token> tokens;
         const auto operandAllowed = [&] { return tokens.empty() || tokens.back().op != 0; };
-        while (p_ < end_) {
-            const char c = *p_;
+        while (m_p < m_end) {
+            const char c = *m_p;
             if (IsWhite(c)) {
-                ++p_;
+                ++m_p;
                 continue;
             }
             if (c == ')') {
-                ++p_;
+                ++m_p;
                 break;
             }
             if (IsDigit(c)) {
@@ -170,13 +170,13 @@ private:
                 continue;
             }
             int length = 0;
-            if (const int op = OperatorAt(p_, end_, length)) {
-                p_ += length;
+            if (const int op = OperatorAt(m_p, m_end, length)) {
+                m_p += length;
                 tokens.push_back({op, CVariant()});
                 continue;
             }
             if (c == '(') {
-                ++p_;
+                ++m_p;
                 std::optional<CVariant> inner = Expression(depth + 1);
                 if (!inner || !operandAllowed()) return std::nullopt;
                 tokens.push_back({0, std::move(*inner)});
@@ -193,11 +193,11 @@ private:
     int32_t ReadNumber() {
         int64_t value = 0;
         const int64_t limit = 0x7FFFFFFF;
-        if (*p_ == '0' && p_ + 1 < end_ && (p_[1] == 'x' || p_[1] == 'X')) {
-            p_ += 2;
-            for (int d; p_ < end_ && (d = DigitValue(*p_)) < 16; ++p_) value = std::min(limit, value * 16 + d);
+        if (*m_p == '0' && m_p + 1 < m_end && (m_p[1] == 'x' || m_p[1] == 'X')) {
+            m_p += 2;
+            for (int d; m_p < m_end && (d = DigitValue(*m_p)) < 16; ++m_p) value = std::min(limit, value * 16 + d);
         } else {
-            for (; p_ < end_ && IsDigit(*p_); ++p_) value = std::min(limit, value * 10 + (*p_ - '0'));
+            for (; m_p < m_end && IsDigit(*m_p); ++m_p) value = std::min(limit, value * 10 + (*m_p - '0'));
         }
         return static_cast<int32_t>(value);
     }
@@ -205,20 +205,20 @@ private:
     // A quoted literal; a backslash takes the next character literally.
     // True when the closing quote never comes.
     bool ReadString(std::string& text) {
-        ++p_;
-        while (p_ < end_) {
-            const char c = *p_;
+        ++m_p;
+        while (m_p < m_end) {
+            const char c = *m_p;
             if (IsQuote(c)) {
-                ++p_;
+                ++m_p;
                 return false;
             }
             if (c == '\\') {
-                ++p_;
-                if (p_ >= end_) break;
+                ++m_p;
+                if (m_p >= m_end) break;
             }
             const size_t n = CharAtCursor();
-            text.append(p_, n);
-            p_ += n;
+            text.append(m_p, n);
+            m_p += n;
         }
         return true;
     }
@@ -228,25 +228,25 @@ private:
     std::optional<CVariant> ReadVariable(int depth) {
         std::string name;
         int length = 0;
-        while (p_ < end_) {
-            const char c = *p_;
-            if (IsWhite(c) || c == ')' || OperatorAt(p_, end_, length) != 0) break;
+        while (m_p < m_end) {
+            const char c = *m_p;
+            if (IsWhite(c) || c == ')' || OperatorAt(m_p, m_end, length) != 0) break;
             if (IsQuote(c)) return std::nullopt;
             if (c == '(') {
-                ++p_;
+                ++m_p;
                 std::optional<CVariant> inner = Expression(depth + 1);
                 if (!inner) return std::nullopt;
                 name += inner->ToString();
                 continue;
             }
             const size_t n = CharAtCursor();
-            name.append(p_, n);
-            p_ += n;
+            name.append(m_p, n);
+            m_p += n;
         }
-        CVariant* v = variables_.Find(name);
+        CVariant* v = m_variables.Find(name);
         if (!v) {
-            variables_.SetInt(name, 0);
-            v = variables_.Find(name);
+            m_variables.SetInt(name, 0);
+            v = m_variables.Find(name);
             if (!v) return CVariant(0);
         }
         return *v;
@@ -273,9 +273,9 @@ private:
         return std::move(tokens[0].value);
     }
 
-    CCompute& variables_;
-    const char* p_;
-    const char* end_;
+    CCompute& m_variables;
+    const char* m_p;
+    const char* m_end;
 };
 
 }  // namespace

@@ -22,11 +22,11 @@ public:
 
     // Characters that delimit string literals (none until added; the engine
     // adds the single quote).
-    void AddQuote(char quote) { quotes_.insert(quote); }
-    const std::set<char>& Quotes() const { return quotes_; }
+    void AddQuote(char quote) { m_quotes.insert(quote); }
+    const std::set<char>& Quotes() const { return m_quotes; }
 
-    void SetEncoding(int encoding) { encoding_ = encoding; }
-    int Encoding() const { return encoding_; }
+    void SetEncoding(int encoding) { m_encoding = encoding; }
+    int Encoding() const { return m_encoding; }
 
     // The value of the expression as text; "" when it is invalid.
     std::string Evaluate(std::string_view expression);
@@ -34,8 +34,8 @@ public:
     std::optional<CVariant> Compute(std::string_view expression);
 
 protected:
-    std::set<char> quotes_;
-    int encoding_ = ENCODING_SJIS;
+    std::set<char> m_quotes;
+    int m_encoding = ENCODING_SJIS;
 };
 
 }  // namespace velmora

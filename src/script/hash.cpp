@@ -13,13 +13,13 @@ uint32_t Rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 }  // namespace
 
 void CSha1::Reset() {
-    state_[0] = 0x67452301;
-    state_[1] = 0xEFCDAB89;
-    state_[2] = 0x98BADCFE;
-    state_[3] = 0x10325476;
-    state_[4] = 0xC3D2E1F0;
-    length_ = 0;
-    buffered_ = 0;
+    m_state[0] = 0x67452301;
+    m_state[1] = 0xEFCDAB89;
+    m_state[2] = 0x98BADCFE;
+    m_state[3] = 0x10325476;
+    m_state[4] = 0xC3D2E1F0;
+    m_length = 0;
+    m_buffered = 0;
 }
 
 void CSha1::Block(const uint8_t* block) {
@@ -28,7 +28,7 @@ void CSha1::Block(const uint8_t* block) {
         w[i] = (uint32_t{block[i * 4]} << 24) | (uint32_t{block[i * 4 + 1]} << 16) |
                (uint32_t{block[i * 4 + 2]} << 8) | block[i * 4 + 3];
     for (int i = 16; i < 80; ++i) w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4];
+    uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
     for (int i = 0; i < 80; ++i) {
         uint32_t f, k;
         if (i < 20) {
@@ -51,28 +51,28 @@ void CSha1::Block(const uint8_t* block) {
         b = a;
         a = t;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
+    m_state[0] += a;
+    m_state[1] += b;
+    m_state[2] += c;
+    m_state[3] += d;
+    m_state[4] += e;
 }
 
 void CSha1::Update(std::span<const uint8_t> data) {
-    length_ += data.size();
+    m_length += data.size();
     size_t i = 0;
-    if (buffered_ > 0) {
-        const size_t n = std::min(data.size(), 64 - buffered_);
-        std::memcpy(buffer_ + buffered_, data.data(), n);
-        buffered_ += n;
+    if (m_buffered > 0) {
+        const size_t n = std::min(data.size(), 64 - m_buffered);
+        std::memcpy(m_buffer + m_buffered, data.data(), n);
+        m_buffered += n;
         i = n;
-        if (buffered_ < 64) return;
-        Block(buffer_);
-        buffered_ = 0;
+        if (m_buffered < 64) return;
+        Block(m_buffer);
+        m_buffered = 0;
     }
     for (; i + 64 <= data.size(); i += 64) Block(data.data() + i);
-    buffered_ = data.size() - i;
-    if (buffered_ > 0) std::memcpy(buffer_, data.data() + i, buffered_);
+    m_buffered = data.size() - i;
+    if (m_buffered > 0) std::memcpy(m_buffer, data.data() + i, m_buffered);
 }
 
 void CSha1::Update(std::string_view data) {
@@ -80,16 +80,16 @@ void CSha1::Update(std::string_view data) {
 }
 
 std::array<uint8_t, 20> CSha1::Finish() {
-    const uint64_t bits = length_ * 8;
+    const uint64_t bits = m_length * 8;
     uint8_t pad[72] = {0x80};
-    const size_t pad_length = (buffered_ < 56 ? 56 : 120) - buffered_;
+    const size_t pad_length = (m_buffered < 56 ? 56 : 120) - m_buffered;
     Update(std::span<const uint8_t>(pad, pad_length));
     uint8_t tail[8];
     for (int i = 0; i < 8; ++i) tail[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
     Update(std::span<const uint8_t>(tail, 8));
     std::array<uint8_t, 20> digest;
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 4; ++j) digest[i * 4 + j] = static_cast<uint8_t>(state_[i] >> (24 - 8 * j));
+        for (int j = 0; j < 4; ++j) digest[i * 4 + j] = static_cast<uint8_t>(m_state[i] >> (24 - 8 * j));
     Reset();
     return digest;
 }

@@ -19,10 +19,10 @@ public:
 
 private:
     void Block(const uint8_t* block);
-    uint32_t state_[5];
-    uint64_t length_ = 0;
-    uint8_t buffer_[64];
-    size_t buffered_ = 0;
+    uint32_t m_state[5];
+    uint64_t m_length = 0;
+    uint8_t m_buffer[64];
+    size_t m_buffered = 0;
 };
 
 std::array<uint8_t, 20> Sha1(std::string_view data);

@@ -15,124 +15,124 @@ std::string_view BeforeZero(std::string_view text) { return text.substr(0, text.
 }  // namespace
 
 CScriptParser::CScriptParser() {
-    source_.assign(1, '\0');
-    cursor_ = end_ = source_.data();
+    m_source.assign(1, '\0');
+    m_cursor = m_end = m_source.data();
     SetEscapeChar('\\');
 }
 
 void CScriptParser::SetSource(std::string_view text, int encoding) {
-    // *end_ is always a readable zero.
-    source_ = BeforeZero(text);
-    cursor_ = source_.data();
-    end_ = cursor_ + source_.size();
-    line_ = 1;
-    line_head_ = 1;
-    encoding_ = encoding;
+    // *m_end is always a readable zero.
+    m_source = BeforeZero(text);
+    m_cursor = m_source.data();
+    m_end = m_cursor + m_source.size();
+    m_line = 1;
+    m_lineHead = 1;
+    m_encoding = encoding;
 }
 
 void CScriptParser::SetClass(char ch, uint8_t flag, bool on) {
-    uint8_t& c = classes_[static_cast<uint8_t>(ch)];
+    uint8_t& c = m_classes[static_cast<uint8_t>(ch)];
     c = on ? (c | flag) : (c & ~flag);
 }
 
 void CScriptParser::SetSingleCharTags(std::string_view chars) {
-    for (char c : single_chars_) SetClass(c, kSingleChar, false);
-    single_chars_ = chars;
-    for (char c : single_chars_) SetClass(c, kSingleChar, true);
+    for (char c : m_singleChars) SetClass(c, kSingleChar, false);
+    m_singleChars = chars;
+    for (char c : m_singleChars) SetClass(c, kSingleChar, true);
 }
 
 void CScriptParser::SetLineHeadCommands(std::string_view chars) {
-    for (char c : line_heads_) SetClass(c, kLineHead, false);
-    line_heads_ = chars;
-    for (char c : line_heads_) SetClass(c, kLineHead, true);
+    for (char c : m_lineHeads) SetClass(c, kLineHead, false);
+    m_lineHeads = chars;
+    for (char c : m_lineHeads) SetClass(c, kLineHead, true);
 }
 
 void CScriptParser::AddLineHeadCommand(char ch) {
-    line_heads_ += ch;
+    m_lineHeads += ch;
     SetClass(ch, kLineHead, true);
 }
 
 void CScriptParser::SetTagBracket(char open, char close) {
-    brackets_[open] = close;
+    m_brackets[open] = close;
     SetClass(open, kOpenBracket, true);
 }
 
 void CScriptParser::SetLineComments(std::vector<std::string> prefixes) {
-    line_comments_ = std::move(prefixes);
+    m_lineComments = std::move(prefixes);
     MarkCommentStarts();
 }
 
 void CScriptParser::SetBlockComments(std::vector<std::pair<std::string, std::string>> delimiters) {
-    block_comments_ = std::move(delimiters);
+    m_blockComments = std::move(delimiters);
     MarkCommentStarts();
 }
 
 void CScriptParser::MarkCommentStarts() {
-    for (auto& c : classes_) c &= ~kCommentStart;
-    for (const auto& p : line_comments_)
+    for (auto& c : m_classes) c &= ~kCommentStart;
+    for (const auto& p : m_lineComments)
         if (!p.empty()) SetClass(p[0], kCommentStart, true);
-    for (const auto& [open, close] : block_comments_)
+    for (const auto& [open, close] : m_blockComments)
         if (!open.empty()) SetClass(open[0], kCommentStart, true);
 }
 
 void CScriptParser::SetEscapeChar(char ch) {
-    SetClass(escape_, kEscape, false);
-    escape_ = ch;
-    SetClass(escape_, kEscape, true);
+    SetClass(m_escape, kEscape, false);
+    m_escape = ch;
+    SetClass(m_escape, kEscape, true);
 }
 
 void CScriptParser::Advance() {
-    if (cursor_ >= end_) return;
-    if (*cursor_ == '\n') {
-        ++line_;
-        ++line_head_;
+    if (m_cursor >= m_end) return;
+    if (*m_cursor == '\n') {
+        ++m_line;
+        ++m_lineHead;
     } else {
-        line_head_ = 0;
+        m_lineHead = 0;
     }
-    ++cursor_;
+    ++m_cursor;
 }
 
 void CScriptParser::AdvanceChar() {
-    if (cursor_ >= end_) return;
-    const size_t n = CharLength(std::string_view(cursor_, static_cast<size_t>(end_ - cursor_)), encoding_);
+    if (m_cursor >= m_end) return;
+    const size_t n = CharLength(std::string_view(m_cursor, static_cast<size_t>(m_end - m_cursor)), m_encoding);
     Advance();
     // Further bytes are stepped over without being looked at.
-    cursor_ += n - 1;
+    m_cursor += n - 1;
 }
 
 void CScriptParser::Skip(size_t n) {
-    for (size_t i = 0; i < n && cursor_ < end_; ++i) Advance();
+    for (size_t i = 0; i < n && m_cursor < m_end; ++i) Advance();
 }
 
 bool CScriptParser::StartsWith(std::string_view text) const {
-    return static_cast<size_t>(end_ - cursor_) >= text.size() && std::memcmp(cursor_, text.data(), text.size()) == 0;
+    return static_cast<size_t>(m_end - m_cursor) >= text.size() && std::memcmp(m_cursor, text.data(), text.size()) == 0;
 }
 
 bool CScriptParser::SkipIgnorable(bool skipSpaces, bool skipNewlines) {
     bool skipped = false;
-    while (cursor_ < end_) {
-        const char c = *cursor_;
+    while (m_cursor < m_end) {
+        const char c = *m_cursor;
         if (c == '\t' || c == '\r') {
             // Not Advance: these keep the line-head state.
-            ++cursor_;
+            ++m_cursor;
         } else if ((c == ' ' && skipSpaces) || (c == '\n' && skipNewlines)) {
             Advance();
         } else if (!Has(c, kCommentStart)) {
             break;
         } else {
             bool comment = false;
-            for (const auto& prefix : line_comments_) {
+            for (const auto& prefix : m_lineComments) {
                 if (!prefix.empty() && StartsWith(prefix)) {
-                    while (cursor_ < end_ && *cursor_ != '\n') AdvanceChar();
+                    while (m_cursor < m_end && *m_cursor != '\n') AdvanceChar();
                     comment = true;
                     break;
                 }
             }
             if (!comment) {
-                for (const auto& [open, close] : block_comments_) {
+                for (const auto& [open, close] : m_blockComments) {
                     if (open.empty() || !StartsWith(open)) continue;
                     Skip(open.size());
-                    while (cursor_ < end_ && !(close.empty() || StartsWith(close))) AdvanceChar();
+                    while (m_cursor < m_end && !(close.empty() || StartsWith(close))) AdvanceChar();
                     Skip(close.size());
                     comment = true;
                     break;
@@ -150,36 +150,36 @@ void CScriptParser::ReadUntil(std::string_view delimiters, std::string& out) { R
 void CScriptParser::ReadToken(std::string_view delimiters, std::string& out) { ReadRun(delimiters, out, true); }
 
 void CScriptParser::ReadRun(std::string_view delimiters, std::string& out, bool stopAtIgnorable) {
-    const char* run = cursor_;
-    while (cursor_ < end_) {
+    const char* run = m_cursor;
+    while (m_cursor < m_end) {
         if (stopAtIgnorable) {
-            const char* before = cursor_;
+            const char* before = m_cursor;
             if (SkipIgnorable(false, false)) {
                 out.append(run, before);
                 return;
             }
-            if (cursor_ >= end_) break;
+            if (m_cursor >= m_end) break;
         }
-        const char c = *cursor_;
-        if (c == escape_) {
-            out.append(run, cursor_);
+        const char c = *m_cursor;
+        if (c == m_escape) {
+            out.append(run, m_cursor);
             Advance();
-            run = cursor_;
+            run = m_cursor;
             AdvanceChar();  // taken literally, never a delimiter
             continue;
         }
         if (delimiters.find(c) != std::string_view::npos) break;
         AdvanceChar();
     }
-    out.append(run, cursor_);
+    out.append(run, m_cursor);
 }
 
 void CScriptParser::Parse() {
-    while (cursor_ < end_) {
-        const char* before = cursor_;
+    while (m_cursor < m_end) {
+        const char* before = m_cursor;
         SkipIgnorable(false, false);
-        if (cursor_ >= end_) break;
-        const char c = *cursor_;
+        if (m_cursor >= m_end) break;
+        const char c = *m_cursor;
         if (Has(c, kSingleChar)) {
             OnSingleCharTag(c);
             Advance();
@@ -187,76 +187,76 @@ void CScriptParser::Parse() {
             Advance();
             ParseTag(c);
         } else if (c != '\n') {
-            if (c != escape_ && line_head_ != 0 && Has(c, kLineHead)) {
+            if (c != m_escape && m_lineHead != 0 && Has(c, kLineHead)) {
                 Advance();
                 ParseLineCommand(c);
-            } else if (c != escape_ && line_head_ != 0 && line_tags_ &&
+            } else if (c != m_escape && m_lineHead != 0 && m_lineTags &&
                        ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '&')) {
                 ParseLineCommand(0);
             } else {
                 ParseText();
             }
         } else {
-            if (line_head_ != 0) OnBlankLine();
+            if (m_lineHead != 0) OnBlankLine();
             Advance();
         }
         // Every construct consumes something; make sure of it.
-        if (cursor_ == before) AdvanceChar();
+        if (m_cursor == before) AdvanceChar();
     }
 }
 
 void CScriptParser::ParseText() {
-    if (line_head_ != 0) OnLineHead();
+    if (m_lineHead != 0) OnLineHead();
     std::string run;
-    const char* piece = cursor_;
+    const char* piece = m_cursor;
     const char* last = nullptr;
     size_t last_length = 0;
     while (true) {
-        const char* before = cursor_;
+        const char* before = m_cursor;
         if (SkipIgnorable(false, false)) {
             run.append(piece, before);
-            piece = cursor_;
+            piece = m_cursor;
             continue;
         }
-        if (cursor_ >= end_) {
-            run.append(piece, cursor_);
+        if (m_cursor >= m_end) {
+            run.append(piece, m_cursor);
             OnText(run);
             return;
         }
-        const char c = *cursor_;
+        const char c = *m_cursor;
         if (Has(c, kSingleChar | kOpenBracket)) {
-            run.append(piece, cursor_);
+            run.append(piece, m_cursor);
             OnText(run);
             return;
         }
-        if (c == escape_) {
-            run.append(piece, cursor_);
+        if (c == m_escape) {
+            run.append(piece, m_cursor);
             Advance();
-            piece = cursor_;
-            if (cursor_ < end_) {
-                last = cursor_;
+            piece = m_cursor;
+            if (m_cursor < m_end) {
+                last = m_cursor;
                 AdvanceChar();
-                last_length = static_cast<size_t>(cursor_ - last);
+                last_length = static_cast<size_t>(m_cursor - last);
             }
             continue;
         }
         if (c == '\n') {
-            run.append(piece, cursor_);
+            run.append(piece, m_cursor);
             const std::string last_char = last ? std::string(last, last_length) : std::string();
             OnText(run);
             OnTextEnd(last_char);
             Advance();
             return;
         }
-        last = cursor_;
+        last = m_cursor;
         AdvanceChar();
-        last_length = static_cast<size_t>(cursor_ - last);
+        last_length = static_cast<size_t>(m_cursor - last);
     }
 }
 
 void CScriptParser::ParseTag(char openChar) {
-    const auto bracket = brackets_.find(openChar);
-    const char close = bracket == brackets_.end() ? ']' : bracket->second;
+    const auto bracket = m_brackets.find(openChar);
+    const char close = bracket == m_brackets.end() ? ']' : bracket->second;
     const char name_delims[] = {' ', '\n', close, '\0'};
     const char key_delims[] = {' ', '\n', '=', close, '\0'};
 
@@ -264,35 +264,35 @@ void CScriptParser::ParseTag(char openChar) {
     std::string name;
     ReadToken(name_delims, name);
     Params params;
-    if (cursor_ < end_ && *cursor_ == close) {
+    if (m_cursor < m_end && *m_cursor == close) {
         Advance();
         if (!name.empty()) OnTag(openChar, close, name, params);
         return;
     }
     SkipIgnorable(true, true);
     int position = 0;
-    while (cursor_ < end_) {
+    while (m_cursor < m_end) {
         std::string key;
         ReadToken(key_delims, key);
-        if (cursor_ >= end_) break;
-        if (*cursor_ == close) {
+        if (m_cursor >= m_end) break;
+        if (*m_cursor == close) {
             if (!key.empty()) params[std::to_string(position)] = key;
             Advance();
             OnTag(openChar, close, name, params);
             return;
         }
-        if (*cursor_ != '=') SkipIgnorable(true, true);
-        if (cursor_ < end_ && *cursor_ == '=') {
+        if (*m_cursor != '=') SkipIgnorable(true, true);
+        if (m_cursor < m_end && *m_cursor == '=') {
             Advance();
             SkipIgnorable(true, true);
             std::string value;
-            if (cursor_ < end_ && *cursor_ == '"') {
+            if (m_cursor < m_end && *m_cursor == '"') {
                 Advance();
                 ReadUntil("\"", value);
                 Advance();
             } else {
                 ReadToken(name_delims, value);
-                if (cursor_ < end_ && *cursor_ == close) {
+                if (m_cursor < m_end && *m_cursor == close) {
                     if (!key.empty()) params[key] = std::move(value);
                     Advance();
                     OnTag(openChar, close, name, params);
@@ -311,10 +311,10 @@ void CScriptParser::ParseTag(char openChar) {
 void CScriptParser::CallLineCommand(char headChar, int endLine, const std::string& name,
                                     const std::vector<std::string>& args) {
     // Report the line the command stands on, not the one after its newline.
-    const int after = line_;
-    line_ = endLine;
+    const int after = m_line;
+    m_line = endLine;
     OnLineCommand(headChar, name, args);
-    line_ += after - endLine;
+    m_line += after - endLine;
 }
 
 void CScriptParser::ParseLineCommand(char headChar) {
@@ -322,14 +322,14 @@ void CScriptParser::ParseLineCommand(char headChar) {
     std::string name;
     ReadToken(" \n", name);
     std::vector<std::string> args;
-    if (cursor_ < end_ && *cursor_ != '\n') {
+    if (m_cursor < m_end && *m_cursor != '\n') {
         SkipIgnorable(true, false);
         while (true) {
             std::string arg;
             ReadUntil(",\r\n", arg);
             args.push_back(std::move(arg));
-            if (cursor_ >= end_ || *cursor_ != ',') {
-                const int end_line = line_;
+            if (m_cursor >= m_end || *m_cursor != ',') {
+                const int end_line = m_line;
                 Advance();
                 CallLineCommand(headChar, end_line, name, args);
                 return;
@@ -337,32 +337,32 @@ void CScriptParser::ParseLineCommand(char headChar) {
             Advance();
         }
     }
-    const int end_line = line_;
-    if (cursor_ < end_) Advance();
+    const int end_line = m_line;
+    if (m_cursor < m_end) Advance();
     if (!name.empty()) CallLineCommand(headChar, end_line, name, args);
 }
 
 void CScriptParser::InsertText(const std::string& text) {
-    if (inserting_) return;
+    if (m_inserting) return;
     // Own copy: a directive in the text may replace the string it came from.
     const std::string inserted = text;
-    const char* saved_cursor = cursor_;
-    const char* saved_end = end_;
-    const char* saved_text_start = text_start_;
-    const int saved_head = line_head_;
+    const char* saved_cursor = m_cursor;
+    const char* saved_end = m_end;
+    const char* saved_text_start = m_textStart;
+    const int saved_head = m_lineHead;
     // Inserted text is not part of the file: its newlines count no lines.
-    const int saved_line = line_;
-    cursor_ = inserted.c_str();
-    end_ = cursor_ + BeforeZero(inserted).size();
-    line_head_ = 1;
-    inserting_ = true;
+    const int saved_line = m_line;
+    m_cursor = inserted.c_str();
+    m_end = m_cursor + BeforeZero(inserted).size();
+    m_lineHead = 1;
+    m_inserting = true;
     Parse();
-    inserting_ = false;
-    cursor_ = saved_cursor;
-    end_ = saved_end;
-    text_start_ = saved_text_start;
-    line_head_ = saved_head;
-    line_ = saved_line;
+    m_inserting = false;
+    m_cursor = saved_cursor;
+    m_end = saved_end;
+    m_textStart = saved_text_start;
+    m_lineHead = saved_head;
+    m_line = saved_line;
 }
 
 }  // namespace velmora

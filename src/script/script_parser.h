@@ -27,7 +27,7 @@ public:
     virtual void SetSource(std::string_view text, int encoding);
     virtual void Parse();
 
-    int Encoding() const { return encoding_; }
+    int Encoding() const { return m_encoding; }
 
 protected:
     virtual void OnSingleCharTag(char ch) {}
@@ -60,9 +60,9 @@ protected:
     // Parses text as if it stood at the cursor; never nested.
     void InsertText(const std::string& text);
 
-    bool AtEnd() const { return cursor_ >= end_; }
-    const char* Cursor() const { return cursor_; }
-    const char* SourceEnd() const { return end_; }
+    bool AtEnd() const { return m_cursor >= m_end; }
+    const char* Cursor() const { return m_cursor; }
+    const char* SourceEnd() const { return m_end; }
 
     // Configuration.
     void SetSingleCharTags(std::string_view chars);
@@ -71,10 +71,10 @@ protected:
     void SetTagBracket(char open, char close);
     void SetLineComments(std::vector<std::string> prefixes);
     void SetBlockComments(std::vector<std::pair<std::string, std::string>> delimiters);
-    void SetLineTagsEnabled(bool enabled) { line_tags_ = enabled; }
+    void SetLineTagsEnabled(bool enabled) { m_lineTags = enabled; }
     void SetEscapeChar(char ch);
 
-    int line_ = 1;
+    int m_line = 1;
 
 private:
     enum CharClass : uint8_t {
@@ -87,7 +87,7 @@ private:
     void SetClass(char ch, uint8_t flag, bool on);
     // Rebuilds the comment-start class from both comment lists.
     void MarkCommentStarts();
-    bool Has(char ch, uint8_t flag) const { return (classes_[static_cast<uint8_t>(ch)] & flag) != 0; }
+    bool Has(char ch, uint8_t flag) const { return (m_classes[static_cast<uint8_t>(ch)] & flag) != 0; }
     // ReadUntil, and ReadToken when stopAtIgnorable.
     void ReadRun(std::string_view delimiters, std::string& out, bool stopAtIgnorable);
     // Moves the cursor by n bytes (clamped), counting lines like Advance.
@@ -97,24 +97,24 @@ private:
     void CallLineCommand(char headChar, int endLine, const std::string& name,
                          const std::vector<std::string>& args);
 
-    std::string source_;
-    const char* cursor_ = nullptr;
-    const char* end_ = nullptr;
-    int line_head_ = 1;
-    int encoding_ = 0;
-    std::string single_chars_;
-    std::string line_heads_;
-    std::map<char, char> brackets_;
-    std::vector<std::string> line_comments_;
-    std::vector<std::pair<std::string, std::string>> block_comments_;
-    bool line_tags_ = true;
-    char escape_ = '\\';
-    bool inserting_ = false;
-    std::array<uint8_t, 256> classes_{};
+    std::string m_source;
+    const char* m_cursor = nullptr;
+    const char* m_end = nullptr;
+    int m_lineHead = 1;
+    int m_encoding = 0;
+    std::string m_singleChars;
+    std::string m_lineHeads;
+    std::map<char, char> m_brackets;
+    std::vector<std::string> m_lineComments;
+    std::vector<std::pair<std::string, std::string>> m_blockComments;
+    bool m_lineTags = true;
+    char m_escape = '\\';
+    bool m_inserting = false;
+    std::array<uint8_t, 256> m_classes{};
 
 protected:
     // Where the current text run began (kept across inserted text).
-    const char* text_start_ = nullptr;
+    const char* m_textStart = nullptr;
 };
 
 }  // namespace velmora

@@ -50,7 +50,7 @@ CDateTime LocalTime(std::time_t t) {
 class CVarCall {
 public:
     CVarCall(IVarTagHost& host, CScriptBlock& block)
-        : host_(host), block_(block), vars_(host.Variables()), name_(block.Get("name")) {}
+        : m_host(host), m_block(block), m_vars(host.Variables()), m_name(block.Get("name")) {}
 
     void Run(const std::string& system);
 
@@ -58,40 +58,40 @@ private:
     using Function = void (CVarCall::*)();
     static const std::map<std::string, Function, std::less<>>& Table();
 
-    const std::string& Param(const char* key) const { return block_.Get(key); }
-    std::string Member(const char* field) const { return name_ + "." + field; }
+    const std::string& Param(const char* key) const { return m_block.Get(key); }
+    std::string Member(const char* field) const { return m_name + "." + field; }
     void Message(const char* text) {
-        Log(1, "%s(%d): %s", host_.ScriptName().c_str(), block_.line, text);
+        Log(1, "%s(%d): %s", m_host.ScriptName().c_str(), m_block.line, text);
     }
 
     void VarExist() {
         const std::string& target = Param("target");
         bool exists;
-        if (block_.GetBool("local", false)) {
-            CVelmoraVariables* scope = vars_.TopLocalScope();
+        if (m_block.GetBool("local", false)) {
+            CVelmoraVariables* scope = m_vars.TopLocalScope();
             exists = scope && scope->Find(target) != nullptr;
         } else {
-            exists = vars_.Find(target) != nullptr;
+            exists = m_vars.Find(target) != nullptr;
         }
-        vars_.SetInt(name_, exists ? 1 : 0);
+        m_vars.SetInt(m_name, exists ? 1 : 0);
     }
-    void Delete() { vars_.Delete(name_); }
-    void Array() { vars_.SetInt(Member("size"), 0); }
+    void Delete() { m_vars.Delete(m_name); }
+    void Array() { m_vars.SetInt(Member("size"), 0); }
     void Random() {
-        const int32_t r = host_.Random();
-        if (block_.Has("min") && block_.Has("max")) {
+        const int32_t r = m_host.Random();
+        if (m_block.Has("min") && m_block.Has("max")) {
             const int64_t low = StringToInt(Param("min"));
             const int64_t range = static_cast<int64_t>(StringToInt(Param("max"))) - low + 1;
             // An empty range has no defined result; give the minimum.
-            vars_.SetInt(name_, static_cast<int32_t>(range > 0 ? low + r % range : low));
+            m_vars.SetInt(m_name, static_cast<int32_t>(range > 0 ? low + r % range : low));
         } else {
-            vars_.SetInt(name_, r);
+            m_vars.SetInt(m_name, r);
         }
     }
-    void Length() { vars_.SetInt(name_, static_cast<int32_t>(Param("source").size())); }
+    void Length() { m_vars.SetInt(m_name, static_cast<int32_t>(Param("source").size())); }
     void Find() {
         const size_t at = Param("source").find(Param("string"));
-        vars_.SetInt(name_, at == std::string::npos ? -1 : static_cast<int32_t>(at));
+        m_vars.SetInt(m_name, at == std::string::npos ? -1 : static_cast<int32_t>(at));
     }
     void Substr() {
         const std::string& source = Param("source");
@@ -101,33 +101,33 @@ private:
             Message("positionパラメータとlengthパラメータの合計が、sourceパラメータの長さを超えています。");
             return;
         }
-        vars_.SetString(name_, source.substr(static_cast<size_t>(position), static_cast<size_t>(length)));
+        m_vars.SetString(m_name, source.substr(static_cast<size_t>(position), static_cast<size_t>(length)));
     }
     void ImplodeArray() {
-        if (!block_.Has("source")) return;
+        if (!m_block.Has("source")) return;
         const std::string& source = Param("source");
-        const std::string delimiter = block_.Has("delimiter") ? Param("delimiter") : ",";
-        const int32_t count = vars_.GetInt(source + ".size");
+        const std::string delimiter = m_block.Has("delimiter") ? Param("delimiter") : ",";
+        const int32_t count = m_vars.GetInt(source + ".size");
         std::string text;
         for (int32_t i = 0; i < count; ++i) {
             if (i) text += delimiter;
-            text += vars_.GetString(source + "." + std::to_string(i));
+            text += m_vars.GetString(source + "." + std::to_string(i));
             if (text.size() > kMaxImplodeBytes) {
                 Message("[var system=\"implode\"] result too long");
                 return;
             }
         }
-        vars_.SetString(name_, text);
+        m_vars.SetString(m_name, text);
     }
     void ExplodeText() {
-        if (!block_.Has("source")) return;
-        const std::string delimiter = block_.Has("delimiter") ? Param("delimiter") : ",";
-        const std::string escapes = block_.Has("escape") ? Param("escape") : "\\";
-        const auto pieces = Explode(Param("source"), delimiter, escapes, host_.Encoding());
-        WriteArray(vars_, name_, pieces);
+        if (!m_block.Has("source")) return;
+        const std::string delimiter = m_block.Has("delimiter") ? Param("delimiter") : ",";
+        const std::string escapes = m_block.Has("escape") ? Param("escape") : "\\";
+        const auto pieces = Explode(Param("source"), delimiter, escapes, m_host.Encoding());
+        WriteArray(m_vars, m_name, pieces);
     }
     void ConvertEncoding() {
-        if (!block_.Has("from") || !block_.Has("to")) {
+        if (!m_block.Has("from") || !m_block.Has("to")) {
             Message("[var system=\"convert_encoding\"] 変換元文字コード(from)または変換先文字コード(to)の指定がありません。");
             return;
         }
@@ -141,73 +141,73 @@ private:
             Message("[var system=\"convert_encoding\"] 変換元文字コード(from)に未知の文字コードが指定されています。");
             return;
         }
-        vars_.SetString(name_, platform::ConvertCharsetLenient(Param("source"), from, to));
+        m_vars.SetString(m_name, platform::ConvertCharsetLenient(Param("source"), from, to));
     }
-    void ToUtf8() { vars_.SetString(name_, platform::ConvertCharsetLenient(Param("source"), "CP932", "UTF-8")); }
-    void ToSjis() { vars_.SetString(name_, platform::ConvertCharsetLenient(Param("source"), "UTF-8", "CP932")); }
-    void CharacterReference() { vars_.SetString(name_, CharacterReferenceToUtf8(Param("source"))); }
-    void UrlEncodeText() { vars_.SetString(name_, UrlEncode(Param("source"))); }
-    void UrlDecodeText() { vars_.SetString(name_, UrlDecode(Param("source"))); }
-    void Base64() { vars_.SetString(name_, Base64Encode(Param("source"))); }
+    void ToUtf8() { m_vars.SetString(m_name, platform::ConvertCharsetLenient(Param("source"), "CP932", "UTF-8")); }
+    void ToSjis() { m_vars.SetString(m_name, platform::ConvertCharsetLenient(Param("source"), "UTF-8", "CP932")); }
+    void CharacterReference() { m_vars.SetString(m_name, CharacterReferenceToUtf8(Param("source"))); }
+    void UrlEncodeText() { m_vars.SetString(m_name, UrlEncode(Param("source"))); }
+    void UrlDecodeText() { m_vars.SetString(m_name, UrlDecode(Param("source"))); }
+    void Base64() { m_vars.SetString(m_name, Base64Encode(Param("source"))); }
     void HmacSha1Base64() {
         const std::string& key = Param("key");
         if (key.size() < 20) {
-            vars_.SetString(name_, "");
+            m_vars.SetString(m_name, "");
             return;
         }
         const auto digest = HmacSha1(key, Param("message"));
-        vars_.SetString(name_, Base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())));
+        m_vars.SetString(m_name, Base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())));
     }
     void Date() {
         const CDateTime now = LocalTime(std::time(nullptr));
-        vars_.SetInt(Member("year"), now.year);
-        vars_.SetInt(Member("month"), now.month);
-        vars_.SetInt(Member("day"), now.day);
-        vars_.SetInt(Member("hour"), now.hour);
-        vars_.SetInt(Member("minute"), now.minute);
-        vars_.SetInt(Member("second"), now.second);
+        m_vars.SetInt(Member("year"), now.year);
+        m_vars.SetInt(Member("month"), now.month);
+        m_vars.SetInt(Member("day"), now.day);
+        m_vars.SetInt(Member("hour"), now.hour);
+        m_vars.SetInt(Member("minute"), now.minute);
+        m_vars.SetInt(Member("second"), now.second);
     }
-    void UnixTime() { vars_.SetInt(name_, static_cast<int32_t>(std::time(nullptr))); }
-    void Os() { vars_.SetString(name_, "windows"); }
-    void FileExist() { vars_.SetInt(name_, host_.GameFileExists(Param("file"), block_.GetBool("save", false)) ? 1 : 0); }
+    void UnixTime() { m_vars.SetInt(m_name, static_cast<int32_t>(std::time(nullptr))); }
+    void Os() { m_vars.SetString(m_name, "windows"); }
+    void FileExist() { m_vars.SetInt(m_name, m_host.GameFileExists(Param("file"), m_block.GetBool("save", false)) ? 1 : 0); }
     void FileUpdateTime() {
-        const std::string format = block_.Has("format") ? Param("format") : "yyyy/MM/dd hh:mm:ss";
+        const std::string format = m_block.Has("format") ? Param("format") : "yyyy/MM/dd hh:mm:ss";
         std::string path = Param("file");
-        const std::string directory = host_.SaveDirectory();
+        const std::string directory = m_host.SaveDirectory();
         if (!directory.empty()) path = directory + "/" + path;
         const std::optional<std::string> found = platform::ResolveDataPath(path);
         std::error_code error;
         const auto written = found ? std::filesystem::last_write_time(*found, error) : std::filesystem::file_time_type();
         if (!found || error || !std::filesystem::is_regular_file(*found, error)) {
-            vars_.SetString(name_, "noexist");
+            m_vars.SetString(m_name, "noexist");
             return;
         }
         const auto system = std::chrono::file_clock::to_sys(written);
         const std::time_t t = std::chrono::system_clock::to_time_t(
             std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
-        vars_.SetString(name_, FormatTime(format, LocalTime(t)));
+        m_vars.SetString(m_name, FormatTime(format, LocalTime(t)));
     }
     void FileCrc() {
         CFile file;
         if (file.Open(Param("file"))) {
-            vars_.SetString(name_, "");
+            m_vars.SetString(m_name, "");
             return;
         }
         std::vector<uint8_t> piece(kCrcPiece);
         uint32_t crc = 0;
         for (size_t n; (n = file.Read(piece.data(), piece.size())) > 0;)
             crc = Crc32(crc, std::span<const uint8_t>(piece.data(), n));
-        const bool zerox = block_.GetBool("zerox", true);
-        const bool caps = block_.GetBool("caps", true);
+        const bool zerox = m_block.GetBool("zerox", true);
+        const bool caps = m_block.GetBool("caps", true);
         char text[16];
         std::snprintf(text, sizeof text, zerox ? (caps ? "0x%X" : "0x%x") : (caps ? "%X" : "%x"), crc);
-        vars_.SetString(name_, text);
+        m_vars.SetString(m_name, text);
     }
 
-    IVarTagHost& host_;
-    CScriptBlock& block_;
-    CVelmoraVariables& vars_;
-    const std::string name_;
+    IVarTagHost& m_host;
+    CScriptBlock& m_block;
+    CVelmoraVariables& m_vars;
+    const std::string m_name;
 };
 
 const std::map<std::string, CVarCall::Function, std::less<>>& CVarCall::Table() {
@@ -247,9 +247,9 @@ void CVarCall::Run(const std::string& system) {
     }
     for (const std::string_view other : kSubsystemFunctions) {
         if (other != system) continue;
-        if (host_.SubsystemFunction(system, name_, block_))
-            Log(2, "%s(%d): [var system=\"%s\"] is not available in this build", host_.ScriptName().c_str(),
-                block_.line, system.c_str());
+        if (m_host.SubsystemFunction(system, m_name, m_block))
+            Log(2, "%s(%d): [var system=\"%s\"] is not available in this build", m_host.ScriptName().c_str(),
+                m_block.line, system.c_str());
         return;
     }
 }

@@ -3,8 +3,8 @@
 namespace velmora {
 
 CVariant* CVariables::Find(std::string_view name) {
-    auto it = values_.find(name);
-    return it == values_.end() ? nullptr : &it->second;
+    auto it = m_values.find(name);
+    return it == m_values.end() ? nullptr : &it->second;
 }
 
 int32_t CVariables::GetInt(std::string_view name) {
@@ -18,8 +18,8 @@ std::string CVariables::GetString(std::string_view name) {
 }
 
 CVariant& CVariables::Slot(std::string_view name) {
-    auto it = values_.find(name);
-    if (it == values_.end()) it = values_.emplace(std::string(name), CVariant()).first;
+    auto it = m_values.find(name);
+    if (it == m_values.end()) it = m_values.emplace(std::string(name), CVariant()).first;
     return it->second;
 }
 
@@ -29,19 +29,19 @@ void CVariables::SetString(std::string_view name, std::string_view text) { Slot(
 
 void CVariables::Delete(std::string_view name) {
     if (name.empty()) {
-        values_.clear();
+        m_values.clear();
         return;
     }
-    if (auto it = values_.find(name); it != values_.end()) {
-        values_.erase(it);
+    if (auto it = m_values.find(name); it != m_values.end()) {
+        m_values.erase(it);
         return;
     }
     std::string prefix(name);
     prefix += '.';
-    auto first = values_.lower_bound(prefix);
+    auto first = m_values.lower_bound(prefix);
     auto last = first;
-    while (last != values_.end() && last->first.compare(0, prefix.size(), prefix) == 0) ++last;
-    values_.erase(first, last);
+    while (last != m_values.end() && last->first.compare(0, prefix.size(), prefix) == 0) ++last;
+    m_values.erase(first, last);
 }
 
 }  // namespace velmora

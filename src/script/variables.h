@@ -35,10 +35,10 @@ public:
     virtual void Delete(std::string_view name);
 
     // This store's own variables (no scopes), ordered by name.
-    const Map& All() const { return values_; }
+    const Map& All() const { return m_values; }
 
 protected:
-    Map values_;
+    Map m_values;
 
 private:
     // This store's entry for name, created when absent.

@@ -62,35 +62,35 @@ int32_t StringToInt(std::string_view text) {
 }
 
 const std::string& CVariant::ToString() const {
-    if (!is_string_ && !cache_valid_) {
+    if (!m_isString && !m_cacheValid) {
         char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%d", number_);
-        text_ = buffer;
-        cache_valid_ = true;
+        std::snprintf(buffer, sizeof buffer, "%d", m_number);
+        m_text = buffer;
+        m_cacheValid = true;
     }
-    return text_;
+    return m_text;
 }
 
 int32_t CVariant::ToInt() const {
-    if (is_string_ && !cache_valid_) {
-        number_ = StringToInt(text_);
-        cache_valid_ = true;
+    if (m_isString && !m_cacheValid) {
+        m_number = StringToInt(m_text);
+        m_cacheValid = true;
     }
-    return number_;
+    return m_number;
 }
 
 void CVariant::SetString(std::string text) {
-    text_ = std::move(text);
-    is_string_ = true;
-    cache_valid_ = false;
+    m_text = std::move(text);
+    m_isString = true;
+    m_cacheValid = false;
 }
 
 void CVariant::SetInt(int32_t number) {
-    number_ = number;
-    is_string_ = false;
-    cache_valid_ = false;
+    m_number = number;
+    m_isString = false;
+    m_cacheValid = false;
 }
 
-bool CVariant::IsNumeric() const { return !is_string_ || IsNumericString(text_); }
+bool CVariant::IsNumeric() const { return !m_isString || IsNumericString(m_text); }
 
 }  // namespace velmora

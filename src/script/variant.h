@@ -10,8 +10,8 @@ namespace velmora {
 class CVariant {
 public:
     CVariant() = default;
-    explicit CVariant(int32_t number) : number_(number) {}
-    explicit CVariant(std::string text) : is_string_(true), text_(std::move(text)) {}
+    explicit CVariant(int32_t number) : m_number(number) {}
+    explicit CVariant(std::string text) : m_isString(true), m_text(std::move(text)) {}
 
     // "%d" of an integer; the text of a string.
     const std::string& ToString() const;
@@ -20,15 +20,15 @@ public:
     int32_t ToInt() const;
     void SetString(std::string text);
     void SetInt(int32_t number);
-    bool IsString() const { return is_string_; }
+    bool IsString() const { return m_isString; }
     // Integers; strings "0x" + hex digits or optional "-" + decimal digits.
     bool IsNumeric() const;
 
 private:
-    bool is_string_ = false;
-    mutable bool cache_valid_ = false;
-    mutable std::string text_;
-    mutable int32_t number_ = 0;
+    bool m_isString = false;
+    mutable bool m_cacheValid = false;
+    mutable std::string m_text;
+    mutable int32_t m_number = 0;
 };
 
 // The string-to-integer conversion of CVariant::ToInt.

@@ -26,7 +26,7 @@ constexpr std::string_view kLuaEnd = "[/lua]";
 
 }  // namespace
 
-CVelmoraParser::CVelmoraParser(std::shared_ptr<const CIni> tagSettings) : tag_settings_(std::move(tagSettings)) {
+CVelmoraParser::CVelmoraParser(std::shared_ptr<const CIni> tagSettings) : m_tagSettings(std::move(tagSettings)) {
     SetSingleCharTags("@");
     SetLineHeadCommands("*");
     SetTagBracket('[', ']');
@@ -44,35 +44,35 @@ std::shared_ptr<const CIni> CVelmoraParser::LoadTagSettings() {
 
 CParsedScript CVelmoraParser::TakeResult() {
     CParsedScript result;
-    result.blocks = std::move(blocks_);
-    result.labels = std::move(labels_);
-    result.errors = std::move(errors_);
-    blocks_.clear();
-    labels_.clear();
-    errors_.clear();
+    result.blocks = std::move(m_blocks);
+    result.labels = std::move(m_labels);
+    result.errors = std::move(m_errors);
+    m_blocks.clear();
+    m_labels.clear();
+    m_errors.clear();
     return result;
 }
 
 void CVelmoraParser::AddError(const std::string& message) {
     std::string error = "(";
-    error += std::to_string(line_);
+    error += std::to_string(m_line);
     error += "): ";
     error += message;
-    errors_.push_back(std::move(error));
+    m_errors.push_back(std::move(error));
 }
 
 void CVelmoraParser::AddBlock(const std::string& name, Params params) {
-    CScriptBlock& block = blocks_.emplace_back(name, line_);
+    CScriptBlock& block = m_blocks.emplace_back(name, m_line);
     block.params = std::move(params);
 }
 
 void CVelmoraParser::SetIndex(int block, int target) {
-    if (block >= 0 && block < static_cast<int>(blocks_.size()))
-        blocks_[block].params[kIndexParam] = std::to_string(target);
+    if (block >= 0 && block < static_cast<int>(m_blocks.size()))
+        m_blocks[block].params[kIndexParam] = std::to_string(target);
 }
 
 void CVelmoraParser::ParseText() {
-    text_start_ = Cursor();
+    m_textStart = Cursor();
     CScriptParser::ParseText();
 }
 
@@ -81,10 +81,10 @@ void CVelmoraParser::OnSingleCharTag(char ch) { AddBlock(std::string(1, ch), {})
 void CVelmoraParser::OnText(const std::string& text) {
     size_t n = text.find_first_not_of(' ');
     if (n == std::string::npos) n = text.size();
-    if (n > 0 && text_start_) {
+    if (n > 0 && m_textStart) {
         // An escaped space ends the leading spaces that are dropped.
         size_t spaces = 0;
-        for (const char* p = text_start_; p < SourceEnd(); ++p) {
+        for (const char* p = m_textStart; p < SourceEnd(); ++p) {
             if (*p == ' ') {
                 ++spaces;
                 continue;
@@ -98,33 +98,33 @@ void CVelmoraParser::OnText(const std::string& text) {
 }
 
 void CVelmoraParser::OnTextEnd(const std::string& lastChar) {
-    auto it = end_char_inserts_.find(lastChar);
-    if (it == end_char_inserts_.end()) it = end_char_inserts_.find("");
-    if (it != end_char_inserts_.end()) InsertText(it->second);
-    if (!line_end_insert_.empty()) InsertText(line_end_insert_);
+    auto it = m_endCharInserts.find(lastChar);
+    if (it == m_endCharInserts.end()) it = m_endCharInserts.find("");
+    if (it != m_endCharInserts.end()) InsertText(it->second);
+    if (!m_lineEndInsert.empty()) InsertText(m_lineEndInsert);
 }
 
 void CVelmoraParser::OnLineHead() {
-    if (!line_head_insert_.empty()) InsertText(line_head_insert_);
+    if (!m_lineHeadInsert.empty()) InsertText(m_lineHeadInsert);
 }
 
 void CVelmoraParser::OnBlankLine() {
-    if (!blank_line_insert_.empty()) InsertText(blank_line_insert_);
+    if (!m_blankLineInsert.empty()) InsertText(m_blankLineInsert);
 }
 
 void CVelmoraParser::OnLineCommand(char headChar, const std::string& name, const std::vector<std::string>& args) {
     if (headChar == '*') {
-        labels_[name] = static_cast<int>(blocks_.size());
+        m_labels[name] = static_cast<int>(m_blocks.size());
         return;
     }
     Params params;
     if (!args.empty()) {
-        if (!tag_settings_) {
+        if (!m_tagSettings) {
             AddError(kLineTagWithoutSettings);
             return;
         }
         for (size_t i = 0; i < args.size(); ++i) {
-            const std::string key = tag_settings_->GetString(name, std::to_string(i));
+            const std::string key = m_tagSettings->GetString(name, std::to_string(i));
             if (key.empty()) {
                 AddError(kLineTagSettingMissing);
                 return;
@@ -140,42 +140,42 @@ void CVelmoraParser::OnTag(char openChar, char closeChar, const std::string& nam
         OnDirective(name, params);
         return;
     }
-    const int count = static_cast<int>(blocks_.size());
+    const int count = static_cast<int>(m_blocks.size());
     if (name == "if") {
-        if_stack_.push_back(count);
-        pending_jumps_.emplace_back();
+        m_ifStack.push_back(count);
+        m_pendingJumps.emplace_back();
         AddBlock(name, std::move(params));
     } else if (name == "elseif") {
-        if (if_stack_.empty()) return AddError(kElseifWithoutIf);
-        if (if_stack_.back() == -1) return AddError(kElseifAfterElse);
-        pending_jumps_.back().push_back(count);
-        blocks_.emplace_back(kGotoTag, 0);
-        SetIndex(if_stack_.back(), count + 1);
-        if_stack_.back() = count + 1;
+        if (m_ifStack.empty()) return AddError(kElseifWithoutIf);
+        if (m_ifStack.back() == -1) return AddError(kElseifAfterElse);
+        m_pendingJumps.back().push_back(count);
+        m_blocks.emplace_back(kGotoTag, 0);
+        SetIndex(m_ifStack.back(), count + 1);
+        m_ifStack.back() = count + 1;
         AddBlock(name, std::move(params));
     } else if (name == "else") {
-        if (if_stack_.empty()) return AddError(kElseWithoutIf);
-        if (if_stack_.back() == -1) return AddError(kElseAfterElse);
-        pending_jumps_.back().push_back(count);
-        blocks_.emplace_back(kGotoTag, 0);
-        SetIndex(if_stack_.back(), count + 1);
-        if_stack_.back() = -1;
+        if (m_ifStack.empty()) return AddError(kElseWithoutIf);
+        if (m_ifStack.back() == -1) return AddError(kElseAfterElse);
+        m_pendingJumps.back().push_back(count);
+        m_blocks.emplace_back(kGotoTag, 0);
+        SetIndex(m_ifStack.back(), count + 1);
+        m_ifStack.back() = -1;
     } else if (name == "/if") {
-        if (if_stack_.empty()) return AddError(kEndifWithoutIf);
-        if (if_stack_.back() != -1) SetIndex(if_stack_.back(), count);
-        for (int jump : pending_jumps_.back()) SetIndex(jump, count);
-        if_stack_.pop_back();
-        pending_jumps_.pop_back();
+        if (m_ifStack.empty()) return AddError(kEndifWithoutIf);
+        if (m_ifStack.back() != -1) SetIndex(m_ifStack.back(), count);
+        for (int jump : m_pendingJumps.back()) SetIndex(jump, count);
+        m_ifStack.pop_back();
+        m_pendingJumps.pop_back();
     } else if (name == "loop") {
-        loop_stack_.push_back(count);
+        m_loopStack.push_back(count);
         AddBlock(name, std::move(params));
     } else if (name == "/loop") {
-        if (loop_stack_.empty()) return AddError(kEndloopWithoutLoop);
+        if (m_loopStack.empty()) return AddError(kEndloopWithoutLoop);
         CScriptBlock jump(kGotoTag, 0);
-        jump.params[kIndexParam] = std::to_string(loop_stack_.back());
-        blocks_.push_back(std::move(jump));
-        SetIndex(loop_stack_.back(), count + 1);
-        loop_stack_.pop_back();
+        jump.params[kIndexParam] = std::to_string(m_loopStack.back());
+        m_blocks.push_back(std::move(jump));
+        SetIndex(m_loopStack.back(), count + 1);
+        m_loopStack.pop_back();
     } else if (name == "lua") {
         ReadLuaBody(params);
         AddBlock(name, std::move(params));
@@ -220,12 +220,12 @@ void CVelmoraParser::OnDirective(const std::string& name, const Params& params) 
         }
     } else if (name == "&scpsupport") {
         if (params.empty()) {
-            end_char_inserts_.clear();
+            m_endCharInserts.clear();
             return;
         }
         const std::string* mode = get("mode");
         if (mode && *mode == "init") {
-            end_char_inserts_.clear();
+            m_endCharInserts.clear();
         } else if (mode && (*mode == "add" || *mode == "addsp")) {
             const std::string* command = get("command");
             const std::string* ch = get("char");
@@ -235,7 +235,7 @@ void CVelmoraParser::OnDirective(const std::string& name, const Params& params) 
             } else {
                 insert = "[" + (command ? *command : std::string()) + "]";
             }
-            end_char_inserts_[ch ? *ch : std::string()] += insert;
+            m_endCharInserts[ch ? *ch : std::string()] += insert;
         } else {
             AddError(kScpsupportBadMode);
         }
@@ -245,11 +245,11 @@ void CVelmoraParser::OnDirective(const std::string& name, const Params& params) 
         const std::string text = command ? *command : std::string();
         if (!target) return;
         if (*target == "blankline") {
-            blank_line_insert_ = text;
+            m_blankLineInsert = text;
         } else if (*target == "linehead") {
-            line_head_insert_ = text;
+            m_lineHeadInsert = text;
         } else if (*target == "lineend") {
-            line_end_insert_ = text;
+            m_lineEndInsert = text;
         }
     } else {
         AddError("未知のプリプロセッサ " + platform::ToUtf8(name, Encoding()) + " が見つかりました。無視されます。");

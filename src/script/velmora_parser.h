@@ -37,7 +37,7 @@ public:
     // Reads tag.ini through the game files (null when it cannot be opened).
     static std::shared_ptr<const CIni> LoadTagSettings();
 
-    std::vector<CScriptBlock>& Blocks() { return blocks_; }
+    std::vector<CScriptBlock>& Blocks() { return m_blocks; }
     // Moves the result out.
     CParsedScript TakeResult();
 
@@ -59,17 +59,17 @@ private:
     void OnDirective(const std::string& name, const Params& params);
     void ReadLuaBody(Params& params);
 
-    std::vector<CScriptBlock> blocks_;
-    std::map<std::string, int> labels_;
-    std::vector<std::string> errors_;
-    std::string blank_line_insert_;
-    std::string line_head_insert_;
-    std::string line_end_insert_;
-    std::map<std::string, std::string> end_char_inserts_;
-    std::shared_ptr<const CIni> tag_settings_;
-    std::vector<int> if_stack_;
-    std::vector<std::vector<int>> pending_jumps_;
-    std::vector<int> loop_stack_;
+    std::vector<CScriptBlock> m_blocks;
+    std::map<std::string, int> m_labels;
+    std::vector<std::string> m_errors;
+    std::string m_blankLineInsert;
+    std::string m_lineHeadInsert;
+    std::string m_lineEndInsert;
+    std::map<std::string, std::string> m_endCharInserts;
+    std::shared_ptr<const CIni> m_tagSettings;
+    std::vector<int> m_ifStack;
+    std::vector<std::vector<int>> m_pendingJumps;
+    std::vector<int> m_loopStack;
 };
 
 // What the script loader calls: parse a whole file's bytes in an encoding

@@ -20,41 +20,41 @@ bool IsSlotVariable(std::string_view name) {
 }
 
 CVariant* CVelmoraVariables::Find(std::string_view name) {
-    if (!scopes_.empty()) {
-        if (CVariant* v = scopes_.back().CVariables::Find(name)) return v;
+    if (!m_scopes.empty()) {
+        if (CVariant* v = m_scopes.back().CVariables::Find(name)) return v;
     }
     return CVariables::Find(name);
 }
 
 void CVelmoraVariables::SetInt(std::string_view name, int32_t number) {
     if (const CVariant* v = Find(name); v && v->ToInt() == number) return;
-    if (IsGlobalName(name)) global_changed_ = true;
+    if (IsGlobalName(name)) m_globalChanged = true;
     CVariables::SetInt(name, number);
 }
 
 void CVelmoraVariables::SetString(std::string_view name, std::string_view text) {
     if (const CVariant* v = Find(name); v && v->ToString() == text) return;
-    if (IsGlobalName(name)) global_changed_ = true;
+    if (IsGlobalName(name)) m_globalChanged = true;
     CVariables::SetString(name, text);
 }
 
-void CVelmoraVariables::PushLocalScope() { scopes_.emplace_back(encoding_); }
+void CVelmoraVariables::PushLocalScope() { m_scopes.emplace_back(m_encoding); }
 
 void CVelmoraVariables::PopLocalScope() {
-    if (!scopes_.empty()) scopes_.pop_back();
+    if (!m_scopes.empty()) m_scopes.pop_back();
 }
 
-CVelmoraVariables* CVelmoraVariables::TopLocalScope() { return scopes_.empty() ? nullptr : &scopes_.back(); }
+CVelmoraVariables* CVelmoraVariables::TopLocalScope() { return m_scopes.empty() ? nullptr : &m_scopes.back(); }
 
 void CVelmoraVariables::Save(CArchive& archive) const {
     std::set<uint8_t> quotes;
-    for (char c : quotes_) quotes.insert(static_cast<uint8_t>(c));
+    for (char c : m_quotes) quotes.insert(static_cast<uint8_t>(c));
     archive.Write(1, quotes);
     std::map<std::string, std::string> saved;
-    for (const auto& [name, value] : values_)
+    for (const auto& [name, value] : m_values)
         if (IsSlotVariable(name)) saved.emplace(name, value.ToString());
     archive.Write(2, saved);
-    archive.Write(3, scopes_);
+    archive.Write(3, m_scopes);
 }
 
 namespace {
@@ -73,8 +73,8 @@ public:
 void CVelmoraVariables::LoadValues(CArchive& archive) {
     std::set<uint8_t> quotes;
     if (archive.Has(1) && !archive.Read(1, quotes)) {
-        quotes_.clear();
-        for (uint8_t c : quotes) quotes_.insert(static_cast<char>(c));
+        m_quotes.clear();
+        for (uint8_t c : quotes) m_quotes.insert(static_cast<char>(c));
     }
     std::map<std::string, std::string> saved;
     if (archive.Has(2) && !archive.Read(2, saved)) {
@@ -89,10 +89,10 @@ void CVelmoraVariables::Load(CArchive& archive) {
     LoadValues(archive);
     std::list<CScopeReader> scopes;
     if (archive.Has(3) && !archive.Read(3, scopes)) {
-        scopes_.clear();
+        m_scopes.clear();
         for (auto& reader : scopes) {
-            scopes_.push_back(std::move(reader.scope));
-            scopes_.back().SetEncoding(encoding_);
+            m_scopes.push_back(std::move(reader.scope));
+            m_scopes.back().SetEncoding(m_encoding);
         }
     }
 }

@@ -32,10 +32,10 @@ public:
     void PopLocalScope();
     // nullptr without scopes.
     CVelmoraVariables* TopLocalScope();
-    const std::list<CVelmoraVariables>& LocalScopes() const { return scopes_; }
+    const std::list<CVelmoraVariables>& LocalScopes() const { return m_scopes; }
 
-    bool IsGlobalDataChanged() const { return global_changed_; }
-    void SetGlobalDataChanged(bool changed) { global_changed_ = changed; }
+    bool IsGlobalDataChanged() const { return m_globalChanged; }
+    void SetGlobalDataChanged(bool changed) { m_globalChanged = changed; }
 
     // Ids 1 quote set, 2 game variables (no "g.", "s.", "t."), 3 scopes.
     // Loading replaces every variable; restored values are strings.
@@ -47,8 +47,8 @@ public:
 private:
     // Not a std::deque: scopes are the element type's own class, and pointers
     // to them must stay valid while others are pushed.
-    std::list<CVelmoraVariables> scopes_;
-    bool global_changed_ = false;
+    std::list<CVelmoraVariables> m_scopes;
+    bool m_globalChanged = false;
 };
 
 // Whether a variable belongs to the per-slot save (no "g.", "s.", "t.").
