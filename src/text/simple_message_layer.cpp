@@ -3,13 +3,13 @@
 namespace velmora {
 
 void CSimpleMessageLayer::Show(ESceneList, bool) {
-    shown_ += pending_;
-    pending_.clear();
+    m_shown += m_pending;
+    m_pending.clear();
 }
 
 void CSimpleMessageLayer::ClearPage() {
-    shown_.clear();
-    pending_.clear();
+    m_shown.clear();
+    m_pending.clear();
 }
 
 }  // namespace velmora

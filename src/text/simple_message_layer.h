@@ -15,21 +15,21 @@ public:
     void FinishShowAndInvalidate() override {}
     bool IsShowDone() const override { return true; }
     bool IsClearDone() const override { return true; }
-    void EnableLinks() override { links_enabled_ = true; }
-    void DisableLinks() override { links_enabled_ = false; }
-    void AddText(std::string_view text) override { pending_ += text; }
-    void NewLine() override { pending_ += '\n'; }
+    void EnableLinks() override { m_linksEnabled = true; }
+    void DisableLinks() override { m_linksEnabled = false; }
+    void AddText(std::string_view text) override { m_pending += text; }
+    void NewLine() override { m_pending += '\n'; }
     void ClearPage() override;
 
     // Text revealed on the current page, and text printed but not revealed.
-    const std::string& ShownText() const { return shown_; }
-    const std::string& PendingText() const { return pending_; }
-    bool LinksEnabled() const { return links_enabled_; }
+    const std::string& ShownText() const { return m_shown; }
+    const std::string& PendingText() const { return m_pending; }
+    bool LinksEnabled() const { return m_linksEnabled; }
 
 private:
-    std::string shown_;
-    std::string pending_;
-    bool links_enabled_ = true;
+    std::string m_shown;
+    std::string m_pending;
+    bool m_linksEnabled = true;
 };
 
 }  // namespace velmora
