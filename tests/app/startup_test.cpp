@@ -18,11 +18,11 @@ protected:
     void SetUp() override { CDynamicVariables::Destroy(); }
     void TearDown() override { CDynamicVariables::Destroy(); }
     void Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
+        std::ofstream(m_dir / name, std::ios::binary) << text;
         platform::ClearPathCache();
     }
-    test::CTempCurrentDir work_{"velmora_startup_"};
-    const fs::path& dir_ = work_.path();
+    test::CTempCurrentDir m_work{"velmora_startup_"};
+    const fs::path& m_dir = m_work.path();
 };
 
 TEST_F(Startup, MissingSystemIniGivesDefaults) {
@@ -50,35 +50,35 @@ TEST_F(Startup, SystemIniOverridesWithAtoiRules) {
 }
 
 TEST_F(Startup, GameArchivePrefersTheExecutablesNameThenRoot) {
-    std::string exe = (dir_ / "game").string();
-    EXPECT_EQ(ChooseGameArchive(dir_.string(), exe), exe);
+    std::string exe = (m_dir / "game").string();
+    EXPECT_EQ(ChooseGameArchive(m_dir.string(), exe), exe);
     Write("root.pfs", "x");
-    EXPECT_EQ(ChooseGameArchive(dir_.string(), exe), (dir_ / "root.pfs").string());
+    EXPECT_EQ(ChooseGameArchive(m_dir.string(), exe), (m_dir / "root.pfs").string());
     Write("game.pfs", "x");
-    EXPECT_EQ(ChooseGameArchive(dir_.string(), exe), (dir_ / "game.pfs").string());
+    EXPECT_EQ(ChooseGameArchive(m_dir.string(), exe), (m_dir / "game.pfs").string());
 }
 
 TEST_F(Startup, SaveDirectoryBelowTheGameIsCreatedWithItsParents) {
     Write("system.ini", "[WINDOWS]\nSAVEPATH=save\\slot\\a\n");
     ReadSystemIni();
-    std::string path = ResolveSaveDirectory({}, dir_.string());
-    EXPECT_EQ(path, (dir_ / "save/slot/a").string());
+    std::string path = ResolveSaveDirectory({}, m_dir.string());
+    EXPECT_EQ(path, (m_dir / "save/slot/a").string());
     EXPECT_TRUE(fs::is_directory(path));
 }
 
 TEST_F(Startup, SaveDirectoryDefaultsToGameAndOptionWins) {
     ReadSystemIni();
-    EXPECT_EQ(ResolveSaveDirectory({}, dir_.string()), dir_.string());
-    std::string wanted = (dir_ / "over").string();
-    EXPECT_EQ(ResolveSaveDirectory({{"savedir", wanted}}, dir_.string()), wanted);
+    EXPECT_EQ(ResolveSaveDirectory({}, m_dir.string()), m_dir.string());
+    std::string wanted = (m_dir / "over").string();
+    EXPECT_EQ(ResolveSaveDirectory({{"savedir", wanted}}, m_dir.string()), wanted);
     EXPECT_TRUE(fs::is_directory(wanted));
 }
 
 TEST_F(Startup, GameDirectoryOptionIsMadeAbsolute) {
-    fs::create_directories(dir_ / "g");
-    EXPECT_EQ(ChooseGameDirectory({{"game", "g"}}, "/nonexistent/bin/velmora"), (dir_ / "g").string());
+    fs::create_directories(m_dir / "g");
+    EXPECT_EQ(ChooseGameDirectory({{"game", "g"}}, "/nonexistent/bin/velmora"), (m_dir / "g").string());
     // Without the option and no game data beside the executable: here.
-    EXPECT_EQ(ChooseGameDirectory({}, "/nonexistent/bin/velmora"), dir_.string());
+    EXPECT_EQ(ChooseGameDirectory({}, "/nonexistent/bin/velmora"), m_dir.string());
 }
 
 }  // namespace
