@@ -25,25 +25,25 @@ protected:
         CDynamicVariables::Destroy();
         CDynamicVariables::Instance().SetString("ini.Boot", "main.iet");
         CDynamicVariables::Instance().SetString("ini.Charset", "utf-8");
-        CDynamicVariables::Instance().SetString("SaveDataPath", dir_.string());
+        CDynamicVariables::Instance().SetString("SaveDataPath", m_dir.string());
     }
     void TearDown() override {
-        engine_.reset();
+        m_engine.reset();
         CDynamicVariables::Destroy();
     }
     void Script(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
+        std::ofstream(m_dir / name, std::ios::binary) << text;
         platform::ClearPathCache();
     }
     CVelmora& Start() {
-        engine_ = std::make_unique<CVelmora>(nullptr);
-        EXPECT_FALSE(engine_->Init());
-        return *engine_;
+        m_engine = std::make_unique<CVelmora>(nullptr);
+        EXPECT_FALSE(m_engine->Init());
+        return *m_engine;
     }
     void Frame() {
-        now_ += 16;
-        CInput::Instance().Update(now_);
-        engine_->Update(now_);
+        m_now += 16;
+        CInput::Instance().Update(m_now);
+        m_engine->Update(m_now);
     }
     // One frame with the key held down.
     void Press(int key) {
@@ -51,12 +51,12 @@ protected:
         Frame();
         platform::SetKeyDown(key, false);
     }
-    std::string Var(const std::string& name) { return engine_->Variables().GetString(name); }
+    std::string Var(const std::string& name) { return m_engine->Variables().GetString(name); }
 
-    test::CTempCurrentDir work_{"velmora_engine_"};
-    const fs::path& dir_ = work_.path();
-    std::unique_ptr<CVelmora> engine_;
-    uint32_t now_ = 1000;
+    test::CTempCurrentDir m_work{"velmora_engine_"};
+    const fs::path& m_dir = m_work.path();
+    std::unique_ptr<CVelmora> m_engine;
+    uint32_t m_now = 1000;
 };
 
 CScriptBlock Action(const std::string& label) {
@@ -104,7 +104,7 @@ TEST_F(Engine, LogsTracedTagsAndPlacesNotFound) {
         ASSERT_NE(out, nullptr);
         Start().LogSink().SetOutput(out);
         Frame();
-        engine_.reset();
+        m_engine.reset();
         std::rewind(out);
         std::string text;
         for (int ch; (ch = std::fgetc(out)) != EOF;) text += static_cast<char>(ch);
@@ -230,8 +230,8 @@ protected:
     CRecordingStage& StartRecording() {
         auto stage = std::make_unique<CRecordingStage>();
         CRecordingStage* raw = stage.get();
-        engine_ = std::make_unique<CVelmora>(nullptr, std::move(stage));
-        EXPECT_FALSE(engine_->Init());
+        m_engine = std::make_unique<CVelmora>(nullptr, std::move(stage));
+        EXPECT_FALSE(m_engine->Init());
         return *raw;
     }
 };
