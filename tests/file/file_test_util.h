@@ -54,13 +54,13 @@ class CScratchDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
+        m_dir = std::filesystem::temp_directory_path() /
                ("velmora-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                 std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        previous_ = platform::GetCurrentDir();
-        ASSERT_FALSE(platform::SetCurrentDir(dir_.string()));
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        m_previous = platform::GetCurrentDir();
+        ASSERT_FALSE(platform::SetCurrentDir(m_dir.string()));
         platform::ClearPathCache();
         CPackFile::ClearCache();
         CPackFile::SetGameArchivePath("");
@@ -69,14 +69,14 @@ protected:
     void TearDown() override {
         CPackFile::ClearCache();
         CPackFile::SetGameArchivePath("");
-        platform::SetCurrentDir(previous_);
+        platform::SetCurrentDir(m_previous);
         platform::ClearPathCache();
         std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        std::filesystem::remove_all(m_dir, ec);
     }
 
-    std::filesystem::path dir_;
-    std::string previous_;
+    std::filesystem::path m_dir;
+    std::string m_previous;
 };
 
 }  // namespace velmora::test
