@@ -14,23 +14,23 @@ namespace {
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("velmora-fs-" + std::to_string(::getpid()) + "-" +
+        m_root = fs::temp_directory_path() / ("velmora-fs-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override { fs::remove_all(m_root); }
     void Touch(const fs::path& p, const std::string& text = "x") {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
-    fs::path root_;
+    fs::path m_root;
 };
 }  // namespace
 
 TEST_F(TempDir, ResolvesBackslashesAndCase) {
-    Touch(root_ / "Graphic" / "BG" / "Room.png");
-    const std::string base = root_.string();
+    Touch(m_root / "Graphic" / "BG" / "Room.png");
+    const std::string base = m_root.string();
     struct Case { std::string name; bool found; };
     const Case cases[] = {
         {base + "/Graphic/BG/Room.png", true},
@@ -44,33 +44,33 @@ TEST_F(TempDir, ResolvesBackslashesAndCase) {
         auto r = ResolveDataPath(c.name);
         EXPECT_EQ(r.has_value(), c.found) << c.name;
         if (r) {
-            EXPECT_EQ(*r, (root_ / "Graphic" / "BG" / "Room.png").string());
+            EXPECT_EQ(*r, (m_root / "Graphic" / "BG" / "Room.png").string());
         }
     }
 }
 
 TEST_F(TempDir, ExactNameWinsOverCaseInsensitiveMatch) {
-    Touch(root_ / "a.txt", "lower");
-    Touch(root_ / "A.txt", "upper");
-    EXPECT_EQ(*ResolveDataPath((root_ / "A.txt").string()), (root_ / "A.txt").string());
-    EXPECT_EQ(*ResolveDataPath((root_ / "a.txt").string()), (root_ / "a.txt").string());
+    Touch(m_root / "a.txt", "lower");
+    Touch(m_root / "A.txt", "upper");
+    EXPECT_EQ(*ResolveDataPath((m_root / "A.txt").string()), (m_root / "A.txt").string());
+    EXPECT_EQ(*ResolveDataPath((m_root / "a.txt").string()), (m_root / "a.txt").string());
 }
 
 TEST_F(TempDir, ShiftJisNameFindsUtf8File) {
-    Touch(root_ / "\xE3\x81\x82.txt");  // あ.txt in UTF-8
-    auto r = ResolveDataPath(root_.string() + "/\x82\xA0.txt");
+    Touch(m_root / "\xE3\x81\x82.txt");  // あ.txt in UTF-8
+    auto r = ResolveDataPath(m_root.string() + "/\x82\xA0.txt");
     ASSERT_TRUE(r);
-    EXPECT_EQ(*r, (root_ / "\xE3\x81\x82.txt").string());
+    EXPECT_EQ(*r, (m_root / "\xE3\x81\x82.txt").string());
 }
 
 TEST_F(TempDir, NewFileIsSeenAfterDirectoryChanges) {
-    EXPECT_FALSE(ResolveDataPath((root_ / "late.TXT").string()));
-    Touch(root_ / "LATE.txt");
-    EXPECT_TRUE(ResolveDataPath((root_ / "late.TXT").string()));
+    EXPECT_FALSE(ResolveDataPath((m_root / "late.TXT").string()));
+    Touch(m_root / "LATE.txt");
+    EXPECT_TRUE(ResolveDataPath((m_root / "late.TXT").string()));
 }
 
 TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
-    const auto target = root_ / "save" / "deep" / "slot.dat";
+    const auto target = m_root / "save" / "deep" / "slot.dat";
     const std::string first = "first version";
     ASSERT_FALSE(WriteFileAtomically(target.string(),
                                      {reinterpret_cast<const uint8_t*>(first.data()), first.size()}));
@@ -82,7 +82,7 @@ TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
 }
 
 TEST_F(TempDir, FailedWriteLeavesOldFileAndNoTemporary) {
-    const auto target = root_ / "slot.dat";
+    const auto target = m_root / "slot.dat";
     Touch(target, "good old data");
     FailAtomicWritesAfter(10);
     const std::string next(1000, 'n');
@@ -91,19 +91,19 @@ TEST_F(TempDir, FailedWriteLeavesOldFileAndNoTemporary) {
     FailAtomicWritesAfter(-1);
     EXPECT_EQ(ReadText(target), "good old data");
     int files = 0;
-    for (auto& e : fs::directory_iterator(root_)) (void)e, ++files;
+    for (auto& e : fs::directory_iterator(m_root)) (void)e, ++files;
     EXPECT_EQ(files, 1);
 }
 
 TEST_F(TempDir, AbandonedWriterLeavesNothing) {
-    const auto target = root_ / "never.dat";
+    const auto target = m_root / "never.dat";
     {
         CAtomicFileWriter w;
         ASSERT_FALSE(w.Open(target.string()));
         ASSERT_FALSE(w.Write("abc", 3));
     }
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(fs::is_empty(root_));
+    EXPECT_TRUE(fs::is_empty(m_root));
 }
 
 TEST(FileSystem, ToSlashesTurnsEveryBackslash) {

@@ -15,14 +15,14 @@ namespace {
 // Points standard error somewhere else for the life of the object.
 class CRedirectedStderr {
 public:
-    explicit CRedirectedStderr(int fd) : saved_(::dup(STDERR_FILENO)) { ::dup2(fd, STDERR_FILENO); }
+    explicit CRedirectedStderr(int fd) : m_saved(::dup(STDERR_FILENO)) { ::dup2(fd, STDERR_FILENO); }
     ~CRedirectedStderr() {
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
     }
 
 private:
-    int saved_;
+    int m_saved;
 };
 
 }  // namespace
