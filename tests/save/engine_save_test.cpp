@@ -39,51 +39,51 @@ std::vector<std::string> Stack(const CVelmora& engine) {
 class EngineSaveTest : public ::testing::Test {
 protected:
     EngineSaveTest() {
-        game_ = saves_.path() + "/game";
-        fs::create_directories(game_);
-        saves_dir_ = saves_.path() + "/saves";
+        m_game = m_saves.path() + "/game";
+        fs::create_directories(m_game);
+        m_savesDir = m_saves.path() + "/saves";
         CDynamicVariables& config = CDynamicVariables::Instance();
-        config.SetString("SaveDataPath", saves_dir_);
+        config.SetString("SaveDataPath", m_savesDir);
         config.SetString("ini.Charset", "utf-8");
         config.SetString("ini.Boot", "main.iet");
         config.SetInt("ini.DebugMode", 1);
         config.SetInt("ini.DebugLevel", 1);
-        old_dir_ = platform::GetCurrentDir();
-        log_file_ = std::tmpfile();
+        m_oldDir = platform::GetCurrentDir();
+        m_logFile = std::tmpfile();
     }
     ~EngineSaveTest() override {
-        engine_.reset();
-        platform::SetCurrentDir(old_dir_);
+        m_engine.reset();
+        platform::SetCurrentDir(m_oldDir);
         platform::FailAtomicWritesAfter(-1);
-        std::fclose(log_file_);
+        std::fclose(m_logFile);
     }
 
     void CopyGame(const std::string& name) {
-        fs::copy(test::GameFolder(name), game_,
+        fs::copy(test::GameFolder(name), m_game,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     void WriteScript(const std::string& name, const std::string& text) {
-        std::ofstream(game_ + "/" + name, std::ios::binary) << text;
+        std::ofstream(m_game + "/" + name, std::ios::binary) << text;
         platform::ClearPathCache();
     }
 
     CVelmora& Start() {
-        engine_.reset();
-        platform::SetCurrentDir(game_);
-        engine_ = std::make_unique<CVelmora>(nullptr);
-        engine_->LogSink().SetOutput(log_file_);
-        EXPECT_FALSE(engine_->Init());
-        return *engine_;
+        m_engine.reset();
+        platform::SetCurrentDir(m_game);
+        m_engine = std::make_unique<CVelmora>(nullptr);
+        m_engine->LogSink().SetOutput(m_logFile);
+        EXPECT_FALSE(m_engine->Init());
+        return *m_engine;
     }
     void Frames(int count) {
-        for (int i = 0; i < count; ++i) engine_->Update(now_ += 17);
+        for (int i = 0; i < count; ++i) m_engine->Update(m_now += 17);
     }
     std::string LogText() {
-        std::fflush(log_file_);
-        std::rewind(log_file_);
+        std::fflush(m_logFile);
+        std::rewind(m_logFile);
         std::string text;
         char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, log_file_)) text.append(buffer, n);
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, m_logFile)) text.append(buffer, n);
         return text;
     }
     void Run(CVelmora& engine, const std::string& tag, std::map<std::string, std::string> params) {
@@ -91,14 +91,14 @@ protected:
         block.params = std::move(params);
         engine.ExecuteBlock(block, false);
     }
-    bool SaveExists(const std::string& name) { return fs::exists(saves_dir_ + "/" + name); }
-    void RemoveSave(const std::string& name) { fs::remove(saves_dir_ + "/" + name); }
+    bool SaveExists(const std::string& name) { return fs::exists(m_savesDir + "/" + name); }
+    void RemoveSave(const std::string& name) { fs::remove(m_savesDir + "/" + name); }
 
-    test::CTempSaveDir saves_;
-    std::string game_, saves_dir_, old_dir_;
-    std::FILE* log_file_;
-    std::unique_ptr<CVelmora> engine_;
-    uint32_t now_ = 0;
+    test::CTempSaveDir m_saves;
+    std::string m_game, m_savesDir, m_oldDir;
+    std::FILE* m_logFile;
+    std::unique_ptr<CVelmora> m_engine;
+    uint32_t m_now = 0;
 };
 
 TEST_F(EngineSaveTest, GameContinuesWhereItWasSaved) {
@@ -157,7 +157,7 @@ TEST_F(EngineSaveTest, DamagedSavedGameLeavesTheGameUnchanged) {
     CVelmora& engine = Start();
     Frames(3);
     ASSERT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT);
-    std::vector<uint8_t> good = saves_.Read("saves/slot.dat");
+    std::vector<uint8_t> good = m_saves.Read("saves/slot.dat");
     ASSERT_GT(good.size(), 200u);
     engine.Variables().SetString("f.marker", "running");
     engine.SaveData().recordsById["bg"].push_back(CScriptBlock("lyc", 1));
@@ -192,7 +192,7 @@ TEST_F(EngineSaveTest, DamagedSavedGameLeavesTheGameUnchanged) {
     }
     int failed = 0;
     for (const auto& [title, bytes] : damaged) {
-        saves_.Write("saves/bad.dat", bytes);
+        m_saves.Write("saves/bad.dat", bytes);
         Run(engine, "load", {{"file", "bad.dat"}});
         EXPECT_EQ(Snapshot(engine.Variables()), variables) << title;
         EXPECT_EQ(Scopes(engine.Variables()), scopes) << title;
@@ -207,7 +207,7 @@ TEST_F(EngineSaveTest, DamagedSavedGameLeavesTheGameUnchanged) {
     // A version from a newer engine of the same line loads.
     auto newer = good;
     newer[4] = 0xED;  // 1005
-    saves_.Write("saves/newer.dat", newer);
+    m_saves.Write("saves/newer.dat", newer);
     Run(engine, "load", {{"file", "newer.dat"}});
     EXPECT_EQ(engine.Variables().Find("f.marker"), nullptr);
     EXPECT_EQ(engine.SaveData().FileVersion(), 1005);
@@ -394,8 +394,8 @@ TEST_F(EngineSaveTest, MissingFieldsKeepInitValues) {
     archive.Write(5, int32_t{1});
     archive.Write(51, std::string("menu.iet"));
     std::vector<uint8_t> bytes = archive.Finish();
-    fs::create_directories(saves_dir_);
-    saves_.Write("saves/part.dat", EncodeSaveFile(SAVE_KIND_GAME, bytes));
+    fs::create_directories(m_savesDir);
+    m_saves.Write("saves/part.dat", EncodeSaveFile(SAVE_KIND_GAME, bytes));
 
     CVelmora& engine = Start();
     Frames(1);
@@ -435,7 +435,7 @@ TEST_F(EngineSaveTest, InterruptedSaveLeavesThePreviousGameLoadable) {
     platform::FailAtomicWritesAfter(-1);
     Run(engine, "load", {{"file", "s.dat"}});
     EXPECT_EQ(engine.Variables().GetString("f.v"), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(saves_dir_), fs::directory_iterator()), 3)
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_savesDir), fs::directory_iterator()), 3)
         << "s.dat, saveg.dat, system.dat and no temporary left behind";
 }
 
@@ -538,7 +538,7 @@ TEST_F(EngineSaveTest, SceneTweenListsSurviveALoad) {
     caret.script = "main.iet";
     caret.position = 1;
     archive.WriteObject(3, caret);
-    saves_.Write("saves/bare.dat", EncodeSaveFile(SAVE_KIND_GAME, archive.Finish()));
+    m_saves.Write("saves/bare.dat", EncodeSaveFile(SAVE_KIND_GAME, archive.Finish()));
     Run(second, "load", {{"file", "bare.dat"}});
     for (ESceneList list : kLists) EXPECT_TRUE(second.SceneTweenList(list, "").empty());
 

@@ -19,14 +19,14 @@ using SRun = velmora::test::SEngineRun;
 class SaveRunTest : public ::testing::Test {
 protected:
     SRun Run(const std::string& game, const std::string& options) {
-        return velmora::test::RunEngine(game, options, Work() / "save", Work(), "run" + std::to_string(++runs_));
+        return velmora::test::RunEngine(game, options, Work() / "save", Work(), "run" + std::to_string(++m_runs));
     }
     bool Saved(const std::string& name) const { return fs::exists(Work() / "save" / name); }
 
-    const fs::path& Work() const { return work_.path(); }
+    const fs::path& Work() const { return m_work.path(); }
 
-    velmora::test::CTempDir work_{"velmora_save_run_"};
-    int runs_ = 0;
+    velmora::test::CTempDir m_work{"velmora_save_run_"};
+    int m_runs = 0;
 };
 
 std::string ScopesOf(const std::string& vars) {

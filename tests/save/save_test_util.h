@@ -23,7 +23,7 @@ inline std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
 class CTempSaveDir {
 public:
     CTempSaveDir() { CDynamicVariables::Instance().SetString("SaveDataPath", path()); }
-    std::string path() const { return dir_.path().string(); }
+    std::string path() const { return m_dir.path().string(); }
     std::string File(const std::string& name) const { return path() + "/" + name; }
     bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
@@ -32,7 +32,7 @@ public:
     void Remove(const std::string& name) const { std::filesystem::remove(File(name)); }
 
 private:
-    CTempDir dir_{"velmora_save_"};
+    CTempDir m_dir{"velmora_save_"};
 };
 
 }  // namespace velmora::test
