@@ -15,19 +15,19 @@ struct ExprCase {
 class Evaluate : public ::testing::TestWithParam<ExprCase> {
 protected:
     Evaluate() {
-        vars_.AddQuote('\'');
-        vars_.SetInt("x", 5);
-        vars_.SetString("s", "ab");
-        vars_.SetString("n", "12");
-        vars_.SetInt("t.i", 2);
-        vars_.SetString("f.item.2.count", "seven");
-        vars_.SetString("f.item.", "dot");
+        m_vars.AddQuote('\'');
+        m_vars.SetInt("x", 5);
+        m_vars.SetString("s", "ab");
+        m_vars.SetString("n", "12");
+        m_vars.SetInt("t.i", 2);
+        m_vars.SetString("f.item.2.count", "seven");
+        m_vars.SetString("f.item.", "dot");
     }
-    CVelmoraVariables vars_;
+    CVelmoraVariables m_vars;
 };
 
 TEST_P(Evaluate, Gives) {
-    EXPECT_EQ(vars_.Evaluate(GetParam().expression), GetParam().result) << GetParam().expression;
+    EXPECT_EQ(m_vars.Evaluate(GetParam().expression), GetParam().result) << GetParam().expression;
 }
 
 INSTANTIATE_TEST_SUITE_P(

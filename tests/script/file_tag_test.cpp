@@ -15,9 +15,9 @@ protected:
     void SetUp() override {
         CScratchDirTest::SetUp();
         CPackWriter writer(EPackFormat::Pf2);
-        big_.resize(0x280000);
-        for (size_t i = 0; i < big_.size(); ++i) big_[i] = static_cast<uint8_t>(i * 7 + i / 4096);
-        writer.AddBytes("data\\big.bin", big_);
+        m_big.resize(0x280000);
+        for (size_t i = 0; i < m_big.size(); ++i) m_big[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+        writer.AddBytes("data\\big.bin", m_big);
         writer.AddBytes("data\\small.txt", ToBytes("small"));
         ASSERT_FALSE(writer.Write("root.pfs"));
         CPackFile::SetGameArchivePath("root.pfs");
@@ -32,23 +32,23 @@ protected:
         FileTag(block, "game.iet");
     }
 
-    CLogCapture sink_;
-    Bytes big_;
+    CLogCapture m_sink;
+    Bytes m_big;
 };
 
 }  // namespace
 
 TEST_F(FileTagTest, CopiesAnArchiveEntryInPieces) {
     Run({{"command", "copy"}, {"src", "data/big.bin"}, {"dst", "out\\sub\\big.bin"}});
-    EXPECT_TRUE(sink_.lines.empty());
-    EXPECT_EQ(ReadBytes("out/sub/big.bin"), big_);
+    EXPECT_TRUE(m_sink.lines.empty());
+    EXPECT_EQ(ReadBytes("out/sub/big.bin"), m_big);
 }
 
 TEST_F(FileTagTest, ReportsErrorsWithScriptAndLine) {
     Run({{"command", "copy"}, {"src", "data/none.bin"}, {"dst", "x.bin"}});
     WriteBytes("blocker", ToBytes("a file"));
     Run({{"command", "copy"}, {"src", "data/small.txt"}, {"dst", "blocker/x.bin"}});
-    EXPECT_EQ(sink_.lines, (std::vector<std::string>{"1 game.iet(12): ファイルが見つかりません。",
+    EXPECT_EQ(m_sink.lines, (std::vector<std::string>{"1 game.iet(12): ファイルが見つかりません。",
                                                      "1 game.iet(12): 書き込み先ファイルが作成できません。"}));
     EXPECT_FALSE(std::filesystem::exists("x.bin"));
 }
@@ -58,7 +58,7 @@ TEST_F(FileTagTest, FailedCopyLeavesTheOldDestination) {
     platform::FailAtomicWritesAfter(0x100000 + 10);
     Run({{"command", "copy"}, {"src", "data/big.bin"}, {"dst", "keep.bin"}});
     EXPECT_EQ(ReadBytes("keep.bin"), ToBytes("old contents"));
-    EXPECT_EQ(sink_.lines.size(), 1u);
+    EXPECT_EQ(m_sink.lines.size(), 1u);
     // No temporary file is left behind.
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(".")) files += e.is_regular_file();
@@ -77,5 +77,5 @@ TEST_F(FileTagTest, DeleteAndClearCache) {
     EXPECT_TRUE(file.Open("late/a.txt"));
     Run({{"command", "clear_cache"}});
     EXPECT_FALSE(file.Open("late/a.txt"));
-    EXPECT_TRUE(sink_.lines.empty());
+    EXPECT_TRUE(m_sink.lines.empty());
 }

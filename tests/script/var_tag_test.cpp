@@ -45,7 +45,7 @@ protected:
     void Var(std::map<std::string, std::string> params, int line = 12) {
         CScriptBlock block("var", line);
         block.params = std::move(params);
-        VarTag(host_, block);
+        VarTag(m_host, block);
     }
     // Runs `system` into the variable "r" with the other parameters given.
     void VarR(const char* system, std::map<std::string, std::string> params) {
@@ -53,36 +53,36 @@ protected:
         params["system"] = system;
         Var(std::move(params));
     }
-    std::string Get(const char* name) { return host_.vars.GetString(name); }
-    bool Exists(const char* name) { return host_.vars.Find(name) != nullptr; }
+    std::string Get(const char* name) { return m_host.vars.GetString(name); }
+    bool Exists(const char* name) { return m_host.vars.Find(name) != nullptr; }
 
-    test::CLogCapture sink_;
-    CFakeHost host_;
+    test::CLogCapture m_sink;
+    CFakeHost m_host;
 };
 
 TEST_F(VarTagTest, DataAssignsAndWinsOverSystem) {
     Var({{"name", "f.a"}, {"data", "1+1"}, {"system", "os"}});
     EXPECT_EQ(Get("f.a"), "1+1");
-    EXPECT_TRUE(host_.vars.Find("f.a")->IsString());
+    EXPECT_TRUE(m_host.vars.Find("f.a")->IsString());
     Var({{"name", "g.a"}, {"data", "x"}});
-    EXPECT_TRUE(host_.vars.IsGlobalDataChanged());
+    EXPECT_TRUE(m_host.vars.IsGlobalDataChanged());
 }
 
 TEST_F(VarTagTest, UnknownOrMissingSystemDoesNothing) {
     Var({{"name", "f.a"}, {"system", "no_such_thing"}});
     Var({{"name", "f.a"}});
     EXPECT_FALSE(Exists("f.a"));
-    EXPECT_TRUE(sink_.lines.empty());
+    EXPECT_TRUE(m_sink.lines.empty());
 }
 
 TEST_F(VarTagTest, VarExistLocalAndStore) {
-    host_.vars.SetInt("f.x", 1);
+    m_host.vars.SetInt("f.x", 1);
     Var({{"name", "r"}, {"system", "var_exist"}, {"target", "f.x"}});
     EXPECT_EQ(Get("r"), "1");
     Var({{"name", "r"}, {"system", "var_exist"}, {"target", "f.x"}, {"local", "1"}});
     EXPECT_EQ(Get("r"), "0");  // no scope at all
-    host_.vars.PushLocalScope();
-    host_.vars.TopLocalScope()->SetString("p", "v");
+    m_host.vars.PushLocalScope();
+    m_host.vars.TopLocalScope()->SetString("p", "v");
     Var({{"name", "r"}, {"system", "var_exist"}, {"target", "p"}, {"local", "1"}});
     EXPECT_EQ(Get("r"), "1");
     Var({{"name", "r"}, {"system", "var_exist"}, {"target", "f.x"}, {"local", "1"}});
@@ -94,7 +94,7 @@ TEST_F(VarTagTest, VarExistLocalAndStore) {
 }
 
 TEST_F(VarTagTest, ArrayDeleteExplodeImplode) {
-    host_.vars.SetString("f.l.5", "old");
+    m_host.vars.SetString("f.l.5", "old");
     Var({{"name", "f.l"}, {"system", "array"}});
     EXPECT_EQ(Get("f.l.size"), "0");
     Var({{"name", "f.l"}, {"system", "explode"}, {"source", "a,b\\,c,,d"}});
@@ -122,23 +122,23 @@ TEST_F(VarTagTest, ArrayDeleteExplodeImplode) {
 }
 
 TEST_F(VarTagTest, ImplodeOfAHugeSizeIsBounded) {
-    host_.vars.SetInt("f.l.size", 0x7FFFFFFF);
+    m_host.vars.SetInt("f.l.size", 0x7FFFFFFF);
     Var({{"name", "r"}, {"system", "implode"}, {"source", "f.l"}, {"delimiter", "0123456789abcdef"}});
     EXPECT_FALSE(Exists("r"));
-    ASSERT_EQ(sink_.lines.size(), 1u);
+    ASSERT_EQ(m_sink.lines.size(), 1u);
 }
 
 TEST_F(VarTagTest, Random) {
     for (int r : {0, 1, 5, 6, 65535}) {
-        host_.random = r;
+        m_host.random = r;
         Var({{"name", "r"}, {"system", "random"}, {"min", "1"}, {"max", "6"}});
-        EXPECT_EQ(host_.vars.GetInt("r"), 1 + r % 6);
+        EXPECT_EQ(m_host.vars.GetInt("r"), 1 + r % 6);
     }
-    host_.random = 1234;
+    m_host.random = 1234;
     Var({{"name", "r"}, {"system", "random"}});
     EXPECT_EQ(Get("r"), "1234");
     Var({{"name", "r"}, {"system", "random"}, {"min", "-3"}, {"max", "-1"}});
-    EXPECT_EQ(host_.vars.GetInt("r"), -3 + 1234 % 3);
+    EXPECT_EQ(m_host.vars.GetInt("r"), -3 + 1234 % 3);
     Var({{"name", "r"}, {"system", "random"}, {"min", "5"}, {"max", "1"}});  // no range: no crash
 }
 
@@ -155,8 +155,8 @@ TEST_F(VarTagTest, LengthFindSubstr) {
     EXPECT_EQ(Get("r"), "cdef");
     Var({{"name", "r"}, {"system", "substr"}, {"source", "abcdef"}, {"position", "3"}, {"length", "4"}}, 77);
     EXPECT_EQ(Get("r"), "cdef");
-    ASSERT_EQ(sink_.lines.size(), 1u);
-    EXPECT_EQ(sink_.lines[0],
+    ASSERT_EQ(m_sink.lines.size(), 1u);
+    EXPECT_EQ(m_sink.lines[0],
               "1 first.iet(77): positionパラメータとlengthパラメータの合計が、sourceパラメータの長さを超えています。");
     Var({{"name", "r"}, {"system", "substr"}, {"source", "abc"}, {"position", "-1"}, {"length", "1"}});
     EXPECT_EQ(Get("r"), "cdef");
@@ -178,7 +178,7 @@ TEST_F(VarTagTest, Encodings) {
     // A byte that is no character becomes "?" and the rest survives.
     Var({{"name", "r"}, {"system", "to_utf8"}, {"source", "a\x80" "b"}});
     EXPECT_EQ(Get("r"), "a?b");
-    EXPECT_TRUE(sink_.lines.empty());
+    EXPECT_TRUE(m_sink.lines.empty());
 }
 
 TEST_F(VarTagTest, ConvertEncodingErrors) {
@@ -197,13 +197,13 @@ TEST_F(VarTagTest, ConvertEncodingErrors) {
          "1 first.iet(12): [var system=\"convert_encoding\"] 変換元文字コード(from)に未知の文字コードが指定されています。"},
     };
     for (const Case& c : cases) {
-        sink_.lines.clear();
+        m_sink.lines.clear();
         auto params = c.params;
         params["source"] = "x";
         VarR("convert_encoding", params);
         EXPECT_FALSE(Exists("r"));
-        ASSERT_EQ(sink_.lines.size(), 1u);
-        EXPECT_EQ(sink_.lines[0], c.message);
+        ASSERT_EQ(m_sink.lines.size(), 1u);
+        EXPECT_EQ(m_sink.lines[0], c.message);
     }
 }
 
@@ -237,13 +237,13 @@ TEST_F(VarTagTest, HmacSha1Base64) {
 
 TEST_F(VarTagTest, TimeAndOs) {
     Var({{"name", "d"}, {"system", "date"}});
-    const int year = host_.vars.GetInt("d.year");
+    const int year = m_host.vars.GetInt("d.year");
     EXPECT_GE(year, 2020);
-    EXPECT_GE(host_.vars.GetInt("d.month"), 1);
-    EXPECT_LE(host_.vars.GetInt("d.month"), 12);
+    EXPECT_GE(m_host.vars.GetInt("d.month"), 1);
+    EXPECT_LE(m_host.vars.GetInt("d.month"), 12);
     for (const char* field : {"d.day", "d.hour", "d.minute", "d.second"}) EXPECT_TRUE(Exists(field)) << field;
     Var({{"name", "u"}, {"system", "unixtime"}});
-    EXPECT_NEAR(host_.vars.GetInt("u"), static_cast<double>(std::time(nullptr)), 5);
+    EXPECT_NEAR(m_host.vars.GetInt("u"), static_cast<double>(std::time(nullptr)), 5);
     Var({{"name", "o"}, {"system", "os"}});
     EXPECT_EQ(Get("o"), "windows");
 }
@@ -251,9 +251,9 @@ TEST_F(VarTagTest, TimeAndOs) {
 TEST_F(VarTagTest, SubsystemFunctionsGoToTheHost) {
     Var({{"name", "w"}, {"system", "screen_width"}}, 40);
     EXPECT_FALSE(Exists("w"));
-    ASSERT_EQ(sink_.lines.size(), 1u);
-    EXPECT_EQ(sink_.lines[0].substr(0, 17), "2 first.iet(40): ");
-    host_.answer_subsystem = true;
+    ASSERT_EQ(m_sink.lines.size(), 1u);
+    EXPECT_EQ(m_sink.lines[0].substr(0, 17), "2 first.iet(40): ");
+    m_host.answer_subsystem = true;
     Var({{"name", "w"}, {"system", "get_layer_info"}});
     EXPECT_EQ(Get("w"), "answered get_layer_info");
 }
@@ -261,21 +261,21 @@ TEST_F(VarTagTest, SubsystemFunctionsGoToTheHost) {
 class VarTagFiles : public VarTagTest {
 protected:
     VarTagFiles() {
-        directory_ = fs::temp_directory_path() / ("velmora_var_tag_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+        m_directory = fs::temp_directory_path() / ("velmora_var_tag_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                                                   std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(directory_);
-        std::ofstream(directory_ / "check.dat", std::ios::binary) << "123456789";
-        host_.save_directory = directory_.string();
+        fs::create_directories(m_directory);
+        std::ofstream(m_directory / "check.dat", std::ios::binary) << "123456789";
+        m_host.save_directory = m_directory.string();
     }
     ~VarTagFiles() override {
         std::error_code error;
-        fs::remove_all(directory_, error);
+        fs::remove_all(m_directory, error);
     }
-    fs::path directory_;
+    fs::path m_directory;
 };
 
 TEST_F(VarTagFiles, FileCrcFormats) {
-    const std::string path = (directory_ / "check.dat").string();
+    const std::string path = (m_directory / "check.dat").string();
     const std::pair<std::map<std::string, std::string>, const char*> cases[] = {
         {{}, "0xCBF43926"},
         {{{"zerox", "0"}}, "CBF43926"},
@@ -313,7 +313,7 @@ TEST_F(VarTagFiles, FileUpdateTime) {
     local.tm_sec = 30;
     local.tm_isdst = -1;
     const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
-    fs::last_write_time(directory_ / "check.dat", std::chrono::file_clock::from_sys(when));
+    fs::last_write_time(m_directory / "check.dat", std::chrono::file_clock::from_sys(when));
     Var({{"name", "r"}, {"system", "file_update_time"}, {"file", "check.dat"}, {"format", "yy-M-d"}});
     EXPECT_EQ(Get("r"), "13-4-5");
     Var({{"name", "r"}, {"system", "file_update_time"}, {"file", "check.dat"}});
