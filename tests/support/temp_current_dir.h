@@ -12,18 +12,18 @@ namespace velmora::test {
 
 class CTempCurrentDir {
 public:
-    explicit CTempCurrentDir(const std::string& prefix) : dir_(prefix), previous_(platform::GetCurrentDir()) {
-        platform::SetCurrentDir(dir_.path().string());
+    explicit CTempCurrentDir(const std::string& prefix) : m_dir(prefix), m_previous(platform::GetCurrentDir()) {
+        platform::SetCurrentDir(m_dir.path().string());
         platform::ClearPathCache();
     }
     // Leaves the folder before it is removed.
-    ~CTempCurrentDir() { platform::SetCurrentDir(previous_); }
+    ~CTempCurrentDir() { platform::SetCurrentDir(m_previous); }
 
-    const std::filesystem::path& path() const { return dir_.path(); }
+    const std::filesystem::path& path() const { return m_dir.path(); }
 
 private:
-    CTempDir dir_;
-    std::string previous_;
+    CTempDir m_dir;
+    std::string m_previous;
 };
 
 }  // namespace velmora::test

@@ -13,20 +13,20 @@ class CTempDir {
 public:
     explicit CTempDir(const std::string& prefix) {
         std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path_);
+        m_path = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(m_path);
     }
     ~CTempDir() {
         std::error_code error;
-        std::filesystem::remove_all(path_, error);
+        std::filesystem::remove_all(m_path, error);
     }
     CTempDir(const CTempDir&) = delete;
     CTempDir& operator=(const CTempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return m_path; }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };
 
 }  // namespace velmora::test
