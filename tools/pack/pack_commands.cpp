@@ -32,27 +32,27 @@ bool ShowsProgress() {
 
 class CProgressBar {
 public:
-    explicit CProgressBar(const char* label) : label_(label), enabled_(ShowsProgress()) {}
+    explicit CProgressBar(const char* label) : m_label(label), m_enabled(ShowsProgress()) {}
     ~CProgressBar() {
-        if (shown_) std::fputc('\n', stderr);
+        if (m_shown) std::fputc('\n', stderr);
     }
     void operator()(uint64_t done, uint64_t total) {
-        if (!enabled_) return;
+        if (!m_enabled) return;
         const int percent = total ? static_cast<int>(done * 100 / total) : 100;
-        if (percent == last_) return;
-        last_ = percent;
-        shown_ = true;
+        if (percent == m_last) return;
+        m_last = percent;
+        m_shown = true;
         const int filled = percent * 30 / 100;
-        std::fprintf(stderr, "\r%s [%.*s%.*s] %3d%%", label_, filled, "##############################",
+        std::fprintf(stderr, "\r%s [%.*s%.*s] %3d%%", m_label, filled, "##############################",
                      30 - filled, "..............................", percent);
         std::fflush(stderr);
     }
 
 private:
-    const char* label_;
-    bool enabled_;
-    bool shown_ = false;
-    int last_ = -1;
+    const char* m_label;
+    bool m_enabled;
+    bool m_shown = false;
+    int m_last = -1;
 };
 
 // Loads an archive (and its parts) with the engine's reader; a fault in the
