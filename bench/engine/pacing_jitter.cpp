@@ -30,8 +30,7 @@ int main() {
     uint64_t last = 0;
     for (int i = 0; i <= kFrames; ++i) {
         platform::SWindowEvent e;
-        while (window.PollEvent(e)) {
-        }
+        while (window.PollEvent(e)) {}
         fps.Wait();
         uint64_t now = platform::TimeUnits();
         if (i > 0) periods.push_back(static_cast<double>(now - last) / 1024.0);

@@ -153,7 +153,6 @@ void PrintAgainst(const bench::CRatioReporter& perEntry, const char* reference,
     }
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

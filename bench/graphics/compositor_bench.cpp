@@ -2,13 +2,14 @@
 // Prints, after the benchmark table, each case's time as a ratio to its
 // reference (below 1 means faster than the reference).
 #include <benchmark/benchmark.h>
-#include <pixman.h>
 
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <pixman.h>
 
 #include "common/bench_report.h"
 #include "graphics/soft/compositor.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/bench_report.h"
 #include "base/encoding.h"
+#include "common/bench_report.h"
 #include "script/velmora_parser.h"
 #include "script/velmora_variables.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "common/bench_report.h"
-#include "stage/stage.h"
 #include "platform/dynamic_variables.h"
+#include "stage/stage.h"
 
 namespace velmora {
 namespace {

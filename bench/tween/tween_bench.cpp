@@ -50,8 +50,7 @@ void RunRegistry(benchmark::State& state, int ease) {
     CTweenRegistry registry;
     for (int i = 0; i < kTweens; ++i) {
         int* slot = &values.v[i];
-        auto tween = std::make_unique<CIntTween>([slot](int v) { *slot = v; }, i, 1000 + i * 7,
-                                                 kDuration, 0);
+        auto tween = std::make_unique<CIntTween>([slot](int v) { *slot = v; }, i, 1000 + i * 7, kDuration, 0);
         tween->SetEase(ease < 0 ? i % 31 : ease);
         registry.RegisterTween(std::move(tween));
     }

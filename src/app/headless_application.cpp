@@ -9,7 +9,8 @@ namespace velmora {
 
 CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInputEvent> input)
     : CGameApplication(m_clock),
-      m_renderWindow(CDynamicVariables::Instance().GetInt("ini.Width"), CDynamicVariables::Instance().GetInt("ini.Height")),
+      m_renderWindow(CDynamicVariables::Instance().GetInt("ini.Width"),
+                     CDynamicVariables::Instance().GetInt("ini.Height")),
       m_input(std::move(input)) {
     SetFrameLimit(frameLimit);
     platform::UseVirtualClock();

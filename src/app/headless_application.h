@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/game_application.h"
-#include "graphics/render_window.h"
 #include "app/headless_input.h"
+#include "graphics/render_window.h"
 
 namespace velmora {
 

@@ -37,8 +37,7 @@ bool ParseHeadlessInput(std::string_view text, std::vector<SInputEvent>& events,
         if (w.size() < 2) return fail("an event is missing");
         int64_t a = 0, b = 0;
         if (w[1] == "down" || w[1] == "up") {
-            if (w.size() != 3 || ToNumber(w[2], a) || a < 0 || a > 255)
-                return fail("expected a key code 0-255");
+            if (w.size() != 3 || ToNumber(w[2], a) || a < 0 || a > 255) return fail("expected a key code 0-255");
             e.kind = w[1] == "down" ? SInputEvent::DOWN : SInputEvent::UP;
             e.key = static_cast<int>(a);
         } else if (w[1] == "move") {

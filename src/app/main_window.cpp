@@ -91,9 +91,7 @@ bool CMainWindow::PumpMessages() {
     platform::SWindowEvent e;
     while (m_window.PollEvent(e)) {
         switch (e.kind) {
-        case platform::SWindowEvent::CLOSE:
-            PostDestroy();
-            break;
+        case platform::SWindowEvent::CLOSE: PostDestroy(); break;
         case platform::SWindowEvent::KEY_DOWN:
             if (m_screenSaver) PostDestroy();
             if (e.alt && e.code == platform::VK_RETURN && m_engine) m_engine->ToggleFullscreen();
@@ -123,8 +121,7 @@ bool CMainWindow::PumpMessages() {
         case platform::SWindowEvent::MAXIMIZED:
             if (m_engine) m_engine->ToggleFullscreen();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return true;

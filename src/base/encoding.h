@@ -35,8 +35,7 @@ inline bool IsLeadByte(uint8_t byte, int encoding, int& extra) {
             if (ones == 1) return false;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return extra > 0;
 }

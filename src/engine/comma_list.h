@@ -13,7 +13,8 @@ inline std::vector<std::string> SplitComma(std::string_view data) {
     size_t start = 0;
     for (;;) {
         size_t comma = data.find(',', start);
-        items.emplace_back(data.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        items.emplace_back(
+            data.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }

@@ -84,7 +84,8 @@ public:
             const std::string& label = block.Get("label");
             bool failed = block.name == "call" ? engine.Call(file, label) : engine.Jump(file, label);
             if (failed)
-                Log(1, "%s 指定された場所は見つかりません。", engine.DescribePlace(block, block.name, file, &label).c_str());
+                Log(1, "%s 指定された場所は見つかりません。",
+                    engine.DescribePlace(block, block.name, file, &label).c_str());
         };
         tags.Register("jump", place);
         tags.Register("call", place);
@@ -92,12 +93,10 @@ public:
             if (engine.Return()) engine.SetStatus(STATUS_ENDED);
         });
         tags.Register("exit", [&engine](CScriptBlock&, bool) { engine.SetStatus(STATUS_ENDED); });
-        tags.Register("\vgoto", [&engine](CScriptBlock& block, bool) {
-            engine.m_caret.position = block.GetInt("\vindex", 0);
-        });
+        tags.Register("\vgoto",
+                      [&engine](CScriptBlock& block, bool) { engine.m_caret.position = block.GetInt("\vindex", 0); });
         auto branch = [&engine](CScriptBlock& block, bool) {
-            if (block.GetInt("estimate", 0) == 0)
-                engine.m_caret.position = block.GetInt("\vindex", 0);
+            if (block.GetInt("estimate", 0) == 0) engine.m_caret.position = block.GetInt("\vindex", 0);
         };
         tags.Register("if", branch);
         tags.Register("elseif", branch);

@@ -16,11 +16,16 @@ struct SSlotName {
 };
 
 const SSlotName kSlots[] = {
-    {"automodein", CVelmora::EVENT_AUTOMODE_IN},       {"automodeout", CVelmora::EVENT_AUTOMODE_OUT},
-    {"commandskipin", CVelmora::EVENT_COMMANDSKIP_IN}, {"commandskipout", CVelmora::EVENT_COMMANDSKIP_OUT},
-    {"controlskipin", CVelmora::EVENT_CONTROLSKIP_IN}, {"controlskipout", CVelmora::EVENT_CONTROLSKIP_OUT},
-    {"hidein", CVelmora::EVENT_HIDE_IN},               {"hideout", CVelmora::EVENT_HIDE_OUT},
-    {"backlogin", CVelmora::EVENT_BACKLOG_IN},         {"backlogout", CVelmora::EVENT_BACKLOG_OUT},
+    {"automodein", CVelmora::EVENT_AUTOMODE_IN},
+    {"automodeout", CVelmora::EVENT_AUTOMODE_OUT},
+    {"commandskipin", CVelmora::EVENT_COMMANDSKIP_IN},
+    {"commandskipout", CVelmora::EVENT_COMMANDSKIP_OUT},
+    {"controlskipin", CVelmora::EVENT_CONTROLSKIP_IN},
+    {"controlskipout", CVelmora::EVENT_CONTROLSKIP_OUT},
+    {"hidein", CVelmora::EVENT_HIDE_IN},
+    {"hideout", CVelmora::EVENT_HIDE_OUT},
+    {"backlogin", CVelmora::EVENT_BACKLOG_IN},
+    {"backlogout", CVelmora::EVENT_BACKLOG_OUT},
     {"dirchg", CVelmora::EVENT_DIRECTION_CHANGE},
 };
 
@@ -60,12 +65,9 @@ public:
             if (!b.Has("file") && b.Has("label")) b.params["file"] = e.m_caret.script;
             return b;
         };
-        t.Register("setonpush", [&e, action](CScriptBlock& b, bool) {
-            e.m_keyPushActions[b.GetInt("key", 0)] = action(b);
-        });
-        t.Register("delonpush", [&e](CScriptBlock& b, bool) {
-            e.m_keyPushActions.erase(b.GetInt("key", 0));
-        });
+        t.Register("setonpush",
+                   [&e, action](CScriptBlock& b, bool) { e.m_keyPushActions[b.GetInt("key", 0)] = action(b); });
+        t.Register("delonpush", [&e](CScriptBlock& b, bool) { e.m_keyPushActions.erase(b.GetInt("key", 0)); });
         for (const SSlotName& s : kSlots) {
             t.Register(std::string("seton") + s.suffix,
                        [&e, action, slot = s.slot](CScriptBlock& b, bool) { e.m_eventActions[slot] = action(b); });

@@ -96,8 +96,7 @@ void CVelmora::RunExecutor() {
         case STATUS_HTTP:
             if (!m_hooks.isHttpDone || m_hooks.isHttpDone()) Resume();
             return;
-        default:
-            return;
+        default: return;
         }
     }
 }
@@ -129,7 +128,8 @@ bool CVelmora::RunWaitStatus() {
             std::string file = m_rclickFile;
             const std::string leave = "leave";
             if (Jump(file, leave))
-                Log(1, "%s 指定された場所は見つかりません。", DescribePlace(CScriptBlock{}, "jump", file, &leave).c_str());
+                Log(1, "%s 指定された場所は見つかりません。",
+                    DescribePlace(CScriptBlock{}, "jump", file, &leave).c_str());
             return true;
         }
         if (m_rclickEnabled && !m_rclickActive && (m_rclickRequest || RoleTriggered(1))) {
@@ -139,7 +139,8 @@ bool CVelmora::RunWaitStatus() {
             bool inRoutine = !LoadScript(loaded) && loaded == m_caret.script;
             if (!inRoutine) {
                 if (Call(file, "")) {
-                    Log(1, "%s 指定された場所は見つかりません。", DescribePlace(CScriptBlock{}, "call", file, nullptr).c_str());
+                    Log(1, "%s 指定された場所は見つかりません。",
+                        DescribePlace(CScriptBlock{}, "call", file, nullptr).c_str());
                 } else {
                     m_rclickActive = true;
                     m_rclickDepth = 0;

@@ -30,9 +30,13 @@ class CFieldWriter {
 public:
     explicit CFieldWriter(CArchive& archive) : m_archive(archive) {}
     template <class T>
-    void Field(int id, const T& value) { m_archive.Write(id, value); }
+    void Field(int id, const T& value) {
+        m_archive.Write(id, value);
+    }
     template <class Get, class Set>
-    void Property(int id, Get get, Set) { m_archive.Write(id, get()); }
+    void Property(int id, Get get, Set) {
+        m_archive.Write(id, get());
+    }
     void Keys(int id, const CVelmoraKeyConfig& keys) { m_archive.WriteObject(id, keys); }
     void SceneTweens(int id, const CSceneTweenMap& tweens) { WriteSceneTweens(m_archive, id, tweens); }
 
@@ -107,14 +111,17 @@ void CSaveGame::VisitFields(Fields& f) {
     f.Field(7, e.m_rclickActive);
     f.Field(8, e.m_rclickDepth);
     f.Field(5, e.m_autosaveMode);
-    f.Property(9, [&e] { return e.m_log.GetMode(); }, [&e](int mode) { e.m_log.SetMode(mode); });
-    f.Property(39, [&e] { return e.m_log.GetLevel(); }, [&e](int level) { e.m_log.SetLevel(level); });
+    f.Property(
+        9, [&e] { return e.m_log.GetMode(); }, [&e](int mode) { e.m_log.SetMode(mode); });
+    f.Property(
+        39, [&e] { return e.m_log.GetLevel(); }, [&e](int level) { e.m_log.SetLevel(level); });
     f.Field(57, e.m_stopByClick);
     f.Field(58, e.m_stopEndsAutoMode);
     f.Field(35, e.m_syncSe);
     f.Field(68, e.m_skipUnread);
     // The replayed records choose the message layer again.
-    f.Property(11, [&e] { return e.m_stage->CurrentMessageLayerName(); }, [](std::string) {});
+    f.Property(
+        11, [&e] { return e.m_stage->CurrentMessageLayerName(); }, [](std::string) {});
     for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) f.SceneTweens(kSceneTweenIds[i], e.m_sceneTweens[i]);
     f.Field(15, e.m_hideEnabled);
     f.Field(16, e.m_hideLayers);

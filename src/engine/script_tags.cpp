@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "engine/velmora.h"
-#include "script/file_tag.h"
 #include "platform/dynamic_variables.h"
+#include "script/file_tag.h"
 #include "script/var_tag.h"
 
 namespace velmora {
@@ -18,9 +18,7 @@ public:
     int Random() override { return m_engine.Random(); }
     std::string ScriptName() const override { return m_engine.Caret().script; }
     int Encoding() const override { return m_engine.Encoding(); }
-    std::string SaveDirectory() const override {
-        return CDynamicVariables::Instance().GetString("SaveDataPath");
-    }
+    std::string SaveDirectory() const override { return CDynamicVariables::Instance().GetString("SaveDataPath"); }
     bool SubsystemFunction(std::string_view system, const std::string& name, const CScriptBlock&) override {
         CDynamicVariables& config = CDynamicVariables::Instance();
         if (system == "screen_width")

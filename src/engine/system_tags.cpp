@@ -18,9 +18,9 @@ public:
             if (!url.empty()) platform::OpenWithDesktop(e.ToUtf8(url));
         });
         t.Register("callnative", [&e](CScriptBlock& b, bool) {
-            std::optional<std::string> result = platform::CallNativeStringFunction(
-                b.Get("module"), b.Get("method"), b.Get("param"),
-                CDynamicVariables::Instance().GetString("GameDataPath"));
+            std::optional<std::string> result =
+                platform::CallNativeStringFunction(b.Get("module"), b.Get("method"), b.Get("param"),
+                                                   CDynamicVariables::Instance().GetString("GameDataPath"));
             if (b.Has("result")) e.m_variables.SetString(b.Get("result"), result.value_or(std::string()));
         });
     }

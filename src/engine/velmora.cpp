@@ -53,9 +53,8 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
     m_variables.AddQuote('\'');
     m_log.SetDepthSource([this] { return m_callStack.size(); });
     RegisterTags();
-    m_stage->Attach(m_stageHost, [this](const std::string& name, TagHandler handler) {
-        m_tags.Register(name, std::move(handler));
-    });
+    m_stage->Attach(m_stageHost,
+                    [this](const std::string& name, TagHandler handler) { m_tags.Register(name, std::move(handler)); });
     m_keyConfig.InstallDefaults();
 }
 
@@ -64,9 +63,7 @@ CVelmora::~CVelmora() {
     m_stage.reset();
 }
 
-std::string CVelmora::ToUtf8(std::string_view text) const {
-    return platform::ToUtf8(text, m_encoding);
-}
+std::string CVelmora::ToUtf8(std::string_view text) const { return platform::ToUtf8(text, m_encoding); }
 
 std::string CVelmora::Where(const CScriptBlock& block) const {
     return ToUtf8(m_caret.script) + "(" + std::to_string(block.line) + "): ";
@@ -239,17 +236,10 @@ void CVelmora::SetStatus(int status) {
         }
         if (status == STATUS_CLICK_WAIT) CallLuaHandler("onClickWaitIn");
         break;
-    case STATUS_ENDED:
-        WriteSystemData(true);
-        break;
-    case STATUS_HIDDEN:
-        RunSlot(EVENT_HIDE_IN);
-        break;
-    case STATUS_BACKLOG:
-        RunSlot(EVENT_BACKLOG_IN);
-        break;
-    default:
-        break;
+    case STATUS_ENDED: WriteSystemData(true); break;
+    case STATUS_HIDDEN: RunSlot(EVENT_HIDE_IN); break;
+    case STATUS_BACKLOG: RunSlot(EVENT_BACKLOG_IN); break;
+    default: break;
     }
 }
 

@@ -17,8 +17,8 @@
 #include "engine/caret.h"
 #include "engine/engine_hooks.h"
 #include "engine/engine_log.h"
-#include "engine/stage_host.h"
 #include "engine/engine_window.h"
+#include "engine/stage_host.h"
 #include "engine/tag_table.h"
 #include "input/key_config.h"
 #include "save/save_data.h"
@@ -47,11 +47,16 @@ class CVelmora {
 public:
     // The eleven engine-level event actions.
     enum EEventSlot {
-        EVENT_AUTOMODE_IN, EVENT_AUTOMODE_OUT,
-        EVENT_COMMANDSKIP_IN, EVENT_COMMANDSKIP_OUT,
-        EVENT_CONTROLSKIP_IN, EVENT_CONTROLSKIP_OUT,
-        EVENT_HIDE_IN, EVENT_HIDE_OUT,
-        EVENT_BACKLOG_IN, EVENT_BACKLOG_OUT,
+        EVENT_AUTOMODE_IN,
+        EVENT_AUTOMODE_OUT,
+        EVENT_COMMANDSKIP_IN,
+        EVENT_COMMANDSKIP_OUT,
+        EVENT_CONTROLSKIP_IN,
+        EVENT_CONTROLSKIP_OUT,
+        EVENT_HIDE_IN,
+        EVENT_HIDE_OUT,
+        EVENT_BACKLOG_IN,
+        EVENT_BACKLOG_OUT,
         EVENT_DIRECTION_CHANGE,
         EVENT_SLOT_COUNT
     };

@@ -71,9 +71,7 @@ public:
 
     // "Any" values go through the extensions, tried in the order added.
     // Nested archives inherit them.
-    void AddExtension(std::shared_ptr<ISerializerExtension> extension) {
-        m_extensions.push_back(std::move(extension));
-    }
+    void AddExtension(std::shared_ptr<ISerializerExtension> extension) { m_extensions.push_back(std::move(extension)); }
     // True when no extension handled the value (nothing written).
     bool WriteAny(int id, const std::any& value);
     // True on failure or when no extension handled the value's type; a
@@ -131,21 +129,39 @@ private:
     // Encodings of each value type (id 0 inside containers).
     void WriteValue(int32_t v) { WriteRaw4(static_cast<uint32_t>(v)); }
     void WriteValue(uint32_t v) { WriteRaw4(v); }
-    void WriteValue(bool v) { uint8_t b = v ? 1 : 0; m_data.Write(&b, 1); }
+    void WriteValue(bool v) {
+        uint8_t b = v ? 1 : 0;
+        m_data.Write(&b, 1);
+    }
     void WriteValue(uint8_t v) { m_data.Write(&v, 1); }
     void WriteValue(const std::string& v) { WriteString(0, v); }
     void WriteValue(const ISerializable& v) { WriteObject(0, v); }
     template <class A, class B>
-    void WriteValue(const std::pair<A, B>& v) { WriteValue(v.first); WriteValue(v.second); }
+    void WriteValue(const std::pair<A, B>& v) {
+        WriteValue(v.first);
+        WriteValue(v.second);
+    }
     template <class T>
     void WriteSequence(const T& c) {
         WriteRaw4(static_cast<uint32_t>(c.size()));
         for (const auto& e : c) WriteValue(e);
     }
-    template <class T> void WriteValue(const std::vector<T>& c) { WriteSequence(c); }
-    template <class T> void WriteValue(const std::list<T>& c) { WriteSequence(c); }
-    template <class T> void WriteValue(const std::deque<T>& c) { WriteSequence(c); }
-    template <class T> void WriteValue(const std::set<T>& c) { WriteSequence(c); }
+    template <class T>
+    void WriteValue(const std::vector<T>& c) {
+        WriteSequence(c);
+    }
+    template <class T>
+    void WriteValue(const std::list<T>& c) {
+        WriteSequence(c);
+    }
+    template <class T>
+    void WriteValue(const std::deque<T>& c) {
+        WriteSequence(c);
+    }
+    template <class T>
+    void WriteValue(const std::set<T>& c) {
+        WriteSequence(c);
+    }
     template <class K, class V>
     void WriteValue(const std::map<K, V>& c) {
         WriteRaw4(static_cast<uint32_t>(c.size()));
@@ -163,7 +179,9 @@ private:
     bool ReadValue(std::string& v);
     bool ReadValue(ISerializable& v);
     template <class A, class B>
-    bool ReadValue(std::pair<A, B>& v) { return ReadValue(v.first) || ReadValue(v.second); }
+    bool ReadValue(std::pair<A, B>& v) {
+        return ReadValue(v.first) || ReadValue(v.second);
+    }
     bool ReadCount(uint32_t& count);
     template <class C>
     bool ReadSequence(C& c) {
@@ -177,9 +195,18 @@ private:
         }
         return false;
     }
-    template <class T> bool ReadValue(std::vector<T>& c) { return ReadSequence(c); }
-    template <class T> bool ReadValue(std::list<T>& c) { return ReadSequence(c); }
-    template <class T> bool ReadValue(std::deque<T>& c) { return ReadSequence(c); }
+    template <class T>
+    bool ReadValue(std::vector<T>& c) {
+        return ReadSequence(c);
+    }
+    template <class T>
+    bool ReadValue(std::list<T>& c) {
+        return ReadSequence(c);
+    }
+    template <class T>
+    bool ReadValue(std::deque<T>& c) {
+        return ReadSequence(c);
+    }
     template <class T>
     bool ReadValue(std::set<T>& c) {
         uint32_t n;

@@ -8,8 +8,7 @@ namespace velmora {
 
 class CFileName {
 public:
-    explicit CFileName(std::string_view path = {}, char separator = '\\')
-        : m_path(path), m_separator(separator) {}
+    explicit CFileName(std::string_view path = {}, char separator = '\\') : m_path(path), m_separator(separator) {}
 
     const std::string& GetPath() const { return m_path; }
     // Text before the last separator ("" without one).

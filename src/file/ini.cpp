@@ -60,9 +60,7 @@ void CIni::Parse(std::span<const uint8_t> bytes) {
         if (n > 1) {
             escaped = false;
             switch (state) {
-            case EState::LineStart:
-                state = EState::Key;
-                [[fallthrough]];
+            case EState::LineStart: state = EState::Key; [[fallthrough]];
             case EState::Key: key.append(p, n); break;
             case EState::Section: section.append(p, n); break;
             case EState::Value: value.append(p, n); break;

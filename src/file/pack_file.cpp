@@ -116,10 +116,8 @@ int CPackFile::Seek(int64_t offset, int origin) {
     const auto start = static_cast<int64_t>(m_header.offset);
     const auto size = static_cast<int64_t>(m_header.size);
     switch (origin) {
-    case 0:
-        return CFile::Seek(start + offset, 0);
-    case 2:
-        return CFile::Seek(start + size + offset, 0);
+    case 0: return CFile::Seek(start + offset, 0);
+    case 2: return CFile::Seek(start + size + offset, 0);
     case 1: {
         const int64_t here = CFile::Tell();
         if (here < 0) return -1;
@@ -128,8 +126,7 @@ int CPackFile::Seek(int64_t offset, int origin) {
         if (target < start || target > start + size) return 0;
         return CFile::Seek(target, 0);
     }
-    default:
-        return CFile::Seek(offset, 0);
+    default: return CFile::Seek(offset, 0);
     }
 }
 

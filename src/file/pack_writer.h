@@ -59,8 +59,8 @@ private:
     std::vector<std::vector<const CEntry*>> Groups(uint64_t maxPartSize) const;
     bool BuildIndex(const std::vector<const CEntry*>& entries, uint64_t base, std::vector<uint8_t>& out,
                     std::string* error) const;
-    bool WriteArchive(CSink& sink, const std::vector<const CEntry*>& entries, uint64_t base,
-                      std::string* error, const Progress& progress, uint64_t& done, uint64_t total) const;
+    bool WriteArchive(CSink& sink, const std::vector<const CEntry*>& entries, uint64_t base, std::string* error,
+                      const Progress& progress, uint64_t& done, uint64_t total) const;
 
     EPackFormat m_format;
     std::map<std::string, CEntry> m_entries;

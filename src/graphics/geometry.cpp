@@ -38,8 +38,8 @@ bool OnSegment(const CPointF& a, const CPointF& b, float x, float y) {
     const float cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
     const float scale = std::fabs(b.x - a.x) + std::fabs(b.y - a.y) + 1.0f;
     if (std::fabs(cross) > 1e-4f * scale) return false;
-    return x >= std::fmin(a.x, b.x) - 1e-4f && x <= std::fmax(a.x, b.x) + 1e-4f &&
-           y >= std::fmin(a.y, b.y) - 1e-4f && y <= std::fmax(a.y, b.y) + 1e-4f;
+    return x >= std::fmin(a.x, b.x) - 1e-4f && x <= std::fmax(a.x, b.x) + 1e-4f && y >= std::fmin(a.y, b.y) - 1e-4f &&
+           y <= std::fmax(a.y, b.y) + 1e-4f;
 }
 }  // namespace
 
@@ -68,8 +68,7 @@ bool PolygonsContain(const CPolygonList& polygons, float x, float y) {
 float PolygonArea(const CPolygon& polygon) {
     float sum = 0;
     const size_t n = polygon.size();
-    for (size_t i = 0; i + 1 < n; ++i)
-        sum += polygon[i].x * polygon[i + 1].y - polygon[i + 1].x * polygon[i].y;
+    for (size_t i = 0; i + 1 < n; ++i) sum += polygon[i].x * polygon[i + 1].y - polygon[i + 1].x * polygon[i].y;
     if (n > 2 && (polygon.front().x != polygon.back().x || polygon.front().y != polygon.back().y))
         sum += polygon.back().x * polygon.front().y - polygon.front().x * polygon.back().y;
     return sum / 2;

@@ -108,9 +108,7 @@ bool DecodeMain(const uint8_t* data, size_t length, ISurface& surface, bool with
 
 }  // namespace
 
-void CJpg::GetExtensions(std::vector<std::string>& extensions) const {
-    extensions = {"jpg", "jpeg", "JPG", "JPEG"};
-}
+void CJpg::GetExtensions(std::vector<std::string>& extensions) const { extensions = {"jpg", "jpeg", "JPG", "JPEG"}; }
 
 bool CJpg::Load(ISurface& surface, CFile& file) {
     std::vector<uint8_t> data;

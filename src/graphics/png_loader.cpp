@@ -1,9 +1,9 @@
 #include "graphics/png_loader.h"
 
-#include <png.h>
-
 #include <csetjmp>
 #include <cstring>
+
+#include <png.h>
 
 namespace velmora {
 
@@ -109,8 +109,7 @@ bool CPng::Load(ISurface& surface, CFile& file) {
         if (depth != 8 && depth != 16) return true;
         bits = PIXEL_BITS_32;
         break;
-    default:
-        return true;
+    default: return true;
     }
     if (bits == PIXEL_BITS_24) png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
     if (depth == 16) png_set_strip_16(r.png);

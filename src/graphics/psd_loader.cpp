@@ -255,8 +255,10 @@ bool CPsdLoader::LoadLayers(LayerRecords& records, int& width, int& height, CFil
         const uint8_t* key;
         uint32_t opacity;
         if (in.Skip(4) || in.Bytes(key, 4) || in.U8(opacity) || in.Skip(7)) return fail();
-        if (std::memcmp(key, "scrn", 4) == 0) layer->SetLayerMode(LAYER_MODE_SCREEN);
-        else if (std::memcmp(key, "mul ", 4) == 0) layer->SetLayerMode(LAYER_MODE_MULTIPLY);
+        if (std::memcmp(key, "scrn", 4) == 0)
+            layer->SetLayerMode(LAYER_MODE_SCREEN);
+        else if (std::memcmp(key, "mul ", 4) == 0)
+            layer->SetLayerMode(LAYER_MODE_MULTIPLY);
         layer->SetAlpha(int(opacity));
         uint32_t nameLength;
         const uint8_t* name;

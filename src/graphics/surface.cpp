@@ -29,8 +29,7 @@ uint8_t* CSurface::GetLine(int y) {
 
 int CSurface::GetPixel(const CPoint& point) {
     if (!m_pixels) return -1;
-    if (point.GetX() < 0 || point.GetY() < 0 || point.GetX() >= m_width || point.GetY() >= m_height)
-        return -1;
+    if (point.GetX() < 0 || point.GetY() < 0 || point.GetX() >= m_width || point.GetY() >= m_height) return -1;
     const uint8_t* p = GetLine(point.GetY()) + size_t(point.GetX()) * GetBytesPerPixel();
     uint32_t v = 0;
     std::memcpy(&v, p, size_t(GetBytesPerPixel()));

@@ -91,19 +91,45 @@ void CLayerSet::ForEachPage(const std::function<void(IDisplayObject&)>& apply) {
     if (IDisplayObject* back = BackIfSeparate()) apply(*back);
 }
 
-void CLayerSet::SetX(int v) { ForEachPage([&](IDisplayObject& o) { o.SetX(v); }); }
-void CLayerSet::SetY(int v) { ForEachPage([&](IDisplayObject& o) { o.SetY(v); }); }
-void CLayerSet::SetAlpha(int v) { ForEachPage([&](IDisplayObject& o) { o.SetAlpha(v); }); }
-void CLayerSet::SetAnchorX(int v) { ForEachPage([&](IDisplayObject& o) { o.SetAnchorX(v); }); }
-void CLayerSet::SetAnchorY(int v) { ForEachPage([&](IDisplayObject& o) { o.SetAnchorY(v); }); }
-void CLayerSet::SetXScale(int v) { ForEachPage([&](IDisplayObject& o) { o.SetXScale(v); }); }
-void CLayerSet::SetYScale(int v) { ForEachPage([&](IDisplayObject& o) { o.SetYScale(v); }); }
-void CLayerSet::SetRotate(int v) { ForEachPage([&](IDisplayObject& o) { o.SetRotate(v); }); }
-void CLayerSet::SetReverseX(bool v) { ForEachPage([&](IDisplayObject& o) { o.SetReverseX(v); }); }
-void CLayerSet::SetReverseY(bool v) { ForEachPage([&](IDisplayObject& o) { o.SetReverseY(v); }); }
-void CLayerSet::SetClip(const CRect& v) { ForEachPage([&](IDisplayObject& o) { o.SetClip(v); }); }
-void CLayerSet::SetLayerMode(int v) { ForEachPage([&](IDisplayObject& o) { o.SetLayerMode(v); }); }
-void CLayerSet::SetVisible(bool v) { ForEachPage([&](IDisplayObject& o) { o.SetVisible(v); }); }
+void CLayerSet::SetX(int v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetX(v); });
+}
+void CLayerSet::SetY(int v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetY(v); });
+}
+void CLayerSet::SetAlpha(int v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetAlpha(v); });
+}
+void CLayerSet::SetAnchorX(int v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetAnchorX(v); });
+}
+void CLayerSet::SetAnchorY(int v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetAnchorY(v); });
+}
+void CLayerSet::SetXScale(int v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetXScale(v); });
+}
+void CLayerSet::SetYScale(int v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetYScale(v); });
+}
+void CLayerSet::SetRotate(int v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetRotate(v); });
+}
+void CLayerSet::SetReverseX(bool v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetReverseX(v); });
+}
+void CLayerSet::SetReverseY(bool v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetReverseY(v); });
+}
+void CLayerSet::SetClip(const CRect& v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetClip(v); });
+}
+void CLayerSet::SetLayerMode(int v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetLayerMode(v); });
+}
+void CLayerSet::SetVisible(bool v) {
+    ForEachPage([&](IDisplayObject& o) { o.SetVisible(v); });
+}
 
 void CLayerSet::CollectOutline(const CMatrix2D& matrix, CPolygonList& polygons, bool matrixIsFinal) {
     m_content[size_t(m_foreContent)]->CollectOutline(matrix, polygons, matrixIsFinal);
@@ -144,16 +170,30 @@ void CLayerSet::ForEachLayer(const std::function<void(ILayer&)>& apply) {
     if (ILayer* back = BackLayerIfSeparate()) apply(*back);
 }
 
-void CLayerSet::SetSurface(std::shared_ptr<ISurface> s) { ForEachLayer([&](ILayer& l) { l.SetSurface(s); }); }
-void CLayerSet::SetMask(std::shared_ptr<ISurface> m) { ForEachLayer([&](ILayer& l) { l.SetMask(m); }); }
-void CLayerSet::SetColorKey(int key) { ForEachLayer([&](ILayer& l) { l.SetColorKey(key); }); }
-void CLayerSet::SetClickableThreshold(int t) { ForEachLayer([&](ILayer& l) { l.SetClickableThreshold(t); }); }
-void CLayerSet::SetDraggable(bool d) { ForEachLayer([&](ILayer& l) { l.SetDraggable(d); }); }
+void CLayerSet::SetSurface(std::shared_ptr<ISurface> s) {
+    ForEachLayer([&](ILayer& l) { l.SetSurface(s); });
+}
+void CLayerSet::SetMask(std::shared_ptr<ISurface> m) {
+    ForEachLayer([&](ILayer& l) { l.SetMask(m); });
+}
+void CLayerSet::SetColorKey(int key) {
+    ForEachLayer([&](ILayer& l) { l.SetColorKey(key); });
+}
+void CLayerSet::SetClickableThreshold(int t) {
+    ForEachLayer([&](ILayer& l) { l.SetClickableThreshold(t); });
+}
+void CLayerSet::SetDraggable(bool d) {
+    ForEachLayer([&](ILayer& l) { l.SetDraggable(d); });
+}
 void CLayerSet::SetEventHandler(int kind, LayerEventHandler h) {
     ForEachLayer([&](ILayer& l) { l.SetEventHandler(kind, h); });
 }
-void CLayerSet::SetEventEnabled(int kind, bool e) { ForEachLayer([&](ILayer& l) { l.SetEventEnabled(kind, e); }); }
-void CLayerSet::BeginDrag() { ForEachLayer([&](ILayer& l) { l.BeginDrag(); }); }
+void CLayerSet::SetEventEnabled(int kind, bool e) {
+    ForEachLayer([&](ILayer& l) { l.SetEventEnabled(kind, e); });
+}
+void CLayerSet::BeginDrag() {
+    ForEachLayer([&](ILayer& l) { l.BeginDrag(); });
+}
 
 std::shared_ptr<IDisplayObject> CLayerSet::EditBackContent() {
     if (m_foreContent == m_backContent) {

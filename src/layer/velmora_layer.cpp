@@ -16,7 +16,9 @@ CVelmoraLayer::CVelmoraLayer(std::shared_ptr<CSurfaceManager> manager, std::shar
 
 CVelmoraLayer::CVelmoraLayer(std::shared_ptr<CSurfaceManager> manager, std::shared_ptr<ILayer> layer,
                              std::shared_ptr<ILayerAttachment> attachment)
-    : CLayerSet(LAYER_SET_LAYER, std::move(layer)), m_manager(std::move(manager)), m_attachment(std::move(attachment)) {}
+    : CLayerSet(LAYER_SET_LAYER, std::move(layer)),
+      m_manager(std::move(manager)),
+      m_attachment(std::move(attachment)) {}
 
 CVelmoraLayer::~CVelmoraLayer() {
     StopTweens();
@@ -42,7 +44,9 @@ void CVelmoraLayer::ReleaseContent(IDisplayObject* content) {
     }
 }
 
-std::shared_ptr<CVelmoraLayer> CVelmoraLayer::MakeContainer() const { return std::make_shared<CVelmoraLayer>(m_manager); }
+std::shared_ptr<CVelmoraLayer> CVelmoraLayer::MakeContainer() const {
+    return std::make_shared<CVelmoraLayer>(m_manager);
+}
 
 std::shared_ptr<IDisplayObject> CVelmoraLayer::Clone(bool copyValues) const {
     auto node = std::make_shared<CVelmoraLayer>(m_manager);
@@ -150,10 +154,14 @@ void CVelmoraLayer::ApplyProperties(const Properties& p) {
                                             std::atoi(parts[2].c_str()), std::atoi(parts[3].c_str())));
     }
     if (auto v = get("layermode")) {
-        if (*v == "normal") target->SetLayerMode(LAYER_MODE_NORMAL);
-        else if (*v == "add") target->SetLayerMode(LAYER_MODE_ADD);
-        else if (*v == "screen") target->SetLayerMode(LAYER_MODE_SCREEN);
-        else if (*v == "multiply") target->SetLayerMode(LAYER_MODE_MULTIPLY);
+        if (*v == "normal")
+            target->SetLayerMode(LAYER_MODE_NORMAL);
+        else if (*v == "add")
+            target->SetLayerMode(LAYER_MODE_ADD);
+        else if (*v == "screen")
+            target->SetLayerMode(LAYER_MODE_SCREEN);
+        else if (*v == "multiply")
+            target->SetLayerMode(LAYER_MODE_MULTIPLY);
     }
 }
 

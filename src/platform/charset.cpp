@@ -1,6 +1,7 @@
 #include "platform/charset.h"
 
 #include <cerrno>
+
 #include <iconv.h>
 
 #include "base/encoding.h"
@@ -47,7 +48,10 @@ std::optional<std::string> ConvertCharset(std::string_view text, const char* fro
         for (;;) {
             size_t r = iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
             if (r != static_cast<size_t>(-1)) break;
-            if (errno != E2BIG) { failed = true; break; }
+            if (errno != E2BIG) {
+                failed = true;
+                break;
+            }
             size_t used = out.size() - out_left;
             out.resize(out.size() * 2);
             out_ptr = out.data() + used;
@@ -87,11 +91,16 @@ bool IsValidUtf8(std::string_view text) {
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         size_t extra;
-        if (c < 0x80) extra = 0;
-        else if (c >= 0xC2 && c <= 0xDF) extra = 1;
-        else if (c >= 0xE0 && c <= 0xEF) extra = 2;
-        else if (c >= 0xF0 && c <= 0xF4) extra = 3;
-        else return false;
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            extra = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            extra = 3;
+        else
+            return false;
         if (i + extra >= text.size()) return false;
         for (size_t k = 1; k <= extra; ++k) {
             unsigned char t = static_cast<unsigned char>(text[i + k]);

@@ -11,8 +11,7 @@ uint64_t g_virtual_units = 0;
 uint64_t RealUnits() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1024000u +
-           static_cast<uint64_t>(ts.tv_nsec) * 1024u / 1000000u;
+    return static_cast<uint64_t>(ts.tv_sec) * 1024000u + static_cast<uint64_t>(ts.tv_nsec) * 1024u / 1000000u;
 }
 }  // namespace
 
@@ -23,8 +22,7 @@ uint32_t TimeGetTime() { return static_cast<uint32_t>(TimeUnits() / 1024u); }
 void SleepMs(uint32_t ms) {
     if (g_virtual || ms == 0) return;
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    while (nanosleep(&ts, &ts) != 0) {}
 }
 
 void UseVirtualClock() {

@@ -1,16 +1,16 @@
 #include "platform/file_system.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <map>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/charset.h"
 
@@ -86,8 +86,8 @@ std::optional<std::string> ResolveIgnoringCase(const std::string& path) {
             continue;
         }
         std::string base = current.empty() ? std::string(".") : current;
-        std::string joined = current.empty() ? component
-                            : (current.back() == '/' ? current + component : current + "/" + component);
+        std::string joined =
+            current.empty() ? component : (current.back() == '/' ? current + component : current + "/" + component);
         if (component != ".." && !Exists(joined)) {
             const auto* names = ListDirectory(base);
             if (!names) return std::nullopt;
@@ -99,8 +99,7 @@ std::optional<std::string> ResolveIgnoringCase(const std::string& path) {
                 }
             }
             if (!match) return std::nullopt;
-            joined = current.empty() ? *match
-                     : (current.back() == '/' ? current + *match : current + "/" + *match);
+            joined = current.empty() ? *match : (current.back() == '/' ? current + *match : current + "/" + *match);
         }
         current = joined;
         if (slash == path.size()) break;

@@ -25,8 +25,7 @@ std::string UserDir(const std::string& key, const std::string& fallback) {
     while (std::getline(in, line)) {
         if (line.rfind(key + "=", 0) != 0) continue;
         std::string value = line.substr(key.size() + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (value.rfind("$HOME", 0) == 0) value = Home() + value.substr(5);
         if (!value.empty()) return value;
     }
@@ -44,13 +43,10 @@ std::string KnownFolderPath(int csidl) {
         if (data && *data) return data;
         return Home() + "/.local/share";
     }
-    case 0x05:
-        return UserDir("XDG_DOCUMENTS_DIR", "Documents");
+    case 0x05: return UserDir("XDG_DOCUMENTS_DIR", "Documents");
     case 0x00:
-    case 0x10:
-        return UserDir("XDG_DESKTOP_DIR", "Desktop");
-    default:
-        return {};
+    case 0x10: return UserDir("XDG_DESKTOP_DIR", "Desktop");
+    default: return {};
     }
 }
 

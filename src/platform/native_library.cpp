@@ -1,9 +1,9 @@
 #include "platform/native_library.h"
 
-#include <dlfcn.h>
-
 #include <cctype>
 #include <vector>
+
+#include <dlfcn.h>
 
 #include "platform/file_system.h"
 
@@ -37,7 +37,7 @@ std::vector<std::string> Candidates(std::string_view module, std::string_view di
 }  // namespace
 
 std::optional<std::string> CallNativeStringFunction(std::string_view module, std::string_view function,
-                                                     std::string_view argument, std::string_view directory) {
+                                                    std::string_view argument, std::string_view directory) {
     void* handle = nullptr;
     for (const std::string& path : Candidates(module, directory)) {
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -12,6 +12,6 @@ namespace velmora::platform {
 // A module named "x.dll" is also looked for as "libx.so" and "x.so" in
 // directory. nullopt when the module or the function cannot be found.
 std::optional<std::string> CallNativeStringFunction(std::string_view module, std::string_view function,
-                                                     std::string_view argument, std::string_view directory);
+                                                    std::string_view argument, std::string_view directory);
 
 }  // namespace velmora::platform

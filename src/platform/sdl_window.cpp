@@ -1,8 +1,8 @@
 #include "platform/sdl_window.h"
 
-#include <SDL.h>
-
 #include <cstdio>
+
+#include <SDL.h>
 
 #include "platform/key_state.h"
 
@@ -179,8 +179,8 @@ void CSdlWindow::Present(const uint32_t* pixels, int width, int height, int pitc
     if (!m_impl->renderer || !pixels || width <= 0 || height <= 0) return;
     if (!m_impl->texture || m_impl->texture_width != width || m_impl->texture_height != height) {
         if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
-        m_impl->texture = SDL_CreateTexture(m_impl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                           width, height);
+        m_impl->texture =
+            SDL_CreateTexture(m_impl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
         m_impl->texture_width = width;
         m_impl->texture_height = height;
         if (!m_impl->texture) return;
@@ -197,33 +197,24 @@ bool CSdlWindow::PollEvent(SWindowEvent& out) {
     while (SDL_PollEvent(&e)) {
         out = SWindowEvent{};
         switch (e.type) {
-        case SDL_QUIT:
-            out.kind = SWindowEvent::CLOSE;
-            return true;
+        case SDL_QUIT: out.kind = SWindowEvent::CLOSE; return true;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                out.kind = SWindowEvent::CLOSE;
-                return true;
+            case SDL_WINDOWEVENT_CLOSE: out.kind = SWindowEvent::CLOSE; return true;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 platform::SetClientSize(e.window.data1, e.window.data2);
                 out.kind = SWindowEvent::RESIZED;
                 out.width = e.window.data1;
                 out.height = e.window.data2;
                 return true;
-            case SDL_WINDOWEVENT_MAXIMIZED:
-                out.kind = SWindowEvent::MAXIMIZED;
-                return true;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                SetWindowForeground(true);
-                break;
+            case SDL_WINDOWEVENT_MAXIMIZED: out.kind = SWindowEvent::MAXIMIZED; return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: SetWindowForeground(true); break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 SetWindowForeground(false);
                 // Keys released while away would otherwise stay down.
                 ReleaseAllKeys();
                 break;
-            default:
-                break;
+            default: break;
             }
             break;
         case SDL_KEYDOWN:
@@ -273,8 +264,7 @@ bool CSdlWindow::PollEvent(SWindowEvent& out) {
             out.kind = SWindowEvent::TEXT_EDITING;
             out.text = e.edit.text;
             return true;
-        default:
-            break;
+        default: break;
         }
     }
     return false;

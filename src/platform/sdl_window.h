@@ -11,14 +11,14 @@ namespace velmora::platform {
 
 struct SWindowEvent {
     enum Kind {
-        CLOSE,         // the user asked to close the window
-        KEY_DOWN,      // code = virtual key, alt = Alt held
+        CLOSE,     // the user asked to close the window
+        KEY_DOWN,  // code = virtual key, alt = Alt held
         KEY_UP,
-        BUTTON_DOWN,   // code = 1, 2 or 4
+        BUTTON_DOWN,  // code = 1, 2 or 4
         BUTTON_UP,
-        MOUSE_MOVE,    // x, y client pixels
-        WHEEL,         // up = away from the user
-        RESIZED,       // width, height of the client area
+        MOUSE_MOVE,  // x, y client pixels
+        WHEEL,       // up = away from the user
+        RESIZED,     // width, height of the client area
         MAXIMIZED,
         TEXT_INPUT,    // text (UTF-8)
         TEXT_EDITING,  // text (UTF-8), composition in progress

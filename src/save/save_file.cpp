@@ -1,9 +1,9 @@
 #include "save/save_file.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <filesystem>
 
 #include "platform/charset.h"
 #include "platform/dynamic_variables.h"

@@ -34,8 +34,8 @@ void CSaveRecords::RemoveById(const std::string& id, const std::string& name,
     BlockList& list = listIt->second;
     for (auto it = list.begin(); it != list.end();) {
         bool matches = it->name == name && std::all_of(match.begin(), match.end(), [&](const auto& wanted) {
-            return HoldsParam(*it, wanted.first, wanted.second);
-        });
+                           return HoldsParam(*it, wanted.first, wanted.second);
+                       });
         if (!matches) {
             ++it;
             continue;

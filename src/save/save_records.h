@@ -39,8 +39,8 @@ public:
     void RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append);
     // Erases the first block of that name under id whose parameters hold
     // every match parameter with an equal value; all: every such block.
-    void RemoveById(const std::string& id, const std::string& name,
-                    const std::map<std::string, std::string>& match, bool all);
+    void RemoveById(const std::string& id, const std::string& name, const std::map<std::string, std::string>& match,
+                    bool all);
 
     void ClearRecords();
 

@@ -26,12 +26,8 @@ enum Operator : int {
 
 // Operators of each precedence level, tightest first.
 constexpr int kPasses[] = {
-    kOpMul | kOpDiv | kOpMod,
-    kOpAdd | kOpSub,
-    kOpLess | kOpGreater | kOpLessEqual | kOpGreaterEqual,
-    kOpEqual | kOpNotEqual,
-    kOpAnd,
-    kOpOr,
+    kOpMul | kOpDiv | kOpMod, kOpAdd | kOpSub, kOpLess | kOpGreater | kOpLessEqual | kOpGreaterEqual,
+    kOpEqual | kOpNotEqual,   kOpAnd,          kOpOr,
 };
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -77,7 +73,9 @@ int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(stat
 
 // Applies op to left and right, leaving the result in left. True on failure.
 bool Apply(int op, CVariant& left, const CVariant& right) {
-    const auto ints = [&](auto f) { left.SetInt(f(static_cast<int64_t>(left.ToInt()), static_cast<int64_t>(right.ToInt()))); };
+    const auto ints = [&](auto f) {
+        left.SetInt(f(static_cast<int64_t>(left.ToInt()), static_cast<int64_t>(right.ToInt())));
+    };
     switch (op) {
     case kOpMul: ints([](int64_t a, int64_t b) { return Wrap(a * b); }); return false;
     case kOpDiv:
@@ -280,9 +278,7 @@ private:
 
 }  // namespace
 
-std::optional<CVariant> CCompute::Compute(std::string_view expression) {
-    return CEvaluator(*this, expression).Run();
-}
+std::optional<CVariant> CCompute::Compute(std::string_view expression) { return CEvaluator(*this, expression).Run(); }
 
 std::string CCompute::Evaluate(std::string_view expression) {
     std::optional<CVariant> result = Compute(expression);

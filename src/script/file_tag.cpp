@@ -30,8 +30,7 @@ void Copy(const CScriptBlock& block, std::string_view script) {
         return;
     }
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(src.Size(), 0));
-    if (CopyFileBytes(src, size, [&](const uint8_t* data, size_t n) { return dst.Write(data, n); }) ||
-        dst.Commit())
+    if (CopyFileBytes(src, size, [&](const uint8_t* data, size_t n) { return dst.Write(data, n); }) || dst.Commit())
         report(kCannotCreate);
 }
 

@@ -25,8 +25,8 @@ void CSha1::Reset() {
 void CSha1::Block(const uint8_t* block) {
     uint32_t w[80];
     for (int i = 0; i < 16; ++i)
-        w[i] = (uint32_t{block[i * 4]} << 24) | (uint32_t{block[i * 4 + 1]} << 16) |
-               (uint32_t{block[i * 4 + 2]} << 8) | block[i * 4 + 3];
+        w[i] = (uint32_t{block[i * 4]} << 24) | (uint32_t{block[i * 4 + 1]} << 16) | (uint32_t{block[i * 4 + 2]} << 8) |
+               block[i * 4 + 3];
     for (int i = 16; i < 80; ++i) w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
     for (int i = 0; i < 80; ++i) {

@@ -33,8 +33,7 @@ protected:
     virtual void OnSingleCharTag(char ch) {}
     // headChar is the line-head command character, or 0 for a line tag that
     // starts with a letter.
-    virtual void OnLineCommand(char headChar, const std::string& name,
-                               const std::vector<std::string>& args) {}
+    virtual void OnLineCommand(char headChar, const std::string& name, const std::vector<std::string>& args) {}
     virtual void OnTag(char openChar, char closeChar, const std::string& name, Params& params) {}
     virtual void OnLineHead() {}
     virtual void OnText(const std::string& text) {}
@@ -94,8 +93,7 @@ private:
     void Skip(size_t n);
     bool StartsWith(std::string_view text) const;
     // The line-command hook, reporting the line on which the command ended.
-    void CallLineCommand(char headChar, int endLine, const std::string& name,
-                         const std::vector<std::string>& args);
+    void CallLineCommand(char headChar, int endLine, const std::string& name, const std::vector<std::string>& args);
 
     std::string m_source;
     const char* m_cursor = nullptr;

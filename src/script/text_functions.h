@@ -11,8 +11,8 @@ namespace velmora {
 // Splits at delimiter; bytes in escapes make the next byte literal;
 // Shift_JIS lead bytes (encoding 0) take their trail byte along. Always at
 // least one piece.
-std::vector<std::string> Explode(std::string_view text, std::string_view delimiter,
-                                 std::string_view escapes, int encoding);
+std::vector<std::string> Explode(std::string_view text, std::string_view delimiter, std::string_view escapes,
+                                 int encoding);
 std::string Implode(const std::vector<std::string>& pieces, std::string_view delimiter);
 
 std::string UrlEncode(std::string_view text);

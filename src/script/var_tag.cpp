@@ -60,9 +60,7 @@ private:
 
     const std::string& Param(const char* key) const { return m_block.Get(key); }
     std::string Member(const char* field) const { return m_name + "." + field; }
-    void Message(const char* text) {
-        Log(1, "%s(%d): %s", m_host.ScriptName().c_str(), m_block.line, text);
-    }
+    void Message(const char* text) { Log(1, "%s(%d): %s", m_host.ScriptName().c_str(), m_block.line, text); }
 
     void VarExist() {
         const std::string& target = Param("target");
@@ -128,7 +126,9 @@ private:
     }
     void ConvertEncoding() {
         if (!m_block.Has("from") || !m_block.Has("to")) {
-            Message("[var system=\"convert_encoding\"] 変換元文字コード(from)または変換先文字コード(to)の指定がありません。");
+            Message(
+                "[var system=\"convert_encoding\"] "
+                "変換元文字コード(from)または変換先文字コード(to)の指定がありません。");
             return;
         }
         const char* to = EncodingName(Param("to"));
@@ -156,7 +156,8 @@ private:
             return;
         }
         const auto digest = HmacSha1(key, Param("message"));
-        m_vars.SetString(m_name, Base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())));
+        m_vars.SetString(m_name,
+                         Base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())));
     }
     void Date() {
         const CDateTime now = LocalTime(std::time(nullptr));
@@ -169,7 +170,9 @@ private:
     }
     void UnixTime() { m_vars.SetInt(m_name, static_cast<int32_t>(std::time(nullptr))); }
     void Os() { m_vars.SetString(m_name, "windows"); }
-    void FileExist() { m_vars.SetInt(m_name, m_host.GameFileExists(Param("file"), m_block.GetBool("save", false)) ? 1 : 0); }
+    void FileExist() {
+        m_vars.SetInt(m_name, m_host.GameFileExists(Param("file"), m_block.GetBool("save", false)) ? 1 : 0);
+    }
     void FileUpdateTime() {
         const std::string format = m_block.Has("format") ? Param("format") : "yyyy/MM/dd hh:mm:ss";
         std::string path = Param("file");
@@ -177,7 +180,8 @@ private:
         if (!directory.empty()) path = directory + "/" + path;
         const std::optional<std::string> found = platform::ResolveDataPath(path);
         std::error_code error;
-        const auto written = found ? std::filesystem::last_write_time(*found, error) : std::filesystem::file_time_type();
+        const auto written =
+            found ? std::filesystem::last_write_time(*found, error) : std::filesystem::file_time_type();
         if (!found || error || !std::filesystem::is_regular_file(*found, error)) {
             m_vars.SetString(m_name, "noexist");
             return;

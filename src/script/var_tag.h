@@ -24,7 +24,6 @@ int FixedToPercent(int32_t value);
 // with "," in values written as "\,".
 std::string FormatElementText(const CScriptBlock& block);
 // name.0 ... name.(n-1) and name.size.
-void WriteArray(CVariables& variables, const std::string& name,
-                const std::vector<std::string>& values);
+void WriteArray(CVariables& variables, const std::string& name, const std::vector<std::string>& values);
 
 }  // namespace velmora

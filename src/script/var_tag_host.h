@@ -34,18 +34,16 @@ public:
     // Functions that belong to other subsystems (see kSubsystemFunctions).
     // The host writes the results under `name` itself. True when the
     // function is not available (the default), which is logged once per call.
-    virtual bool SubsystemFunction(std::string_view system, const std::string& name,
-                                   const CScriptBlock& block) {
+    virtual bool SubsystemFunction(std::string_view system, const std::string& name, const CScriptBlock& block) {
         return true;
     }
 };
 
 // The `system` values handled through IVarTagHost::SubsystemFunction.
 inline constexpr std::string_view kSubsystemFunctions[] = {
-    "screen_width",      "screen_height",   "fullscreen",
-    "get_message_layer_width", "get_message_layer_height", "get_message_tags",
-    "get_backlog_size",  "get_backlog_tags", "get_layer_info",
-    "get_sound_info",    "get_font",
+    "screen_width",     "screen_height",    "fullscreen",       "get_message_layer_width", "get_message_layer_height",
+    "get_message_tags", "get_backlog_size", "get_backlog_tags", "get_layer_info",          "get_sound_info",
+    "get_font",
 };
 
 }  // namespace velmora

@@ -43,8 +43,7 @@ public:
 
 protected:
     void OnSingleCharTag(char ch) override;
-    void OnLineCommand(char headChar, const std::string& name,
-                       const std::vector<std::string>& args) override;
+    void OnLineCommand(char headChar, const std::string& name, const std::vector<std::string>& args) override;
     void OnTag(char openChar, char closeChar, const std::string& name, Params& params) override;
     void OnLineHead() override;
     void OnText(const std::string& text) override;
@@ -74,8 +73,7 @@ private:
 
 // What the script loader calls: parse a whole file's bytes in an encoding
 // (0 Shift_JIS, 1 EUC-JP, 2 UTF-8) with the given tag settings.
-CParsedScript ParseScript(std::string_view bytes, int encoding,
-                          std::shared_ptr<const CIni> tagSettings);
+CParsedScript ParseScript(std::string_view bytes, int encoding, std::shared_ptr<const CIni> tagSettings);
 // The same with tag.ini read through the game files.
 CParsedScript ParseScript(std::string_view bytes, int encoding);
 

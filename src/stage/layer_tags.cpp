@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "base/log.h"
-#include "stage/stage.h"
 #include "layer/tween/tween_registry.h"
+#include "stage/stage.h"
 
 namespace velmora {
 

@@ -6,9 +6,9 @@
 
 #include "base/log.h"
 #include "graphics/soft/soft_renderer.h"
-#include "stage/stage.h"
 #include "layer/layer.h"
 #include "stage/layer_tags.h"
+#include "stage/stage.h"
 
 namespace velmora {
 

@@ -1,13 +1,13 @@
 // Showing the back page (flip, cross-fade and rule transitions, the stage
 // fade) and capturing the screen for save thumbnails.
 #include "base/log.h"
-#include "stage/stage.h"
 #include "graphics/transition/rule_tile.h"
 #include "graphics/transition/thumbnail.h"
-#include "stage/layer_tags.h"
 #include "layer/tween/int_tween.h"
 #include "layer/tween/tween_property.h"
 #include "layer/tween/tween_registry.h"
+#include "stage/layer_tags.h"
+#include "stage/stage.h"
 
 namespace velmora {
 
@@ -65,9 +65,11 @@ void CLayerTags::Trans(CScriptBlock& block, bool) {
         m_stage.SetThreshold(-vague);
         // The layer may still be faded from an earlier cross-fade.
         if (m_stage.GetTransitionLayer()) m_stage.GetTransitionLayer()->SetAlpha(255);
-        RunTransitionTween([this, alive = std::weak_ptr<bool>(m_alive)](int value) {
-            if (auto flag = alive.lock(); flag && *flag) m_stage.SetThreshold(value);
-        }, -vague, 255 + vague, time, [this] { m_host.ResumeAfterTransition(); });
+        RunTransitionTween(
+            [this, alive = std::weak_ptr<bool>(m_alive)](int value) {
+                if (auto flag = alive.lock(); flag && *flag) m_stage.SetThreshold(value);
+            },
+            -vague, 255 + vague, time, [this] { m_host.ResumeAfterTransition(); });
     } else {
         return;
     }

@@ -277,7 +277,8 @@ std::shared_ptr<IStageMessageLayer> CStage::MakeMessageLayer() {
 }
 
 void CStage::AttachMessageLayer(const std::string& name, const std::shared_ptr<IStageMessageLayer>& layer) {
-    auto node = std::make_shared<CVelmoraLayer>(m_surfaceManager, std::static_pointer_cast<IDisplayObject>(layer), true);
+    auto node =
+        std::make_shared<CVelmoraLayer>(m_surfaceManager, std::static_pointer_cast<IDisplayObject>(layer), true);
     m_root->SetChild(name, node);
 }
 

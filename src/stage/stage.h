@@ -12,12 +12,12 @@
 #include "graphics/gl/gl_renderer.h"
 #include "graphics/graphic_loader.h"
 #include "graphics/graphic_renderer.h"
-#include "stage/stage_layout.h"
-#include "stage/stage_services.h"
 #include "graphics/surface_manager.h"
 #include "layer/tween/tween_set.h"
 #include "layer/velmora_layer.h"
 #include "stage/engine_stage.h"
+#include "stage/stage_layout.h"
+#include "stage/stage_services.h"
 
 namespace velmora {
 

@@ -72,8 +72,10 @@ void ComputeRuleMask(ISurface& rule, ISurface& mask, int threshold, int vague) {
         for (int x = 0; x < w; ++x) {
             const int v = r[x];
             int out = 0;
-            if (v <= lo) out = 255;
-            else if (v < hi) out = std::clamp(int(std::floor(float(hi - v) * scale)), 0, 255);
+            if (v <= lo)
+                out = 255;
+            else if (v < hi)
+                out = std::clamp(int(std::floor(float(hi - v) * scale)), 0, 255);
             m[x * step + offset] = uint8_t(out);
         }
     }

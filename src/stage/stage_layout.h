@@ -13,10 +13,10 @@ struct SStageLayout {
     float scale = 1.0f;
     float sideX = 0.0f;
     float sideY = 0.0f;
-    CMatrix2D screen;       // game coordinates to client pixels
-    bool sideAreas = false;  // bars are shown
-    int barWidth = 0, barHeight = 0;  // the side-area surface (when bars are made)
-    bool makeBars = false;            // the side-area surface is re-made
+    CMatrix2D screen;                    // game coordinates to client pixels
+    bool sideAreas = false;              // bars are shown
+    int barWidth = 0, barHeight = 0;     // the side-area surface (when bars are made)
+    bool makeBars = false;               // the side-area surface is re-made
     int secondBarX = 0, secondBarY = 0;  // side-area layer B; layer A stays at 0, 0
     float inputScale = 1.0f;
 };

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "stage/stage.h"
-#include "stage/layer_tags.h"
 #include "layer/tween/easing.h"
 #include "layer/tween/int_tween.h"
 #include "layer/tween/tween_property.h"
 #include "layer/tween/tween_registry.h"
+#include "stage/layer_tags.h"
+#include "stage/stage.h"
 
 namespace velmora {
 
@@ -131,8 +131,8 @@ void CLayerTags::EndTweenset(CScriptBlock&, bool) {
 }
 
 void CLayerTags::Scetween(CScriptBlock& block, bool) {
-    static const char* const kTypes[] = {"in",  "out",  "show", "hide", "backlog_down_in", "backlog_down_out",
-                                         "backlog_up_in", "backlog_up_out"};
+    static const char* const kTypes[] = {
+        "in", "out", "show", "hide", "backlog_down_in", "backlog_down_out", "backlog_up_in", "backlog_up_out"};
     const std::string& type = block.Get("type");
     if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) return;
     const std::string& mode = block.Get("mode");

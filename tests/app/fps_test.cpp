@@ -1,8 +1,8 @@
+#include "app/fps.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "app/fps.h"
 
 namespace velmora {
 namespace {

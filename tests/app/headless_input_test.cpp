@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/headless_input.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
@@ -22,8 +22,8 @@ TEST(HeadlessInput, ParsesEveryKindInFrameOrder) {
 }
 
 TEST(HeadlessInput, MalformedLinesAreNamed) {
-    const char* bad[] = {"1 down", "x down 1", "-1 down 1", "1 down 256", "1 move 3", "1 wheel left",
-                         "1 jump 3", "1 down 1x", "1"};
+    const char* bad[] = {"1 down",       "x down 1", "-1 down 1", "1 down 256", "1 move 3",
+                         "1 wheel left", "1 jump 3", "1 down 1x", "1"};
     for (const char* line : bad) {
         std::vector<SInputEvent> events;
         std::string error;

@@ -1,9 +1,10 @@
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "app/startup.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
 #include "support/temp_current_dir.h"
@@ -37,8 +38,9 @@ TEST_F(Startup, MissingSystemIniGivesDefaults) {
 }
 
 TEST_F(Startup, SystemIniOverridesWithAtoiRules) {
-    Write("system.ini", "[WINDOWS]\nWIDTH=1280\nHEIGHT=\nBOOT=start.iet\nFRAMELESS=true\nRESIZABLE=1\n"
-                        "DEBUG_LEVEL=3x\n[OTHER]\nWIDTH=5\n");
+    Write("system.ini",
+          "[WINDOWS]\nWIDTH=1280\nHEIGHT=\nBOOT=start.iet\nFRAMELESS=true\nRESIZABLE=1\n"
+          "DEBUG_LEVEL=3x\n[OTHER]\nWIDTH=5\n");
     ReadSystemIni();
     CDynamicVariables& c = CDynamicVariables::Instance();
     EXPECT_EQ(c.GetInt("ini.Width"), 1280);

@@ -69,19 +69,115 @@ CScriptBlock Action(const std::string& label) {
 TEST_F(Engine, EveryTagNameIsRegistered) {
     Script("main.iet", "@\n");
     CVelmora& e = Start();
-    const char* names[] = {
-        "tag", "stop", "exit", "@", "wait", "exec", "skip", "automode", "alreadyread", "hide", "glyph", "reset",
-        "caption", "openbrowser", "callnative", "lua", "statusbar", "direction", "vibrate", "\vgoto", "jump",
-        "call", "return", "if", "elseif", "loop", "macroadd", "macrodel", "var", "file", "lyc", "lydel",
-        "animedel", "lyprop", "lydrag", "lyedit", "lytween", "lytweendel", "tweenset", "/tweenset", "scetween",
-        "lyevent", "keyconfig", "mouse", "rclick", "setonclick", "delonclick", "setonpush", "delonpush",
-        "setonautomodein", "delonautomodeout", "setondirchg", "delondirchg", "setonsoundfinish", "anime",
-        "trans", "flip", "takess", "savess", "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit",
-        "font", "/font", "prohibit", "indent", "ruby", "/ruby", "link", "/link", "linkreset", "linkenable",
-        "linkdisable", "chgmsg", "/chgmsg", "backlog", "backloglayer", "writebacklog", "splay", "sfadein",
-        "sfadeout", "sstop", "sxfade", "sfade", "seplay", "sefadein", "sefadeout", "sestop", "voice", "/voice",
-        "save", "load", "autosave", "calllua", "httpget", "httppost", "unison", "debug", "debugprint",
-        "debugreload", "video", "dialog", "slider", "uidel", "ime"};
+    const char* names[] = {"tag",
+                           "stop",
+                           "exit",
+                           "@",
+                           "wait",
+                           "exec",
+                           "skip",
+                           "automode",
+                           "alreadyread",
+                           "hide",
+                           "glyph",
+                           "reset",
+                           "caption",
+                           "openbrowser",
+                           "callnative",
+                           "lua",
+                           "statusbar",
+                           "direction",
+                           "vibrate",
+                           "\vgoto",
+                           "jump",
+                           "call",
+                           "return",
+                           "if",
+                           "elseif",
+                           "loop",
+                           "macroadd",
+                           "macrodel",
+                           "var",
+                           "file",
+                           "lyc",
+                           "lydel",
+                           "animedel",
+                           "lyprop",
+                           "lydrag",
+                           "lyedit",
+                           "lytween",
+                           "lytweendel",
+                           "tweenset",
+                           "/tweenset",
+                           "scetween",
+                           "lyevent",
+                           "keyconfig",
+                           "mouse",
+                           "rclick",
+                           "setonclick",
+                           "delonclick",
+                           "setonpush",
+                           "delonpush",
+                           "setonautomodein",
+                           "delonautomodeout",
+                           "setondirchg",
+                           "delondirchg",
+                           "setonsoundfinish",
+                           "anime",
+                           "trans",
+                           "flip",
+                           "takess",
+                           "savess",
+                           "print",
+                           "rt",
+                           "rp",
+                           "scein",
+                           "sceout",
+                           "fontdefault",
+                           "fontinit",
+                           "font",
+                           "/font",
+                           "prohibit",
+                           "indent",
+                           "ruby",
+                           "/ruby",
+                           "link",
+                           "/link",
+                           "linkreset",
+                           "linkenable",
+                           "linkdisable",
+                           "chgmsg",
+                           "/chgmsg",
+                           "backlog",
+                           "backloglayer",
+                           "writebacklog",
+                           "splay",
+                           "sfadein",
+                           "sfadeout",
+                           "sstop",
+                           "sxfade",
+                           "sfade",
+                           "seplay",
+                           "sefadein",
+                           "sefadeout",
+                           "sestop",
+                           "voice",
+                           "/voice",
+                           "save",
+                           "load",
+                           "autosave",
+                           "calllua",
+                           "httpget",
+                           "httppost",
+                           "unison",
+                           "debug",
+                           "debugprint",
+                           "debugreload",
+                           "video",
+                           "dialog",
+                           "slider",
+                           "uidel",
+                           "ime"};
     for (const char* name : names) EXPECT_TRUE(e.Tags().Has(name)) << name;
 }
 
@@ -94,7 +190,8 @@ TEST_F(Engine, LogsTracedTagsAndPlacesNotFound) {
         {"[var name=b data=7]\n[var name=a data=$b]\n@\n", "main.iet(2): var data=\"$b\"(7) name=\"a\""},
         {"[jump file=missing.iet label=x]\n@\n",
          "main.iet(1): [jump file=\"missing.iet\" label=\"x\"] 指定された場所は見つかりません。"},
-        {"[call label=nolabel]\n@\n", "main.iet(1): [call file=\"\" label=\"nolabel\"] 指定された場所は見つかりません。"},
+        {"[call label=nolabel]\n@\n",
+         "main.iet(1): [call file=\"\" label=\"nolabel\"] 指定された場所は見つかりません。"},
     };
     CDynamicVariables::Instance().SetInt("ini.DebugMode", 1);
     CDynamicVariables::Instance().SetInt("ini.DebugLevel", 3);
@@ -263,8 +360,8 @@ TEST_F(EngineGlyph, HomingGlyphIsPlacedAtTheTextEndAndReturned) {
     Press(13);
     Frame();
     // Before an rp the page glyph copies the line glyph.
-    EXPECT_EQ(stage.calls, (std::vector<std::string>{"hide glyph", "place glyph 4,0", "return glyph",
-                                                     "place glyph 4,0"}));
+    EXPECT_EQ(stage.calls,
+              (std::vector<std::string>{"hide glyph", "place glyph 4,0", "return glyph", "place glyph 4,0"}));
 }
 
 TEST_F(Engine, ResetFadesInAndRestartsTheBootScript) {
@@ -282,7 +379,8 @@ TEST_F(Engine, ResetFadesInAndRestartsTheBootScript) {
 }
 
 TEST_F(Engine, KeyPushActionJumpsDuringAClickWait) {
-    Script("main.iet", "[setonpush key=65 label=pushed]\n@\n[var name=x data=clicked]\n*pushed\n[var name=y data=pushed]\n@\n");
+    Script("main.iet",
+           "[setonpush key=65 label=pushed]\n@\n[var name=x data=clicked]\n*pushed\n[var name=y data=pushed]\n@\n");
     CVelmora& e = Start();
     Frame();
     Press(65);

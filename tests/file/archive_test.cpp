@@ -1,6 +1,7 @@
+#include "file/archive.h"
+
 #include <gtest/gtest.h>
 
-#include "file/archive.h"
 #include "script/script_block.h"
 
 using namespace velmora;
@@ -13,20 +14,32 @@ TEST(Archive, EncodingsMatchHandWrittenBytes) {
         Bytes expected;
     };
     const std::vector<Case> cases = {
-        {"int without id", [](CArchive& a) { a.Write(0, int32_t{0x01020304}); },
-         {0, 0, 0, 0, 4, 3, 2, 1}},
-        {"int with id", [](CArchive& a) { a.Write(7, int32_t{-1}); },
+        {"int without id", [](CArchive& a) { a.Write(0, int32_t{0x01020304}); }, {0, 0, 0, 0, 4, 3, 2, 1}},
+        {"int with id",
+         [](CArchive& a) { a.Write(7, int32_t{-1}); },
          {1, 0, 0, 0, 7, 0, 0, 0, 12, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"bool and byte", [](CArchive& a) { a.Write(0, true); a.Write(0, uint8_t{9}); },
+        {"bool and byte",
+         [](CArchive& a) {
+             a.Write(0, true);
+             a.Write(0, uint8_t{9});
+         },
          {0, 0, 0, 0, 1, 9}},
-        {"string", [](CArchive& a) { a.Write(0, std::string("ab")); },
-         {0, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'}},
-        {"list", [](CArchive& a) { a.Write(0, std::vector<int32_t>{5, 6}); },
+        {"string", [](CArchive& a) { a.Write(0, std::string("ab")); }, {0, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'}},
+        {"list",
+         [](CArchive& a) {
+             a.Write(0, std::vector<int32_t>{5, 6});
+         },
          {0, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}},
-        {"map in key order", [](CArchive& a) { a.Write(0, std::map<std::string, bool>{{"b", false}, {"a", true}}); },
+        {"map in key order",
+         [](CArchive& a) {
+             a.Write(0, std::map<std::string, bool>{{"b", false}, {"a", true}});
+         },
          {0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 1, 0, 0, 0, 'b', 0}},
         {"ids in ascending order, offsets from archive start",
-         [](CArchive& a) { a.Write(9, true); a.Write(2, false); },
+         [](CArchive& a) {
+             a.Write(9, true);
+             a.Write(2, false);
+         },
          {2, 0, 0, 0, 2, 0, 0, 0, 21, 0, 0, 0, 9, 0, 0, 0, 20, 0, 0, 0, 1, 0}},
     };
     for (const auto& c : cases) {
@@ -43,9 +56,9 @@ TEST(Archive, NestedObjectIsLengthPrefixedArchive) {
     a.WriteObject(0, block);
     Bytes bytes = a.Finish();
     // outer table (4) + length (4) + nested table 3 entries (4 + 24) + data
-    const Bytes nested_data = {3, 0, 0, 0,                    // line
-                               3, 0, 0, 0, 'l', 'y', 'c',     // name
-                               1, 0, 0, 0, 2, 0, 0, 0, 'i', 'd', 2, 0, 0, 0, 'b', 'g'};
+    const Bytes nested_data = {3, 0, 0, 0,                 // line
+                               3, 0, 0, 0, 'l', 'y', 'c',  // name
+                               1, 0, 0, 0, 2,   0,   0,   0, 'i', 'd', 2, 0, 0, 0, 'b', 'g'};
     ASSERT_EQ(bytes.size(), 4 + 4 + 28 + nested_data.size());
     EXPECT_EQ(bytes[4], 28 + nested_data.size());
     EXPECT_EQ(Bytes(bytes.end() - nested_data.size(), bytes.end()), nested_data);
@@ -111,7 +124,10 @@ TEST(Archive, OldTextElementBecomesPrint) {
 }
 
 TEST(Archive, CorruptLengthsFailWithoutChangingDestination) {
-    struct Case { const char* what; Bytes bytes; };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
     const std::vector<Case> cases = {
         {"empty", {}},
         {"table count beyond bytes", {0xFF, 0xFF, 0xFF, 0x7F}},

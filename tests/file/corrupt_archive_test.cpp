@@ -47,10 +47,20 @@ TEST_F(CorruptArchiveTest, FailsCleanlyAndKeepsEntriesReadBefore) {
         {"object table count lies", EPackFormat::Pf1, [](Bytes& b) { Set32(b, 7, 0x40000000u); }, 0},
         {"entry count lies", EPackFormat::Pf2, [](Bytes& b) { Set32(b, kEntryCount, 0x7FFFFFFFu); }, 3},
         {"name runs past the index", EPackFormat::Pf1, [](Bytes& b) { Set32(b, kFirstNameLength, 0xFFFFu); }, 0},
-        {"nested location length lies", EPackFormat::Pf2, [](Bytes& b) { Set32(b, kFirstNameLength + 5, 0xFFFFFFu); }, 0},
+        {"nested location length lies", EPackFormat::Pf2, [](Bytes& b) { Set32(b, kFirstNameLength + 5, 0xFFFFFFu); },
+         0},
         {"last entry's data cut off", EPackFormat::Pf2, [](Bytes& b) { b.pop_back(); }, 2},
-        {"pf1 last entry cut off", EPackFormat::Pf1, [](Bytes& b) { b.pop_back(); b.pop_back(); }, 2},
-        {"pf3 index garbage", EPackFormat::Pf3, [](Bytes& b) { for (size_t i = 11; i < 40; ++i) b[i] ^= 0x5A; }, 0},
+        {"pf1 last entry cut off", EPackFormat::Pf1,
+         [](Bytes& b) {
+             b.pop_back();
+             b.pop_back();
+         },
+         2},
+        {"pf3 index garbage", EPackFormat::Pf3,
+         [](Bytes& b) {
+             for (size_t i = 11; i < 40; ++i) b[i] ^= 0x5A;
+         },
+         0},
         {"pf0 count larger than the records", EPackFormat::Pf0, [](Bytes& b) { Set32(b, 3, 1000); }, 3},
         {"pf0 count huge", EPackFormat::Pf0, [](Bytes& b) { Set32(b, 3, 0xFFFFFFFFu); }, 3},
         {"pf0 record cut", EPackFormat::Pf0, [](Bytes& b) { b.resize(7 + 268 + 100); }, 0},
@@ -71,7 +81,11 @@ TEST_F(CorruptArchiveTest, FailsCleanlyAndKeepsEntriesReadBefore) {
              b.insert(b.end(), {0xFF, 0xFF, 0xFF, 0x7F});
          },
          0},
-        {"MZ too short for its header", EPackFormat::Pf2, [](Bytes& b) { b = {'M', 'Z', 0, 0, 0}; }, 0},
+        {"MZ too short for its header", EPackFormat::Pf2,
+         [](Bytes& b) {
+             b = {'M', 'Z', 0, 0, 0};
+         },
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

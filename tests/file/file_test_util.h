@@ -55,8 +55,8 @@ protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
         m_dir = std::filesystem::temp_directory_path() /
-               ("velmora-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" + std::to_string(counter++));
+                ("velmora-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         m_previous = platform::GetCurrentDir();

@@ -1,3 +1,5 @@
+#include "file/ini.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -5,7 +7,6 @@
 
 #include "file/create_file.h"
 #include "file/file_name.h"
-#include "file/ini.h"
 #include "file/pack_writer.h"
 #include "file_test_util.h"
 
@@ -36,7 +37,9 @@ TEST(Ini, ParsesTheStateMachine) {
         {"comment line", "; k=x\nk=v", 0, {{"", "k", "v"}, {"", "; k", nullptr}}},
         {"last line without newline", "[s]\nk=v", 0, {{"s", "k", "v"}}},
         {"later key replaces earlier", "k=a\nk=b\n", 0, {{"", "k", "b"}}},
-        {"repeated section replaces the earlier map", "[s]\nk=1\n[s]\nj=2\n", 0,
+        {"repeated section replaces the earlier map",
+         "[s]\nk=1\n[s]\nj=2\n",
+         0,
          {{"s", "k", nullptr}, {"s", "j", "2"}}},
         {"escape in a key", "k\\=x=v\n", 0, {{"", "k=x", "v"}}},
         {"escape in a section name", "[a\\]b]\nk=v\n", 0, {{"a]b", "k", "v"}}},
@@ -69,8 +72,9 @@ TEST(Ini, ParsesTheStateMachine) {
 
 TEST(Ini, TypedLookups) {
     CIni ini;
-    ini.Parse(std::string_view("[w]\nn=12abc\nneg=-5\ntext=abc\nempty=\nzero=0\ntwo=2\n"
-                               "[limits]\nplus=+8\nbig=99999999999\nsmall=-99999999999\n"));
+    ini.Parse(
+        std::string_view("[w]\nn=12abc\nneg=-5\ntext=abc\nempty=\nzero=0\ntwo=2\n"
+                         "[limits]\nplus=+8\nbig=99999999999\nsmall=-99999999999\n"));
     EXPECT_EQ(ini.GetInt("w", "n", 7), 12);
     EXPECT_EQ(ini.GetInt("w", "neg", 7), -5);
     EXPECT_EQ(ini.GetInt("limits", "plus", 7), 8);

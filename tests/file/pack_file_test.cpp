@@ -1,10 +1,11 @@
+#include "file/pack_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "file/file_factory.h"
-#include "file/pack_file.h"
 #include "file/pack_index.h"
 #include "file/pack_key.h"
 #include "file/pack_writer.h"
@@ -162,7 +163,9 @@ TEST_F(PackFileTest, ExecutableHosts) {
     mz[0] = 'M';
     mz[1] = 'Z';
     for (size_t i = 0x20; i < mz.size(); ++i) mz[i] = 0xCC;
-    const Bytes elf = ToBytes("\x7f" "ELF-host-program-bytes");
+    const Bytes elf = ToBytes(
+        "\x7f"
+        "ELF-host-program-bytes");
 
     for (EPackFormat format : kFormats) {
         SCOPED_TRACE(static_cast<int>(format));
@@ -250,7 +253,8 @@ TEST_F(PackFileTest, SplitWriterKeepsEachFileWithinTheLimit) {
     }
     CPackFile::SetGameArchivePath("split.pfs");
     EXPECT_EQ(List("split.pfs").size(), 11u);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(ReadEntry("f" + std::to_string(i)), Str(Pattern(300, static_cast<uint8_t>(i))));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(ReadEntry("f" + std::to_string(i)), Str(Pattern(300, static_cast<uint8_t>(i))));
     EXPECT_EQ(ReadEntry("huge"), Str(Pattern(2000, 9)));
 }
 

@@ -17,7 +17,8 @@ class PackToolTest : public CScratchDirTest {
 protected:
     // Runs velmora-pack with args; returns the exit status, stdout in out.
     int Tool(const std::string& args, std::string* out = nullptr) {
-        const std::string command = std::string(VELMORA_BINARY_DIR) + "/tools/pack/velmora-pack " + args + " 2>tool.err";
+        const std::string command =
+            std::string(VELMORA_BINARY_DIR) + "/tools/pack/velmora-pack " + args + " 2>tool.err";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return -1;
         std::string text;
@@ -71,7 +72,8 @@ TEST_F(PackToolTest, SplitAndAppend) {
     ASSERT_EQ(Tool("list data.pfs", &listing), 0);
     EXPECT_NE(listing.find("sound\\a.ogg"), std::string::npos);
 
-    WriteBytes("game.bin", ToBytes("\x7f" "ELF fake program"));
+    WriteBytes("game.bin", ToBytes("\x7f"
+                                   "ELF fake program"));
     ASSERT_EQ(Tool("append game.bin data.pfs"), 0) << Errors();
     CPackFile::SetGameArchivePath("game.bin");
     CVelmoraPackFile file;

@@ -60,9 +60,20 @@ INSTANTIATE_TEST_SUITE_P(
     Games, GameRun,
     ::testing::Values(
         // Everything of the flow game runs in the first frame.
-        SCase{"flow", "flow", "-frames 1",
-              {{"n", "3"}, {"sum", "45"}, {"i", "10"}, {"branch", "three"}, {"textcond", "-"}, {"called", "1"},
-               {"doubled", "42"}, {"seen_b", "x"}, {"after_macro", "outer"}, {"other", "1"}, {"b", "-"}}},
+        SCase{"flow",
+              "flow",
+              "-frames 1",
+              {{"n", "3"},
+               {"sum", "45"},
+               {"i", "10"},
+               {"branch", "three"},
+               {"textcond", "-"},
+               {"called", "1"},
+               {"doubled", "42"},
+               {"seen_b", "x"},
+               {"after_macro", "outer"},
+               {"other", "1"},
+               {"b", "-"}}},
         SCase{"no_click", "clicks", "-frames 20", {{"r", "1"}}},
         SCase{"one_click", "clicks", "-frames 20 " + InputOption("click_at_5.txt"), {{"r", "2"}}},
         SCase{"autoclick", "clicks", "-frames 20 -autoclick", {{"r", "3"}}},
@@ -82,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         SCase{"skip_unread_allowed", "skipunread", "-frames 20", {{"done", "1"}, {"s.status.commandskip", "1"}}},
         // Role 1 enters the right-click routine, role 2 leaves it through
         // its nested call to the label "leave".
-        SCase{"rclick", "rclick", "-frames 20 " + InputOption("esc_twice.txt"), {{"inr", "1"}, {"left", "1"}, {"main", "1"}}},
+        SCase{"rclick",
+              "rclick",
+              "-frames 20 " + InputOption("esc_twice.txt"),
+              {{"inr", "1"}, {"left", "1"}, {"main", "1"}}},
         // exec rclick continues the script; the request waits for the
         // click wait.
         SCase{"exec_request", "execrequest", "-frames 20", {{"a", "1"}, {"inr", "1"}}},
@@ -116,8 +130,10 @@ TEST(GameRunEnd, TextReadInAnEarlierRunIsSkipped) {
 TEST(GameRunLog, BrokenScriptsAreLoggedAndSkipped) {
     SRun run = RunGame("badscript", "-frames 2 -debugmode 1 -debuglevel 1");
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("main.iet(1): [nosuchtag] 未知のタグ、または未定義のマクロです。"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("[jump file=\"missing.iet\" label=\"\"] 指定された場所は見つかりません。"), std::string::npos);
+    EXPECT_NE(run.out.find("main.iet(1): [nosuchtag] 未知のタグ、または未定義のマクロです。"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("[jump file=\"missing.iet\" label=\"\"] 指定された場所は見つかりません。"),
+              std::string::npos);
     EXPECT_NE(run.out.find("[jump file=\"\" label=\"nowhere\"] 指定された場所は見つかりません。"), std::string::npos);
     EXPECT_NE(run.out.find("main.iet(4): パラメータが不正です。"), std::string::npos);
     EXPECT_NE(run.out.find("呼び出しが深すぎます。"), std::string::npos);

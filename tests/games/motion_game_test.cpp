@@ -29,9 +29,9 @@ protected:
     void Run(const std::string& game, int frames, CSurface& shot, const std::string& options = "") {
         const std::string name = "run" + std::to_string(++m_runs);
         const fs::path png = m_work.path() / (name + ".png");
-        const test::SEngineRun run =
-            test::RunEngine(game, "-frames " + std::to_string(frames) + " -screenshot '" + png.string() + "' " + options,
-                            m_work.path() / "save", m_work.path(), name);
+        const test::SEngineRun run = test::RunEngine(
+            game, "-frames " + std::to_string(frames) + " -screenshot '" + png.string() + "' " + options,
+            m_work.path() / "save", m_work.path(), name);
         ASSERT_EQ(run.status, 0) << game << "\n" << run.err;
         ASSERT_FALSE(ReadPng(png.string(), shot)) << png;
         ASSERT_EQ(shot.GetWidth(), kWidth);
@@ -54,20 +54,25 @@ protected:
     int m_runs = 0;
 };
 
-bool Inside(int x, int y, int left, int top, int w, int h) { return x >= left && x < left + w && y >= top && y < top + h; }
+bool Inside(int x, int y, int left, int top, int w, int h) {
+    return x >= left && x < left + w && y >= top && y < top + h;
+}
 
 TEST_F(GameTest, LayersAtTheirPlaces) {
     CSurface shot;
     Run("motion_scene", 3, shot);
-    Compare(shot, [](int x, int y) -> uint32_t {
-        const uint32_t bg = 0x203040;
-        if (Inside(x, y, 5, 7, 10, 6)) return 0xFF0000;
-        // Half-transparent green pixels (alpha 127 in the file).
-        if (Inside(x, y, 30, 20, 8, 8)) return Mix(bg, 0x00FF00, 127);
-        // An opaque white layer at opacity 128.
-        if (Inside(x, y, 50, 30, 8, 8)) return Mix(bg, 0xFFFFFF, 128);
-        return bg;
-    }, 1, "scene");
+    Compare(
+        shot,
+        [](int x, int y) -> uint32_t {
+            const uint32_t bg = 0x203040;
+            if (Inside(x, y, 5, 7, 10, 6)) return 0xFF0000;
+            // Half-transparent green pixels (alpha 127 in the file).
+            if (Inside(x, y, 30, 20, 8, 8)) return Mix(bg, 0x00FF00, 127);
+            // An opaque white layer at opacity 128.
+            if (Inside(x, y, 50, 30, 8, 8)) return Mix(bg, 0xFFFFFF, 128);
+            return bg;
+        },
+        1, "scene");
 }
 
 TEST_F(GameTest, CrossFadeHalfWay) {
@@ -80,10 +85,12 @@ TEST_F(GameTest, CrossFadeHalfWay) {
     ASSERT_LT(red, 160);
     int alpha = 0;
     while (alpha < 256 && Mix(0, 0xFF8040, alpha) >> 16 < uint32_t(red)) ++alpha;
-    Compare(shot, [&](int, int) { return Mix(0x000000, 0xFF8040, alpha); }, 1, "half-way");
+    Compare(
+        shot, [&](int, int) { return Mix(0x000000, 0xFF8040, alpha); }, 1, "half-way");
 
     Run("motion_fade", 70, shot);
-    Compare(shot, [](int, int) { return 0xFF8040u; }, 0, "after the fade");
+    Compare(
+        shot, [](int, int) { return 0xFF8040u; }, 0, "after the fade");
 }
 
 class RuleGameTest : public GameTest {
@@ -102,7 +109,8 @@ protected:
         for (int t = -vague; t <= 255 + vague; ++t) {
             int worst = 0;
             for (int x = 0; x < kWidth && worst < best.second; ++x)
-                worst = std::max(worst, ChannelDistance(At(shot, x, 24), Mix(0x0000FF, 0xFFFF00, MaskValue(Rule(x), t, vague))));
+                worst = std::max(
+                    worst, ChannelDistance(At(shot, x, 24), Mix(0x0000FF, 0xFFFF00, MaskValue(Rule(x), t, vague))));
             if (worst < best.second) best = {t, worst};
         }
         return best;
@@ -118,7 +126,8 @@ TEST_F(RuleGameTest, HardEdgeHalfWay) {
     EXPECT_GT(threshold, 90);
     EXPECT_LT(threshold, 165);
     // A hard edge: every pixel is the old or the new page, nothing between.
-    Compare(shot, [&](int x, int) { return Rule(x) <= threshold ? 0xFFFF00u : 0x0000FFu; }, 1, "hard edge");
+    Compare(
+        shot, [&](int x, int) { return Rule(x) <= threshold ? 0xFFFF00u : 0x0000FFu; }, 1, "hard edge");
     EXPECT_LE(error, 1);
 }
 
@@ -128,8 +137,8 @@ TEST_F(RuleGameTest, SoftEdgeHalfWay) {
     const auto [threshold, error] = FitThreshold(shot, 64);
     EXPECT_GT(threshold, 90);
     EXPECT_LT(threshold, 165);
-    Compare(shot, [&](int x, int) { return Mix(0x0000FF, 0xFFFF00, MaskValue(Rule(x), threshold, 64)); }, 2,
-            "soft edge");
+    Compare(
+        shot, [&](int x, int) { return Mix(0x0000FF, 0xFFFF00, MaskValue(Rule(x), threshold, 64)); }, 2, "soft edge");
     // Some columns are part-way between the pages.
     int between = 0;
     for (int x = 0; x < kWidth; ++x) {
@@ -149,7 +158,8 @@ TEST_F(GameTest, SavedSceneComesBackTheSame) {
     EXPECT_EQ(At(first, 7, 7), 0x203040u);
     EXPECT_EQ(ChannelDistance(At(first, 22, 32), Mix(0x203040, 0xFF00FF, 127)), 0);
     Run("motion_save", 5, second);
-    Compare(second, [&](int x, int y) { return At(first, x, y); }, 0, "restored scene");
+    Compare(
+        second, [&](int x, int y) { return At(first, x, y); }, 0, "restored scene");
 }
 
 // A 10 x 6 red box over the background, dragged (or not) by scripted input.
@@ -165,21 +175,21 @@ TEST_P(DragGameTest, BoxEndsWhereThePointerLeftIt) {
     const SDragCase& c = GetParam();
     CSurface shot;
     Run(c.game, 30, shot, test::InputOption(c.input));
-    Compare(shot, [&](int x, int y) { return Inside(x, y, c.left, c.top, 10, 6) ? 0xFF0000u : 0x203040u; }, 0,
-            std::string(c.game) + " with " + c.input);
+    Compare(
+        shot, [&](int x, int y) { return Inside(x, y, c.left, c.top, 10, 6) ? 0xFF0000u : 0x203040u; }, 0,
+        std::string(c.game) + " with " + c.input);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drags, DragGameTest,
-    ::testing::Values(
-        // lydrag starts a drag although the press was beside the box; the
-        // box follows the pointer's move and stays when the button is up.
-        SDragCase{"motion_drag", "drag_away.txt", 50, 30},
-        // Without the button the drag lydrag began ends in the next frame.
-        SDragCase{"motion_drag", "drag_no_button.txt", 30, 20},
-        // A press on a draggable box drags it without any tag.
-        SDragCase{"motion_drag_press", "drag_on_box.txt", 40, 30},
-        SDragCase{"motion_drag_press", "drag_away.txt", 30, 20}));
+INSTANTIATE_TEST_SUITE_P(Drags, DragGameTest,
+                         ::testing::Values(
+                             // lydrag starts a drag although the press was beside the box; the
+                             // box follows the pointer's move and stays when the button is up.
+                             SDragCase{"motion_drag", "drag_away.txt", 50, 30},
+                             // Without the button the drag lydrag began ends in the next frame.
+                             SDragCase{"motion_drag", "drag_no_button.txt", 30, 20},
+                             // A press on a draggable box drags it without any tag.
+                             SDragCase{"motion_drag_press", "drag_on_box.txt", 40, 30},
+                             SDragCase{"motion_drag_press", "drag_away.txt", 30, 20}));
 
 }  // namespace
 }  // namespace velmora

@@ -30,22 +30,25 @@ uint32_t Reference(uint32_t dst, uint32_t src, int mode, bool withAlpha, int A, 
         int r = 0;
         switch (mode) {
         case 0:
-            if (withAlpha) r = A == 255 ? d + Shr8((s - d) * sa) : d + Shr8(Shr8(A * (s - d)) * sa);
-            else r = d + Shr8(A * (s - d));
+            if (withAlpha)
+                r = A == 255 ? d + Shr8((s - d) * sa) : d + Shr8(Shr8(A * (s - d)) * sa);
+            else
+                r = d + Shr8(A * (s - d));
             break;
         case 1:
-            if (withAlpha) r = A == 255 ? Min255(d + s * sa / 256) : Min255(d + Shr8(Shr8(A * s) * sa));
-            else r = A == 255 ? Min255(d + s) : Min255(d + Shr8(A * s));
+            if (withAlpha)
+                r = A == 255 ? Min255(d + s * sa / 256) : Min255(d + Shr8(Shr8(A * s) * sa));
+            else
+                r = A == 255 ? Min255(d + s) : Min255(d + Shr8(A * s));
             break;
         case 2:
             if (withAlpha)
                 r = A == 255 ? Shr8(d * (Shr8((255 - s) * sa) ^ 255))
                              : Shr8(d * (Shr8(Shr8(A * (255 - s)) * sa) ^ 255));
-            else r = A == 255 ? Shr8(d * s) : Shr8(d * (Shr8(A * (255 - s)) ^ 255));
+            else
+                r = A == 255 ? Shr8(d * s) : Shr8(d * (Shr8(A * (255 - s)) ^ 255));
             break;
-        case 3:
-            r = A == 255 ? s : d + Shr8(A * (s - d));
-            break;
+        case 3: r = A == 255 ? s : d + Shr8(A * (s - d)); break;
         case 4: {
             if (withAlpha && A == 255) {
                 const int t = s * sa / 256;
@@ -90,18 +93,18 @@ TEST_P(BlendTable, EveryModeMatchesTheTable) {
                 for (int i = 0; i < kPixels; ++i) {
                     src[size_t(i)] = rng();
                     dst[size_t(i)] = rng();
-                    if (i % 9 == 0) src[size_t(i)] &= 0x00FFFFFF;                     // source alpha 0
-                    if (i % 9 == 1) src[size_t(i)] |= 0xFF000000;                     // source alpha 255
+                    if (i % 9 == 0) src[size_t(i)] &= 0x00FFFFFF;                           // source alpha 0
+                    if (i % 9 == 1) src[size_t(i)] |= 0xFF000000;                           // source alpha 255
                     if (i % 11 == 2) src[size_t(i)] = (src[size_t(i)] & 0xFF000000) | key;  // key colour
-                    if (i >= 24 && i < 48) src[size_t(i)] &= 0x00FFFFFF;  // whole vectors transparent
+                    if (i >= 24 && i < 48) src[size_t(i)] &= 0x00FFFFFF;                    // whole vectors transparent
                     if (i < 7) src[size_t(i)] = edges[i];
                     if (i >= 7 && i < 14) dst[size_t(i)] = edges[i - 7];
                 }
                 std::vector<uint32_t> want(kPixels);
                 for (int i = 0; i < kPixels; ++i)
                     want[size_t(i)] = Reference(dst[size_t(i)], src[size_t(i)], mode, withAlpha, A, key);
-                BlendRow(reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()),
-                         kPixels, mode, withAlpha, A, key);
+                BlendRow(reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), kPixels,
+                         mode, withAlpha, A, key);
                 for (int i = 0; i < kPixels; ++i)
                     ASSERT_EQ(dst[size_t(i)], want[size_t(i)])
                         << "pixel " << i << std::hex << " src " << src[size_t(i)];
@@ -119,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Isa, BlendTable,
                          [](const auto& info) {
                              return std::string(info.param == CompositorIsa::Scalar ? "Scalar"
                                                 : info.param == CompositorIsa::Sse2 ? "Sse2"
-                                                                                     : "Avx2");
+                                                                                    : "Avx2");
                          });
 
 }  // namespace

@@ -1,17 +1,18 @@
 // Image loaders on files written by ImageMagick (data/make_fixtures.sh), the
 // name and extension rules, and damaged files.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <map>
+
+#include <zlib.h>
 
 #include "graphics/jpg_loader.h"
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
 #include "graphics/soft/soft_renderer.h"
-#include "layer/layer.h"
 #include "graphics/test_memory_file.h"
+#include "layer/layer.h"
 
 namespace velmora {
 namespace {
@@ -137,8 +138,7 @@ TEST(PngLoader, SaveRoundTripsEveryFormat) {
         CSurface back;
         ASSERT_FALSE(test::LoadImageBytes(std::vector<uint8_t>(out.begin() + 3, out.end()), "x.png", back));
         EXPECT_EQ(back.GetPixelBits(), bits);
-        for (int y = 0; y < 4; ++y)
-            EXPECT_EQ(std::memcmp(back.GetLine(y), s.GetLine(y), size_t(s.GetPitch())), 0);
+        for (int y = 0; y < 4; ++y) EXPECT_EQ(std::memcmp(back.GetLine(y), s.GetLine(y), size_t(s.GetPitch())), 0);
     }
 }
 
@@ -428,7 +428,7 @@ TEST(GraphicLoaders, CandidateNamesInOrder) {
     loaders.AddLoader(std::make_shared<CPsdLoader>());
     CSurface s;
     EXPECT_TRUE(loaders.LoadFile(s, "bg"));
-    const std::vector<std::string> want = {"bg", "bg.png", "bg.PNG", "bg.jpg", "bg.jpeg",
+    const std::vector<std::string> want = {"bg",     "bg.png",  "bg.PNG", "bg.jpg", "bg.jpeg",
                                            "bg.JPG", "bg.JPEG", "bg.psd", "bg.PSD"};
     EXPECT_EQ(factory.names, want);
 }

@@ -52,7 +52,8 @@ TEST(GraphicRenderer, FirstRendererThatStartsIsActive) {
     auto surfaces = std::make_shared<CSurfaceFactory>();
     EXPECT_TRUE(front.AddRenderer(nullptr, layers, surfaces));
     EXPECT_TRUE(front.AddRenderer(soft, nullptr, surfaces));
-    EXPECT_FALSE(front.AddRenderer(failing, std::make_shared<CLayerFactoryStub>(), std::make_shared<CSurfaceFactory>()));
+    EXPECT_FALSE(
+        front.AddRenderer(failing, std::make_shared<CLayerFactoryStub>(), std::make_shared<CSurfaceFactory>()));
     EXPECT_FALSE(front.AddRenderer(soft, layers, surfaces));
     EXPECT_FALSE(front.AddRenderer(soft, layers, surfaces)) << "already listed: accepted unchanged";
 

@@ -1,7 +1,8 @@
 // Reference counts, the byte limit and the release order of the surface cache.
+#include "graphics/surface_manager.h"
+
 #include <gtest/gtest.h>
 
-#include "graphics/surface_manager.h"
 #include "graphics/test_memory_file.h"
 
 namespace velmora {

@@ -1,12 +1,13 @@
 // The software layer transform: the 8-bit bilinear weights, and the vector
 // path against the plain one on random pictures and matrices.
+#include "graphics/soft/transform.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "graphics/soft/compositor.h"
-#include "graphics/soft/transform.h"
 
 namespace velmora {
 namespace {

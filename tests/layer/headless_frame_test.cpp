@@ -2,11 +2,11 @@
 // front, software renderer, layer factory, surface cache, tree, capture.
 #include <gtest/gtest.h>
 
+#include "graphics/jpg_loader.h"
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
-#include "graphics/jpg_loader.h"
-#include "graphics/surface_manager.h"
 #include "graphics/soft/soft_renderer.h"
+#include "graphics/surface_manager.h"
 #include "layer/layer.h"
 #include "layer/velmora_layer.h"
 

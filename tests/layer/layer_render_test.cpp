@@ -45,8 +45,9 @@ TEST(LayerRender, HalfOffScreenDrawsTheVisiblePart) {
             for (int y = 0; y < 6; ++y)
                 for (int x = 0; x < 6; ++x) {
                     const bool inside = x < 2 && y < 3;
-                    const uint32_t want =
-                        !inside ? 0xFF000000u : turned ? Pattern(1 - x, 2 - y) : Pattern(x + 2, y + 1);
+                    const uint32_t want = !inside  ? 0xFF000000u
+                                          : turned ? Pattern(1 - x, 2 - y)
+                                                   : Pattern(x + 2, y + 1);
                     EXPECT_EQ(t.At(x, y) & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y << " frame " << frame;
                 }
         }
@@ -84,8 +85,8 @@ TEST(LayerRender, TurnedLayerLeavesUncoveredPixels) {
         int alpha;
     };
     const SCase cases[] = {
-        {PIXEL_BITS_24, LAYER_MODE_NORMAL, 255},   {PIXEL_BITS_24, LAYER_MODE_NORMAL, 128},
-        {PIXEL_BITS_24, LAYER_MODE_MULTIPLY, 255}, {PIXEL_BITS_24, LAYER_MODE_COLOR_KEY, 255},
+        {PIXEL_BITS_24, LAYER_MODE_NORMAL, 255},    {PIXEL_BITS_24, LAYER_MODE_NORMAL, 128},
+        {PIXEL_BITS_24, LAYER_MODE_MULTIPLY, 255},  {PIXEL_BITS_24, LAYER_MODE_COLOR_KEY, 255},
         {PIXEL_BITS_32, LAYER_MODE_COLOR_KEY, 255}, {PIXEL_BITS_32, LAYER_MODE_NORMAL, 255},
     };
     const uint32_t background = 0xFF80C0A0, image = 0xFF204060;
@@ -206,7 +207,8 @@ TEST(LayerRender, ColourKeyOpacityAndFormats) {
     auto half = MakeLayer(t2, s);
     half->SetAlpha(128);
     half->Render(CMatrix2D(), 255);
-    EXPECT_EQ(t2.At(0, 0), 0xFF000000u | uint32_t((0x80 * 128 >> 8) << 16 | (0x40 * 128 >> 8) << 8 | (0x20 * 128 >> 8)));
+    EXPECT_EQ(t2.At(0, 0),
+              0xFF000000u | uint32_t((0x80 * 128 >> 8) << 16 | (0x40 * 128 >> 8) << 8 | (0x20 * 128 >> 8)));
 
     CTarget t3(4, 1, 0xFF000000);
     auto grey = Solid(4, 1, 0xFF, PIXEL_BITS_8);

@@ -23,7 +23,9 @@ struct CTarget {
 };
 
 // A w x h surface whose pixel (x, y) is Pattern(x, y) (alpha 0xFF unless set).
-inline uint32_t Pattern(int x, int y) { return 0xFF000000u | uint32_t((x * 37 + 11) << 16 | (y * 53 + 7) << 8 | (x * y * 9 + 3)); }
+inline uint32_t Pattern(int x, int y) {
+    return 0xFF000000u | uint32_t((x * 37 + 11) << 16 | (y * 53 + 7) << 8 | (x * y * 9 + 3));
+}
 
 inline std::shared_ptr<CSurface> MakeSurface(int w, int h, PIXEL_BITS bits = PIXEL_BITS_24) {
     auto s = std::make_shared<CSurface>();

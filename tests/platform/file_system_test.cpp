@@ -1,9 +1,10 @@
+#include "platform/file_system.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/file_system.h"
 #include "support/file_bytes.h"
 
 namespace fs = std::filesystem;
@@ -15,7 +16,7 @@ class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
         m_root = fs::temp_directory_path() / ("velmora-fs-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root);
     }
@@ -31,14 +32,14 @@ protected:
 TEST_F(TempDir, ResolvesBackslashesAndCase) {
     Touch(m_root / "Graphic" / "BG" / "Room.png");
     const std::string base = m_root.string();
-    struct Case { std::string name; bool found; };
+    struct Case {
+        std::string name;
+        bool found;
+    };
     const Case cases[] = {
-        {base + "/Graphic/BG/Room.png", true},
-        {base + "\\Graphic\\BG\\Room.png", true},
-        {base + "/graphic/bg/room.PNG", true},
-        {base + "\\GRAPHIC\\bg\\ROOM.png", true},
-        {base + "/graphic/bg/room.jpg", false},
-        {base + "/graphics/bg/room.png", false},
+        {base + "/Graphic/BG/Room.png", true},  {base + "\\Graphic\\BG\\Room.png", true},
+        {base + "/graphic/bg/room.PNG", true},  {base + "\\GRAPHIC\\bg\\ROOM.png", true},
+        {base + "/graphic/bg/room.jpg", false}, {base + "/graphics/bg/room.png", false},
     };
     for (const auto& c : cases) {
         auto r = ResolveDataPath(c.name);
@@ -72,12 +73,11 @@ TEST_F(TempDir, NewFileIsSeenAfterDirectoryChanges) {
 TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
     const auto target = m_root / "save" / "deep" / "slot.dat";
     const std::string first = "first version";
-    ASSERT_FALSE(WriteFileAtomically(target.string(),
-                                     {reinterpret_cast<const uint8_t*>(first.data()), first.size()}));
+    ASSERT_FALSE(WriteFileAtomically(target.string(), {reinterpret_cast<const uint8_t*>(first.data()), first.size()}));
     EXPECT_EQ(ReadText(target), first);
     const std::string second(100000, 'z');
-    ASSERT_FALSE(WriteFileAtomically(target.string(),
-                                     {reinterpret_cast<const uint8_t*>(second.data()), second.size()}));
+    ASSERT_FALSE(
+        WriteFileAtomically(target.string(), {reinterpret_cast<const uint8_t*>(second.data()), second.size()}));
     EXPECT_EQ(ReadText(target), second);
 }
 
@@ -86,8 +86,7 @@ TEST_F(TempDir, FailedWriteLeavesOldFileAndNoTemporary) {
     Touch(target, "good old data");
     FailAtomicWritesAfter(10);
     const std::string next(1000, 'n');
-    EXPECT_TRUE(WriteFileAtomically(target.string(),
-                                    {reinterpret_cast<const uint8_t*>(next.data()), next.size()}));
+    EXPECT_TRUE(WriteFileAtomically(target.string(), {reinterpret_cast<const uint8_t*>(next.data()), next.size()}));
     FailAtomicWritesAfter(-1);
     EXPECT_EQ(ReadText(target), "good old data");
     int files = 0;

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/terminal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/terminal.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace velmora::platform;
 

@@ -59,8 +59,7 @@ protected:
     }
 
     void CopyGame(const std::string& name) {
-        fs::copy(test::GameFolder(name), m_game,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(test::GameFolder(name), m_game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     void WriteScript(const std::string& name, const std::string& text) {
         std::ofstream(m_game + "/" + name, std::ios::binary) << text;
@@ -138,8 +137,9 @@ TEST_F(EngineSaveTest, GameContinuesWhereItWasSaved) {
 
 TEST_F(EngineSaveTest, SharedVariablesComeFromSaveGNotFromTheGame) {
     CopyGame("save_basic");
-    WriteScript("main.iet", "[var name=g.n data=1][var name=f.x data=1][save file=a.dat][var name=g.n data=2]\n"
-                            "[var name=f.x data=2]@[load file=a.dat]@\n");
+    WriteScript("main.iet",
+                "[var name=g.n data=1][var name=f.x data=1][save file=a.dat][var name=g.n data=2]\n"
+                "[var name=f.x data=2]@[load file=a.dat]@\n");
     CVelmora& engine = Start();
     engine.SetAutoClick(false);
     Frames(2);
@@ -275,9 +275,10 @@ TEST_F(EngineSaveTest, MovedSubroutineIsRepairedOnLoad) {
 
     // Two new tags in front of the return site, on a line of their own
     // neighbour: the blocks move, their lines stay.
-    WriteScript("main.iet", "[load file=slot.dat]\n[var name=t.fresh data=1][var name=f.new data=1][var name=f.n2 data=1]\n"
-                            "[var name=f.a data=5]\n[call file=sub.iet label=s]\n"
-                            "[var name=f.back data=$f.a+1]\n[exit]\n");
+    WriteScript("main.iet",
+                "[load file=slot.dat]\n[var name=t.fresh data=1][var name=f.new data=1][var name=f.n2 data=1]\n"
+                "[var name=f.a data=5]\n[call file=sub.iet label=s]\n"
+                "[var name=f.back data=$f.a+1]\n[exit]\n");
     CVelmora& second = Start();
     Frames(3);
     EXPECT_EQ(Stack(second), (std::vector<std::string>{"main.iet:6", "sub.iet:2"}));
@@ -325,12 +326,11 @@ TEST_F(EngineSaveTest, RecordsAreReplayedInternallyInOrder) {
         });
     }
     Frames(1);
-    EXPECT_EQ(order, (std::vector<std::string>{"msglayer", "print", "lyc(a)", "lyc(b)", "lyprop(a)", "splay",
-                                               "seplay2", "seplay"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"msglayer", "print", "lyc(a)", "lyc(b)", "lyprop(a)", "splay", "seplay2",
+                                               "seplay"}));
     EXPECT_EQ(loaded.GetStatus(), STATUS_CLICK_WAIT);
     EXPECT_EQ(loaded.SaveData().recordsById.size(), 2u);
 }
-
 
 // A few saved fields checked byte for byte inside the archive of a game.
 TEST_F(EngineSaveTest, SavedFieldBytes) {
@@ -415,7 +415,9 @@ TEST_F(EngineSaveTest, LoadWithTypeRunsTheTransitionOnlyOnSuccess) {
     Frames(1);
     engine.SaveData().SaveGame("t.dat", true);
     std::vector<std::string> transitions;
-    auto record = [&transitions](CScriptBlock& b, bool) { transitions.push_back(b.name + ":" + b.Get("type") + ":" + b.Get("time")); };
+    auto record = [&transitions](CScriptBlock& b, bool) {
+        transitions.push_back(b.name + ":" + b.Get("type") + ":" + b.Get("time"));
+    };
     engine.Tags().Register("trans", record);
     Run(engine, "load", {{"file", "missing.dat"}, {"type", "fade"}, {"time", "300"}});
     EXPECT_TRUE(transitions.empty());
@@ -438,7 +440,6 @@ TEST_F(EngineSaveTest, InterruptedSaveLeavesThePreviousGameLoadable) {
     EXPECT_EQ(std::distance(fs::directory_iterator(m_savesDir), fs::directory_iterator()), 3)
         << "s.dat, saveg.dat, system.dat and no temporary left behind";
 }
-
 
 // Each field's bytes, by id.
 std::map<int, std::vector<uint8_t>> Fields(const std::vector<uint8_t>& bytes) {
@@ -528,7 +529,8 @@ TEST_F(EngineSaveTest, SceneTweenListsSurviveALoad) {
     ASSERT_EQ(second.GetStatus(), STATUS_CLICK_WAIT);
     for (ESceneList list : kLists)
         for (const std::string layer : {"", "m", "other"})
-            EXPECT_EQ(second.SceneTweenList(list, layer), layer == "other" ? std::list<CTweenInfo>{} : expected(list, layer))
+            EXPECT_EQ(second.SceneTweenList(list, layer),
+                      layer == "other" ? std::list<CTweenInfo>{} : expected(list, layer))
                 << "list " << static_cast<int>(list) << " layer '" << layer << "'";
     EXPECT_TRUE(second.SceneTweenList(ESceneList::NONE, "").empty()) << "what is played while fast-forwarding";
 
@@ -556,6 +558,7 @@ TEST_F(EngineSaveTest, SceneTweenBytes) {
     Frames(1);
     engine.SceneTweens(ESceneList::IN, "m")->push_back(CTweenInfo{2, true, 7, -3, 500, 40, true, 1, true});
     auto fields = Fields(engine.SaveData().BuildSaveGame(false));
+    // clang-format off
     EXPECT_EQ(fields[13], test::Bytes({1, 0, 0, 0, 1, 0, 0, 0, 'm', 1, 0, 0, 0, 103, 0, 0, 0,  // map, key, list, length
                                        9, 0, 0, 0,                                                // nested table
                                        1, 0, 0, 0, 102, 0, 0, 0, 2, 0, 0, 0, 98, 0, 0, 0, 3, 0, 0, 0, 85, 0, 0, 0,
@@ -570,6 +573,8 @@ TEST_F(EngineSaveTest, SceneTweenBytes) {
                                        1,                    // random delay (9)
                                        1, 0, 0, 0,           // yoyo (2)
                                        1}));                 // out (1)
+    for (int id : {14, 59, 60}) EXPECT_EQ(fields[id], test::Bytes({0, 0, 0, 0})) << "empty list map " << id;
+    // clang-format on
     for (int id : {14, 59, 60}) EXPECT_EQ(fields[id], test::Bytes({0, 0, 0, 0})) << "empty list map " << id;
 }
 

@@ -1,7 +1,8 @@
+#include "save/save_data.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
-#include "save/save_data.h"
 #include "save_test_util.h"
 
 namespace velmora {
@@ -56,14 +57,13 @@ TEST_F(SaveDataTest, GlobalFileBytes) {
     host->variables.SetInt("f.z", 3);
     data.WriteSystemData(false);
     EXPECT_EQ(dir.Read("saveg.dat"),
-              Bytes({'B', 'O', 'W', 'G', 0xE8, 3, 0, 0,                                 // header
-                     2, 0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0, 2, 0, 0, 0, 41, 0, 0, 0,      // table
-                     1, 0, 0, 0, 5, 0, 0, 0, 'a', '.', 'i', 'e', 't', 1, 0, 0, 0, 1, 0, 0, 0,  // id 1
-                     1, 0, 0, 0, 3, 0, 0, 0, 'g', '.', 'x', 1, 0, 0, 0, '5'}));         // id 2
-    EXPECT_EQ(dir.Read("system.dat"),
-              Bytes({'B', 'O', 'W', 'X', 0xE8, 3, 0, 0,  //
-                     1, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0,  //
-                     1, 0, 0, 0, 3, 0, 0, 0, 's', '.', 'y', 1, 0, 0, 0, '2'}));
+              Bytes({'B', 'O', 'W', 'G', 0xE8, 3, 0, 0,                                                     // header
+                     2,   0,   0,   0,   1,    0, 0, 0, 20,  0,   0,   0,   2,   0, 0, 0,  41, 0, 0, 0,     // table
+                     1,   0,   0,   0,   5,    0, 0, 0, 'a', '.', 'i', 'e', 't', 1, 0, 0,  0,  1, 0, 0, 0,  // id 1
+                     1,   0,   0,   0,   3,    0, 0, 0, 'g', '.', 'x', 1,   0,   0, 0, '5'}));              // id 2
+    EXPECT_EQ(dir.Read("system.dat"), Bytes({'B', 'O', 'W', 'X', 0xE8, 3, 0, 0,                             //
+                                             1,   0,   0,   0,   1,    0, 0, 0, 12,  0,   0,   0,           //
+                                             1,   0,   0,   0,   3,    0, 0, 0, 's', '.', 'y', 1, 0, 0, 0, '2'}));
     EXPECT_FALSE(host->variables.IsGlobalDataChanged());
 }
 
@@ -200,26 +200,27 @@ auto SetWord(size_t at, uint32_t value) {
     return [at, value](std::vector<uint8_t>& b) { Put32(b, at, value); };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveDataCorrupt,
-    ::testing::Values(Damage{"empty", Truncate(0)}, Damage{"header only", Truncate(8)},
-                      Damage{"inside the table count", Truncate(10)}, Damage{"inside the table", Truncate(20)},
-                      Damage{"after the table", Truncate(28)}, Damage{"inside id 1", Truncate(40)},
-                      Damage{"inside id 2", Truncate(60)}, Damage{"last byte missing", Truncate(92)},
-                      Damage{"table count huge", SetWord(8, 0x7FFFFFFF)},
-                      Damage{"offset past the end", SetWord(16, 5000)},
-                      Damage{"map count huge", SetWord(28, 0x10000000)},
-                      Damage{"string length past the end", SetWord(32, 0xFFFFFFF0)},
-                      Damage{"set count past the end", SetWord(41, 1000)},
-                      Damage{"second string length past the end", SetWord(53, 200)},
-                      Damage{"version 2000", SetWord(4, 2000)},
-                      Damage{"signature", [](std::vector<uint8_t>& b) { b[0] = 'C'; }}),
-    [](const auto& info) {
-        std::string name = info.param.title;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, SaveDataCorrupt,
+                         ::testing::Values(Damage{"empty", Truncate(0)}, Damage{"header only", Truncate(8)},
+                                           Damage{"inside the table count", Truncate(10)},
+                                           Damage{"inside the table", Truncate(20)},
+                                           Damage{"after the table", Truncate(28)}, Damage{"inside id 1", Truncate(40)},
+                                           Damage{"inside id 2", Truncate(60)},
+                                           Damage{"last byte missing", Truncate(92)},
+                                           Damage{"table count huge", SetWord(8, 0x7FFFFFFF)},
+                                           Damage{"offset past the end", SetWord(16, 5000)},
+                                           Damage{"map count huge", SetWord(28, 0x10000000)},
+                                           Damage{"string length past the end", SetWord(32, 0xFFFFFFF0)},
+                                           Damage{"set count past the end", SetWord(41, 1000)},
+                                           Damage{"second string length past the end", SetWord(53, 200)},
+                                           Damage{"version 2000", SetWord(4, 2000)},
+                                           Damage{"signature", [](std::vector<uint8_t>& b) { b[0] = 'C'; }}),
+                         [](const auto& info) {
+                             std::string name = info.param.title;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // The archive bytes of the records as a saved game holds them.
 std::vector<uint8_t> SavedRecords(const CSaveRecords& records) {

@@ -1,7 +1,8 @@
+#include "save/save_file.h"
+
 #include <gtest/gtest.h>
 
 #include "save/icon_info.h"
-#include "save/save_file.h"
 #include "save/tween_info_serializer.h"
 #include "save_test_util.h"
 
@@ -46,10 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFileHeader,
     ::testing::Values(HeaderCase{"1000", With(Header('S', 1000), {0, 0, 0, 0}), false},
                       HeaderCase{"1005 from a newer engine", With(Header('S', 1005), {0, 0, 0, 0}), false},
-                      HeaderCase{"1099", Header('G', 1099), false},
-                      HeaderCase{"999", Header('S', 999), true},
-                      HeaderCase{"1100", Header('S', 1100), true},
-                      HeaderCase{"2000", Header('S', 2000), true},
+                      HeaderCase{"1099", Header('G', 1099), false}, HeaderCase{"999", Header('S', 999), true},
+                      HeaderCase{"1100", Header('S', 1100), true}, HeaderCase{"2000", Header('S', 2000), true},
                       HeaderCase{"negative", Header('S', 0xFFFFFC18u), true},
                       HeaderCase{"other signature", With(Bytes({'B', 'O', 'X', 'S', 0xE8, 3, 0, 0}), {}), true},
                       HeaderCase{"seven bytes", Bytes({'B', 'O', 'W', 'S', 0xE8, 3, 0}), true},
@@ -88,7 +87,8 @@ TEST(SaveFile, TweenInfoFieldIds) {
 
     // Outer: one entry, then the object's length and its nested archive.
     ASSERT_EQ(bytes.size(), 12u + 4 + 103);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16), Bytes({1, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0, 103, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16),
+              Bytes({1, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0, 103, 0, 0, 0}));
     // Nested table in id order; the values lie in structure order.
     const uint8_t* nested = bytes.data() + 16;
     const int offsets[] = {102, 98, 85, 81, 76, 93, 89, 80, 97};
@@ -97,8 +97,8 @@ TEST(SaveFile, TweenInfoFieldIds) {
         EXPECT_EQ(nested[4 + 8 * (id - 1)], id);
         EXPECT_EQ(nested[8 + 8 * (id - 1)], offsets[id - 1]) << "id " << id;
     }
-    EXPECT_EQ(nested[76], 2);                                 // property
-    EXPECT_EQ(nested[80], 1);                                 // entire
+    EXPECT_EQ(nested[76], 2);                                                                    // property
+    EXPECT_EQ(nested[80], 1);                                                                    // entire
     EXPECT_EQ(std::vector<uint8_t>(nested + 85, nested + 89), Bytes({0xFD, 0xFF, 0xFF, 0xFF}));  // diff
 
     CArchive reader(bytes);
@@ -113,7 +113,7 @@ TEST(SaveFile, TweenInfoFieldIds) {
 TEST(SaveFile, TweenInfoMissingIdsKeepDefaults) {
     // An object holding only id 5 (property 3).
     std::vector<uint8_t> bytes = Bytes({1, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0, 4 + 8 + 4, 0, 0, 0,  //
-                                        1, 0, 0, 0, 5, 0, 0, 0, 12, 0, 0, 0, 3, 0, 0, 0});
+                                        1, 0, 0, 0, 5, 0, 0, 0, 12, 0, 0, 0, 3,         0, 0, 0});
     CArchive reader(bytes);
     reader.AddExtension(std::make_shared<CSaveData::CTweenInfoSerializer>());
     std::any value = CTweenInfo{};
@@ -129,7 +129,7 @@ TEST(SaveFile, IconInfoBytes) {
     icon.name = "ab";
     CArchive archive;
     icon.Save(archive);
-    EXPECT_EQ(archive.Finish(), Bytes({2, 0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0, 2, 0, 0, 0, 24, 0, 0, 0,  //
+    EXPECT_EQ(archive.Finish(), Bytes({2, 0, 0, 0, 1, 0, 0, 0, 20,  0,  0, 0, 2, 0, 0, 0, 24, 0, 0, 0,  //
                                        7, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'}));
 }
 

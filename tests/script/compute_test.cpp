@@ -32,28 +32,27 @@ TEST_P(Evaluate, Gives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Evaluate,
-    ::testing::Values(
-        ExprCase{"1+2*3", "7"}, ExprCase{"(1+2)*3", "9"}, ExprCase{"7/2", "3"}, ExprCase{"-7/2", "-3"},
-        ExprCase{"7%-2", "1"}, ExprCase{"-7%2", "-1"}, ExprCase{"10-2-3", "5"}, ExprCase{"2<3==1", "1"},
-        ExprCase{"'ab'+1", "ab1"}, ExprCase{"'5'+1", "6"}, ExprCase{"'5'=='05'", "0"}, ExprCase{"5==05", "1"},
-        ExprCase{"1 - -2", "3"}, ExprCase{"1 - +2", "-1"}, ExprCase{"-(2)", ""}, ExprCase{"-x", ""},
-        ExprCase{"1 * -2", "-2"}, ExprCase{"1 < -2", "0"},
-        ExprCase{"0x1F+1", "32"}, ExprCase{"0X10", "16"}, ExprCase{"0x", "0"},
-        ExprCase{"x*2", "10"}, ExprCase{"s", "ab"}, ExprCase{"s+x", "ab5"}, ExprCase{"n+1", "13"},
-        ExprCase{"n==12", "1"}, ExprCase{"n=='12'", "1"}, ExprCase{"s!='ab'", "0"}, ExprCase{"s=='ab'", "1"},
-        ExprCase{"1&&0", "0"}, ExprCase{"1||0", "1"}, ExprCase{"0||0", "0"}, ExprCase{"2&&3", "1"},
-        ExprCase{"1<2&&2<1||1", "1"}, ExprCase{"3>=3", "1"}, ExprCase{"3<=2", "0"}, ExprCase{"3>2", "1"},
-        ExprCase{"f.item.(t.i).count", "seven"}, ExprCase{"f.item.(9)", "0"},
-        ExprCase{"'a\\'b'", "a'b"}, ExprCase{"'a' + 'b'", "ab"}, ExprCase{"\"a\"", "0"},
-        ExprCase{" ( 1 + 2 ) ", "3"}, ExprCase{"1+2) junk", "3"}, ExprCase{"(1+2", "3"},
-        ExprCase{"", ""}, ExprCase{"   ", ""}, ExprCase{"()", ""}, ExprCase{"1+", ""}, ExprCase{"*1", ""},
-        ExprCase{"1 2", ""}, ExprCase{"1 x", ""}, ExprCase{"x 'a'", ""}, ExprCase{"x(1)", "0"},
-        ExprCase{"1/0", ""}, ExprCase{"1%0", ""}, ExprCase{"'abc", ""}, ExprCase{"1+'abc", ""},
-        ExprCase{"a'b", ""}, ExprCase{"1=1", ""}, ExprCase{"1 += 1", ""},
-        ExprCase{"99999999999999999999", "2147483647"}, ExprCase{"-99999999999999999999", "-2147483647"},
-        ExprCase{"0xFFFFFFFF", "2147483647"}, ExprCase{"2147483647+1", "-2147483648"},
-        ExprCase{"0-2147483647-1", "-2147483648"}, ExprCase{"(0-2147483647-1)/-1", "-2147483648"},
-        ExprCase{"(0-2147483647-1)%-1", "0"}, ExprCase{"65536*65536", "0"}));
+    ::testing::Values(ExprCase{"1+2*3", "7"}, ExprCase{"(1+2)*3", "9"}, ExprCase{"7/2", "3"}, ExprCase{"-7/2", "-3"},
+                      ExprCase{"7%-2", "1"}, ExprCase{"-7%2", "-1"}, ExprCase{"10-2-3", "5"}, ExprCase{"2<3==1", "1"},
+                      ExprCase{"'ab'+1", "ab1"}, ExprCase{"'5'+1", "6"}, ExprCase{"'5'=='05'", "0"},
+                      ExprCase{"5==05", "1"}, ExprCase{"1 - -2", "3"}, ExprCase{"1 - +2", "-1"}, ExprCase{"-(2)", ""},
+                      ExprCase{"-x", ""}, ExprCase{"1 * -2", "-2"}, ExprCase{"1 < -2", "0"}, ExprCase{"0x1F+1", "32"},
+                      ExprCase{"0X10", "16"}, ExprCase{"0x", "0"}, ExprCase{"x*2", "10"}, ExprCase{"s", "ab"},
+                      ExprCase{"s+x", "ab5"}, ExprCase{"n+1", "13"}, ExprCase{"n==12", "1"}, ExprCase{"n=='12'", "1"},
+                      ExprCase{"s!='ab'", "0"}, ExprCase{"s=='ab'", "1"}, ExprCase{"1&&0", "0"}, ExprCase{"1||0", "1"},
+                      ExprCase{"0||0", "0"}, ExprCase{"2&&3", "1"}, ExprCase{"1<2&&2<1||1", "1"}, ExprCase{"3>=3", "1"},
+                      ExprCase{"3<=2", "0"}, ExprCase{"3>2", "1"}, ExprCase{"f.item.(t.i).count", "seven"},
+                      ExprCase{"f.item.(9)", "0"}, ExprCase{"'a\\'b'", "a'b"}, ExprCase{"'a' + 'b'", "ab"},
+                      ExprCase{"\"a\"", "0"}, ExprCase{" ( 1 + 2 ) ", "3"}, ExprCase{"1+2) junk", "3"},
+                      ExprCase{"(1+2", "3"}, ExprCase{"", ""}, ExprCase{"   ", ""}, ExprCase{"()", ""},
+                      ExprCase{"1+", ""}, ExprCase{"*1", ""}, ExprCase{"1 2", ""}, ExprCase{"1 x", ""},
+                      ExprCase{"x 'a'", ""}, ExprCase{"x(1)", "0"}, ExprCase{"1/0", ""}, ExprCase{"1%0", ""},
+                      ExprCase{"'abc", ""}, ExprCase{"1+'abc", ""}, ExprCase{"a'b", ""}, ExprCase{"1=1", ""},
+                      ExprCase{"1 += 1", ""}, ExprCase{"99999999999999999999", "2147483647"},
+                      ExprCase{"-99999999999999999999", "-2147483647"}, ExprCase{"0xFFFFFFFF", "2147483647"},
+                      ExprCase{"2147483647+1", "-2147483648"}, ExprCase{"0-2147483647-1", "-2147483648"},
+                      ExprCase{"(0-2147483647-1)/-1", "-2147483648"}, ExprCase{"(0-2147483647-1)%-1", "0"},
+                      ExprCase{"65536*65536", "0"}));
 
 TEST(Compute, DoubleQuoteIsNoQuoteUnlessAdded) {
     CVelmoraVariables vars;
@@ -88,7 +87,9 @@ TEST(Compute, MultibyteStringLiteral) {
     vars.AddQuote('\'');
     vars.SetEncoding(ENCODING_SJIS);
     // ソ ends in 0x5C: inside a Shift_JIS literal it is no escape.
-    EXPECT_EQ(vars.Evaluate("'\x83\x5C'+'a'"), "\x83\x5C" "a");
+    EXPECT_EQ(vars.Evaluate("'\x83\x5C'+'a'"),
+              "\x83\x5C"
+              "a");
 }
 
 TEST(Compute, DeepNestingIsInvalidNotACrash) {

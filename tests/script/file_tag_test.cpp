@@ -1,8 +1,9 @@
+#include "script/file_tag.h"
+
 #include <gtest/gtest.h>
 
-#include "script/file_tag.h"
-#include "file/pack_writer.h"
 #include "file/file_test_util.h"
+#include "file/pack_writer.h"
 #include "support/log_capture.h"
 
 using namespace velmora;
@@ -49,7 +50,7 @@ TEST_F(FileTagTest, ReportsErrorsWithScriptAndLine) {
     WriteBytes("blocker", ToBytes("a file"));
     Run({{"command", "copy"}, {"src", "data/small.txt"}, {"dst", "blocker/x.bin"}});
     EXPECT_EQ(m_sink.lines, (std::vector<std::string>{"1 game.iet(12): ファイルが見つかりません。",
-                                                     "1 game.iet(12): 書き込み先ファイルが作成できません。"}));
+                                                      "1 game.iet(12): 書き込み先ファイルが作成できません。"}));
     EXPECT_FALSE(std::filesystem::exists("x.bin"));
 }
 

@@ -40,8 +40,12 @@ std::string Mutate(std::string text, std::mt19937& random) {
         const size_t at = text.empty() ? 0 : random() % (text.size() + 1);
         switch (random() % 4) {
         case 0: text.insert(text.begin() + at, RandomByte(random)); break;
-        case 1: if (at < text.size()) text.erase(at, 1 + random() % 4); break;
-        case 2: if (at < text.size()) text[at] = RandomByte(random); break;
+        case 1:
+            if (at < text.size()) text.erase(at, 1 + random() % 4);
+            break;
+        case 2:
+            if (at < text.size()) text[at] = RandomByte(random);
+            break;
         default: text.resize(at); break;  // truncation
         }
     }

@@ -1,3 +1,5 @@
+#include "script/hash.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -5,8 +7,6 @@
 #include <vector>
 
 #include <zlib.h>
-
-#include "script/hash.h"
 
 namespace velmora {
 namespace {

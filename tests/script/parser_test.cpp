@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"escaped space keeps itself and what follows", "   \\ hello\n", {"print{data= hello}:1"}},
         BlockCase{"spaces only print nothing", "    \n", {}},
         BlockCase{"escaped newline joins lines", "1\\\n2\n", {"print{data=1\n2}:2"}},
-        BlockCase{"escaped star and word at line head are text", "\\*x\n\\word\n",
+        BlockCase{"escaped star and word at line head are text",
+                  "\\*x\n\\word\n",
                   {"print{data=*x}:1", "print{data=word}:2"}},
         BlockCase{"click wait splits text", "1@2\n", {"print{data=1}:1", "@{}:1", "print{data=2}:1"}},
         BlockCase{"escaped click wait and bracket are text", "1\\@\\[2\n", {"print{data=1@[2}:1"}},
@@ -89,32 +90,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "[if exp=a]\n1\n[elseif exp=b]\n2\n[else]\n3\n[/if]\n4\n",
                   {"if{~index=3,exp=a}:1", "print{data=1}:2", "~goto{~index=7}:0", "elseif{~index=6,exp=b}:3",
                    "print{data=2}:4", "~goto{~index=7}:0", "print{data=3}:6", "print{data=4}:8"}},
-        BlockCase{"if without else jumps past /if", "[if exp=a]1[/if]2",
+        BlockCase{"if without else jumps past /if",
+                  "[if exp=a]1[/if]2",
                   {"if{~index=2,exp=a}:1", "print{data=1}:1", "print{data=2}:1"}},
-        BlockCase{"nested if", "[if exp=a][if exp=b]1[/if][/if]2",
+        BlockCase{"nested if",
+                  "[if exp=a][if exp=b]1[/if][/if]2",
                   {"if{~index=3,exp=a}:1", "if{~index=3,exp=b}:1", "print{data=1}:1", "print{data=2}:1"}},
-        BlockCase{"loop", "[loop exp=a]\n1\n[/loop]\n2\n",
+        BlockCase{"loop",
+                  "[loop exp=a]\n1\n[/loop]\n2\n",
                   {"loop{~index=3,exp=a}:1", "print{data=1}:2", "~goto{~index=0}:0", "print{data=2}:4"}},
-        BlockCase{"lua block keeps its raw text", "[lua]\nx = '[a]' -- ;@\n[/lua]\n1\n",
+        BlockCase{"lua block keeps its raw text",
+                  "[lua]\nx = '[a]' -- ;@\n[/lua]\n1\n",
                   {"lua{script=\nx = '[a]' -- ;@\n}:3", "print{data=1}:4"}},
         BlockCase{"unterminated lua swallows the rest", "[lua a=1]\n[t]\n", {"lua{a=1}:3"}},
-        BlockCase{"blank line insert", "[&autoinsert target=blankline command=\"[cm]\"]\n\n\t\n;c\n1\n",
+        BlockCase{"blank line insert",
+                  "[&autoinsert target=blankline command=\"[cm]\"]\n\n\t\n;c\n1\n",
                   {"cm{}:2", "cm{}:3", "print{data=1}:5"}},
-        BlockCase{"line head and line end inserts", "[&autoinsert target=linehead command=\"[lh]\"]"
+        BlockCase{"line head and line end inserts",
+                  "[&autoinsert target=linehead command=\"[lh]\"]"
                   "[&autoinsert target=lineend command=\"[le]\"]\n1\n2[x]\n   \n",
-                  {"lh{}:2", "print{data=1}:2", "le{}:2", "lh{}:3", "print{data=2}:3", "x{}:3", "lh{}:4",
-                   "le{}:4"}},
+                  {"lh{}:2", "print{data=1}:2", "le{}:2", "lh{}:3", "print{data=2}:3", "x{}:3", "lh{}:4", "le{}:4"}},
         BlockCase{"second lineend insert replaces the first",
                   "[&autoinsert target=lineend command=\"[a]\"][&autoinsert target=lineend command=\"[b]\"]\n1\n",
                   {"print{data=1}:2", "b{}:2"}},
         BlockCase{"empty command switches an insert off",
                   "[&autoinsert target=lineend command=\"[a]\"][&autoinsert target=lineend]\n1\n",
                   {"print{data=1}:2"}},
-        BlockCase{"end character inserts", "[&scpsupport mode=add char=。 command=@]"
+        BlockCase{"end character inserts",
+                  "[&scpsupport mode=add char=。 command=@]"
                   "[&scpsupport mode=addsp command=l][&scpsupport mode=add command=p]\n"
                   "あ。\nい\n",
                   {"print{data=あ。}:2", "@{}:2", "print{data=い}:3", "l{}:3", "p{}:3"}},
-        BlockCase{"scpsupport init and bare clear", "[&scpsupport mode=add command=l][&scpsupport mode=init]\n1\n"
+        BlockCase{"scpsupport init and bare clear",
+                  "[&scpsupport mode=add command=l][&scpsupport mode=init]\n1\n"
                   "[&scpsupport mode=add command=l][&scpsupport]\n2\n",
                   {"print{data=1}:2", "print{data=2}:4"}},
         BlockCase{"linetag prefix: prefixed line tags, letters are text",
@@ -133,8 +141,8 @@ TEST(Parser, Labels) {
 TEST(Parser, LineTagsThroughTagIni) {
     auto ini = TagIni("[bg]\n0=file\n1=time\n");
     CParsedScript r = ParseScript("1\nbg black,500\nbg a\\,b\r\nbg x,y,z\nbg\n", ENCODING_UTF8, ini);
-    EXPECT_EQ(Show(r.blocks), (std::vector<std::string>{"print{data=1}:1", "bg{file=black,time=500}:2",
-                                                        "bg{file=a,b}:3", "bg{}:5"}));
+    EXPECT_EQ(Show(r.blocks),
+              (std::vector<std::string>{"print{data=1}:1", "bg{file=black,time=500}:2", "bg{file=a,b}:3", "bg{}:5"}));
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0],
               "(4): スクリプト内にラインタグを見つけましたが、タグ設定ファイルに該当のタグの設定が見つからないか、"
@@ -191,8 +199,7 @@ TEST(Parser, ControlStructureErrors) {
     }
     // Dropped constructs make no blocks; open ones at the end are no error.
     CParsedScript r = ParseScript("[if][else][else][/if][loop][if]", ENCODING_UTF8, nullptr);
-    EXPECT_EQ(Show(r.blocks), (std::vector<std::string>{"if{~index=2}:1", "~goto{~index=2}:0", "loop{}:1",
-                                                        "if{}:1"}));
+    EXPECT_EQ(Show(r.blocks), (std::vector<std::string>{"if{~index=2}:1", "~goto{~index=2}:0", "loop{}:1", "if{}:1"}));
 }
 
 TEST(Parser, ShiftJisTrailBytesAreText) {
@@ -225,14 +232,15 @@ TEST(Parser, InsertedTextDoesNotInsertAgainNorMoveLines) {
     // The inserted text ends a line with text, which would insert again, and
     // holds a newline, which must not shift the lines of the file.
     CParsedScript r = ParseScript("[&autoinsert target=lineend command=\"2\n\"]\n1\n3\n", ENCODING_UTF8, nullptr);
-    EXPECT_EQ(Show(r.blocks), (std::vector<std::string>{"print{data=1}:3", "print{data=2}:3", "print{data=3}:4",
-                                                        "print{data=2}:4"}));
+    EXPECT_EQ(Show(r.blocks),
+              (std::vector<std::string>{"print{data=1}:3", "print{data=2}:3", "print{data=3}:4", "print{data=2}:4"}));
 }
 
 TEST(ScriptBlock, NumberAndFlagParameters) {
     CScriptBlock block("t", 1);
     block.params = {{"n", "12abc"}, {"x", "x"}, {"neg", " -3"}, {"zero", "0"}, {"empty", ""}};
-    const std::pair<const char*, int> numbers[] = {{"n", 12}, {"x", 0}, {"neg", -3}, {"zero", 0}, {"empty", 0}, {"gone", 7}};
+    const std::pair<const char*, int> numbers[] = {{"n", 12},   {"x", 0},     {"neg", -3},
+                                                   {"zero", 0}, {"empty", 0}, {"gone", 7}};
     for (const auto& [key, want] : numbers) EXPECT_EQ(block.GetInt(key, 7), want) << key;
     const std::pair<const char*, bool> flags[] = {{"n", true}, {"zero", false}, {"empty", true}, {"gone", false}};
     for (const auto& [key, want] : flags) EXPECT_EQ(block.GetBool(key, false), want) << key;

@@ -1,7 +1,8 @@
+#include "script/text_functions.h"
+
 #include <gtest/gtest.h>
 
 #include "base/encoding.h"
-#include "script/text_functions.h"
 
 namespace velmora {
 namespace {
@@ -46,8 +47,13 @@ TEST(Url, EncodeAndDecode) {
 
 TEST(Base64, Rfc4648Vectors) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(Base64Encode(in), out) << in;
     EXPECT_EQ(Base64Encode(std::string("\xfb\xff", 2)), "+/8=");
@@ -56,13 +62,13 @@ TEST(Base64, Rfc4648Vectors) {
 TEST(CharacterReference, DecimalHexAndTruncation) {
     const std::pair<const char*, const char*> cases[] = {
         {"&#12354;&#x3042;&#X3042;x", "あああx"},
-        {"&#65;", "A"},         // no character after the number: nothing more is read
+        {"&#65;", "A"},  // no character after the number: nothing more is read
         {"&#65", "A"},
         {"a&#;b&#xg;", "a&#;b&#xg;"},
         {"&#x1F600;", "\xEF\x98\x80"},  // 16 bits kept: U+F600
         {"&#xD800;", "\xEF\xBF\xBD"},   // a lone surrogate
         {"&amp;", "&amp;"},
-        {"&#169 x", "\xC2\xA9x"},       // the character after the number is skipped whatever it is
+        {"&#169 x", "\xC2\xA9x"},  // the character after the number is skipped whatever it is
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(CharacterReferenceToUtf8(in), out) << in;
 }

@@ -1,3 +1,5 @@
+#include "script/var_tag.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,6 @@
 #include "script/hash.h"
 #include "script/script_block.h"
 #include "script/text_functions.h"
-#include "script/var_tag.h"
 #include "script/velmora_variables.h"
 #include "support/log_capture.h"
 
@@ -145,7 +146,11 @@ TEST_F(VarTagTest, Random) {
 TEST_F(VarTagTest, LengthFindSubstr) {
     Var({{"name", "r"}, {"system", "length"}, {"source", ""}});
     EXPECT_EQ(Get("r"), "0");
-    Var({{"name", "r"}, {"system", "length"}, {"source", "\x82\xA0" "a"}});
+    Var({{"name", "r"},
+         {"system", "length"},
+         {"source",
+          "\x82\xA0"
+          "a"}});
     EXPECT_EQ(Get("r"), "3");
     Var({{"name", "r"}, {"system", "find"}, {"source", "abcabc"}, {"string", "ca"}});
     EXPECT_EQ(Get("r"), "2");
@@ -173,10 +178,18 @@ TEST_F(VarTagTest, Encodings) {
     EXPECT_EQ(Get("r"), "\xA4\xA2\xA5\xBD");
     Var({{"name", "r"}, {"system", "convert_encoding"}, {"source", sjis}, {"from", "sjis"}, {"to", "jis"}});
     EXPECT_EQ(Get("r"), "\x1B$B$\"%=\x1B(B");
-    Var({{"name", "r"}, {"system", "convert_encoding"}, {"source", "\x1B$B$\"%=\x1B(B"}, {"from", "jis"}, {"to", "utf8"}});
+    Var({{"name", "r"},
+         {"system", "convert_encoding"},
+         {"source", "\x1B$B$\"%=\x1B(B"},
+         {"from", "jis"},
+         {"to", "utf8"}});
     EXPECT_EQ(Get("r"), utf8);
     // A byte that is no character becomes "?" and the rest survives.
-    Var({{"name", "r"}, {"system", "to_utf8"}, {"source", "a\x80" "b"}});
+    Var({{"name", "r"},
+         {"system", "to_utf8"},
+         {"source",
+          "a\x80"
+          "b"}});
     EXPECT_EQ(Get("r"), "a?b");
     EXPECT_TRUE(m_sink.lines.empty());
 }
@@ -188,13 +201,17 @@ TEST_F(VarTagTest, ConvertEncodingErrors) {
     };
     const Case cases[] = {
         {{{"from", "utf8"}},
-         "1 first.iet(12): [var system=\"convert_encoding\"] 変換元文字コード(from)または変換先文字コード(to)の指定がありません。"},
+         "1 first.iet(12): [var system=\"convert_encoding\"] "
+         "変換元文字コード(from)または変換先文字コード(to)の指定がありません。"},
         {{{"from", "utf8"}, {"to", "latin1"}},
-         "1 first.iet(12): [var system=\"convert_encoding\"] 変換先文字コード(to)に未知の文字コードが指定されています。"},
+         "1 first.iet(12): [var system=\"convert_encoding\"] "
+         "変換先文字コード(to)に未知の文字コードが指定されています。"},
         {{{"from", "utf8"}, {"to", "utf8"}},
-         "1 first.iet(12): [var system=\"convert_encoding\"] 変換先文字コード(to)に未知の文字コードが指定されています。"},
+         "1 first.iet(12): [var system=\"convert_encoding\"] "
+         "変換先文字コード(to)に未知の文字コードが指定されています。"},
         {{{"from", "latin1"}, {"to", "utf8"}},
-         "1 first.iet(12): [var system=\"convert_encoding\"] 変換元文字コード(from)に未知の文字コードが指定されています。"},
+         "1 first.iet(12): [var system=\"convert_encoding\"] "
+         "変換元文字コード(from)に未知の文字コードが指定されています。"},
     };
     for (const Case& c : cases) {
         m_sink.lines.clear();
@@ -261,8 +278,9 @@ TEST_F(VarTagTest, SubsystemFunctionsGoToTheHost) {
 class VarTagFiles : public VarTagTest {
 protected:
     VarTagFiles() {
-        m_directory = fs::temp_directory_path() / ("velmora_var_tag_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                                  std::to_string(reinterpret_cast<uintptr_t>(this)));
+        m_directory = fs::temp_directory_path() /
+                      ("velmora_var_tag_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                       std::to_string(reinterpret_cast<uintptr_t>(this)));
         fs::create_directories(m_directory);
         std::ofstream(m_directory / "check.dat", std::ios::binary) << "123456789";
         m_host.save_directory = m_directory.string();

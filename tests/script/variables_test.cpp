@@ -13,10 +13,9 @@ TEST(Variant, Conversions) {
         bool numeric;
     };
     const Case cases[] = {
-        {"12", 12, true},     {"-5", -5, true},       {"0x1f", 31, true},   {"0X", 0, true},
-        {"-", 0, true},       {"", 0, false},         {" 7", 7, false},     {"+7", 7, false},
-        {"7a", 7, false},     {"abc", 0, false},      {"0xZ", 0, false},    {"4294967295", -1, true},
-        {"99999999999", -1, true}, {"-1x", -1, false}, {"1.5", 1, false},
+        {"12", 12, true},  {"-5", -5, true},         {"0x1f", 31, true},        {"0X", 0, true},    {"-", 0, true},
+        {"", 0, false},    {" 7", 7, false},         {"+7", 7, false},          {"7a", 7, false},   {"abc", 0, false},
+        {"0xZ", 0, false}, {"4294967295", -1, true}, {"99999999999", -1, true}, {"-1x", -1, false}, {"1.5", 1, false},
     };
     for (const Case& c : cases) {
         CVariant v;
@@ -38,8 +37,7 @@ TEST(Variant, Conversions) {
 
 TEST(Variables, DeleteOneAllOrBelowAName) {
     CVelmoraVariables vars;
-    for (const char* name : {"f.list.0", "f.list.1", "f.list.size", "f.lister", "f.list2.0", "x"})
-        vars.SetInt(name, 1);
+    for (const char* name : {"f.list.0", "f.list.1", "f.list.size", "f.lister", "f.list2.0", "x"}) vars.SetInt(name, 1);
     vars.Delete("f.list");
     EXPECT_EQ(vars.Find("f.list.0"), nullptr);
     EXPECT_EQ(vars.Find("f.list.1"), nullptr);
@@ -91,7 +89,7 @@ TEST(Variables, GlobalChangedFlag) {
     vars.SetInt("g.x", 1);
     EXPECT_TRUE(vars.IsGlobalDataChanged());
     vars.SetGlobalDataChanged(false);
-    vars.SetInt("g.x", 1);        // unchanged: nothing happens
+    vars.SetInt("g.x", 1);       // unchanged: nothing happens
     vars.SetString("g.x", "1");  // same text: nothing happens
     EXPECT_FALSE(vars.IsGlobalDataChanged());
     EXPECT_FALSE(vars.Find("g.x")->IsString());

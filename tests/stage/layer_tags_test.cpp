@@ -1,6 +1,6 @@
 // lyc, lyprop, lydel, lydrag and lyedit on a software stage.
-#include "layer/layer.h"
 #include "input/input.h"
+#include "layer/layer.h"
 #include "motion_fixture.h"
 
 namespace velmora::test {
@@ -37,7 +37,8 @@ TEST_F(LayerTagsTest, PlainColourLayersWhenTheFileIsMissing) {
 TEST_F(LayerTagsTest, MissingFileWithoutColourIsLoggedAndMakesNothing) {
     Run("lyc", {{"id", "bg"}, {"file", "nothing_here"}, {"width", "64"}, {"height", "32"}});
     EXPECT_FALSE(Node("bg"));
-    EXPECT_TRUE(log.Has(1, "test.iet(1): [lyc file=\"nothing_here\"] 指定されたファイルは見つからないか、非対応形式です。"));
+    EXPECT_TRUE(
+        log.Has(1, "test.iet(1): [lyc file=\"nothing_here\"] 指定されたファイルは見つからないか、非対応形式です。"));
     EXPECT_TRUE(host.records.empty());
 }
 
@@ -73,7 +74,8 @@ TEST_F(LayerTagsTest, MaskMustBeAnEightBitImage) {
     const std::string wrongMask = WritePng("mask32.png", 4, 4, 0xFFFFFFFF);
     Run("lyc", {{"id", "a"}, {"file", file}, {"mask", wrongMask}});
     EXPECT_FALSE(Node("a"));
-    EXPECT_TRUE(log.Has(1, "test.iet(1): [lyc mask=\"" + wrongMask + "\"] 指定されたファイルは見つからないか、非対応形式です。"));
+    EXPECT_TRUE(log.Has(
+        1, "test.iet(1): [lyc mask=\"" + wrongMask + "\"] 指定されたファイルは見つからないか、非対応形式です。"));
     // Both pictures went back to the cache.
     EXPECT_TRUE(stage->GetSurfaceManager()->GetActiveSurfaces().empty());
 
@@ -122,8 +124,13 @@ TEST_F(LayerTagsTest, DeletingSubtreesAndNothing) {
 
 TEST_F(LayerTagsTest, PropertiesOfTheRootMessageLayersAndImageLayers) {
     Run("lyc", {{"id", "bg"}, {"width", "4"}, {"height", "4"}, {"color", "ffffff"}});
-    Run("lyprop", {{"id", "bg"}, {"alpha", "100"}, {"clickablethreshold", "20"}, {"draggable", "1"},
-                   {"xscale", "150"}, {"layermode", "add"}, {"unknown", "1"}});
+    Run("lyprop", {{"id", "bg"},
+                   {"alpha", "100"},
+                   {"clickablethreshold", "20"},
+                   {"draggable", "1"},
+                   {"xscale", "150"},
+                   {"layermode", "add"},
+                   {"unknown", "1"}});
     auto node = Node("bg");
     EXPECT_EQ(node->GetBackContent()->GetAlpha(), 100);
     EXPECT_EQ(node->GetNodeAlpha(), 100);
@@ -174,10 +181,8 @@ TEST_F(LayerTagsTest, PixelEditsByMode) {
     };
     const Case cases[] = {
         // Bytes blue 200, green 10, red 100; each channel adds and saturates.
-        {"add", "00808080", 0x4064'0AC8, 0x40E4'8AFF},
-        {"add", "ff000000", 0x4064'0AC8, 0xFF64'0AC8},
-        {"negative", "", 0x4064'0AC8, 0x409B'F537},
-        {"multiply", "80ff40", 0x7F64'0AC8, 0x7F32'0932},
+        {"add", "00808080", 0x4064'0AC8, 0x40E4'8AFF},   {"add", "ff000000", 0x4064'0AC8, 0xFF64'0AC8},
+        {"negative", "", 0x4064'0AC8, 0x409B'F537},      {"multiply", "80ff40", 0x7F64'0AC8, 0x7F32'0932},
         {"unknown", "ffffff", 0x1234'5678, 0x1234'5678},
     };
     for (const Case& c : cases) {

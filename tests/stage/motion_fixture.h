@@ -13,10 +13,10 @@
 
 #include "graphics/png_loader.h"
 #include "graphics/soft/soft_renderer.h"
-#include "stage/stage.h"
-#include "stage/layer_tags.h"
 #include "layer/tween/tween_registry.h"
 #include "platform/dynamic_variables.h"
+#include "stage/layer_tags.h"
+#include "stage/stage.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -117,11 +117,11 @@ protected:
         return path;
     }
     std::shared_ptr<CVelmoraLayer> Node(const std::string& path) { return stage->GetRootLayer()->FindChild(path); }
-    CSoftRenderer& Screen() { return *std::dynamic_pointer_cast<CSoftRenderer>(stage->GetRenderer()->GetActiveRenderer()); }
-    // The last composed frame at (x, y), without the fourth byte.
-    uint32_t Shown(int x, int y) {
-        return uint32_t(Screen().GetScreen()->GetPixel(CPoint(x, y))) & 0xFFFFFF;
+    CSoftRenderer& Screen() {
+        return *std::dynamic_pointer_cast<CSoftRenderer>(stage->GetRenderer()->GetActiveRenderer());
     }
+    // The last composed frame at (x, y), without the fourth byte.
+    uint32_t Shown(int x, int y) { return uint32_t(Screen().GetScreen()->GetPixel(CPoint(x, y))) & 0xFFFFFF; }
     // One frame at time now (ms): tweens, then the picture.
     void Frame(unsigned now) {
         TweenRegistry().AdvanceTweens(now);

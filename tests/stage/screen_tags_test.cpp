@@ -31,7 +31,6 @@ TEST_F(ScreenTagsTest, TweensShowAtOnce) {
     EXPECT_EQ(Shown(3, 3), 0x202020u);
 }
 
-
 void ExpectNear(uint32_t actual, uint32_t expected, int tolerance, const std::string& where) {
     EXPECT_LE(ChannelDistance(actual, expected), tolerance)
         << where << std::hex << " actual " << actual << " expected " << expected;
@@ -100,7 +99,8 @@ TEST_F(RuleTransitionTest, RulesThatCannotBeUsedStartNothing) {
     EXPECT_TRUE(log.Has(1, "test.iet(1): エクスターナルトランジション用のルール画像が読み込めません。"));
     const std::string colour = WritePng("colour.png", 4, 4, 0xFF808080);
     Run("trans", {{"type", "2"}, {"time", "1000"}, {"rule", colour}});
-    EXPECT_TRUE(log.Has(1, "test.iet(1): エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。"));
+    EXPECT_TRUE(log.Has(
+        1, "test.iet(1): エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。"));
     EXPECT_EQ(stage->GetTransitionState(), 0);
     EXPECT_EQ(host.status, 0);
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "graphics/gl/gl_test_support.h"
-#include "stage/stage.h"
 #include "platform/dynamic_variables.h"
+#include "stage/stage.h"
 #include "stage_test_support.h"
 
 namespace velmora {

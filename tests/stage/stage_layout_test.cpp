@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "stage/stage_layout.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
@@ -22,8 +22,7 @@ const SLayoutCase kLayouts[] = {
      600.0f / 600.0f},
     {"sideCut", 1280, 600, 800, 600, true, SStageLayout::WIDTH, 1.6f, 0, -180, false, 0, 0, 0, 0, 800.0f / 1280.0f},
     {"twiceTheSize", 1600, 1200, 800, 600, false, SStageLayout::BOTH, 2, 0, 0, false, 0, 0, 0, 0, 0.5f},
-    {"tallerWindow", 1000, 1000, 800, 600, false, SStageLayout::WIDTH, 1.25f, 0, 125, true, 1000, 125, 0, 875,
-     0.8f},
+    {"tallerWindow", 1000, 1000, 800, 600, false, SStageLayout::WIDTH, 1.25f, 0, 125, true, 1000, 125, 0, 875, 0.8f},
     {"oddMargin", 801, 600, 800, 600, false, SStageLayout::HEIGHT, 1, 0.5f, 0, true, 1, 600, 800, 0, 1},
     {"tallerWithSideCut", 1000, 1000, 800, 600, true, SStageLayout::HEIGHT, 1000.0f / 600.0f,
      (1000.0f - 800.0f * 1000.0f / 600.0f) / 2.0f, 0, false, 0, 0, 0, 0, 0.6f},

@@ -1,3 +1,5 @@
+#include "stage/stage.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,10 +7,9 @@
 
 #include "graphics/png_loader.h"
 #include "graphics/soft/soft_renderer.h"
-#include "stage/plain_message_layer.h"
-#include "stage/stage.h"
 #include "layer/layer.h"
 #include "platform/dynamic_variables.h"
+#include "stage/plain_message_layer.h"
 #include "stage_test_support.h"
 
 namespace velmora {
@@ -29,9 +30,7 @@ struct CFakeInput : IStageInput {
 // Counts its passes; stands for widgets and message layers.
 class CCounter : public CPlainMessageLayer {
 public:
-    std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override {
-        return std::make_shared<CCounter>(*this);
-    }
+    std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override { return std::make_shared<CCounter>(*this); }
     void SetEncoding(int e) override { encoding = e; }
     void OnRender(const CMatrix2D&, float, int) override { ++renders; }
     void OnInput(const CMatrix2D&, float, int) override { ++inputs; }

@@ -43,14 +43,22 @@ TEST_F(TweenTagsTest, ParametersAndTheirRecords) {
         {{{"param", "top"}, {"from", "5"}, {"to", "9"}, {"msec", "100"}, {"yoyo", "1"}}, "lyprop", "top", "5"},
         {{{"param", "top"}, {"from", "5"}, {"to", "9"}, {"msec", "100"}, {"yoyo", "2"}}, "lyprop", "top", "9"},
         {{{"param", "left"}, {"from", "5"}, {"to", "9"}, {"time", "100"}, {"loop", "2"}, {"yoyo", "1"}},
-         "lyprop", "left", "9"},
+         "lyprop",
+         "left",
+         "9"},
         {{{"param", "xscale"}, {"from", "100"}, {"to", "200"}, {"time", "100"}}, "lyprop", "xscale", "200"},
-        {{{"param", "rotate"}, {"from", "0"}, {"to", "90"}, {"time", "100"}, {"loop", "-1"}}, "lytween", "param",
+        {{{"param", "rotate"}, {"from", "0"}, {"to", "90"}, {"time", "100"}, {"loop", "-1"}},
+         "lytween",
+         "param",
          "rotate"},
-        {{{"param", "rotate"}, {"from", "0"}, {"to", "90"}, {"time", "100"}, {"repeat", "-1"}}, "lytween", "param",
+        {{{"param", "rotate"}, {"from", "0"}, {"to", "90"}, {"time", "100"}, {"repeat", "-1"}},
+         "lytween",
+         "param",
          "rotate"},
         {{{"param", "left"}, {"from", "0"}, {"to", "9"}, {"time", "100"}, {"yoyo", "-1"}}, "lytween", "param", "left"},
-        {{{"param", "alpha"}, {"from", "0"}, {"to", "9"}, {"time", "100"}, {"delete", "1"}}, "lytween", "param",
+        {{{"param", "alpha"}, {"from", "0"}, {"to", "9"}, {"time", "100"}, {"delete", "1"}},
+         "lytween",
+         "param",
          "alpha"},
     };
     for (const Case& c : cases) {
@@ -77,8 +85,8 @@ TEST_F(TweenTagsTest, ParametersAndTheirRecords) {
 }
 
 TEST_F(TweenTagsTest, ScalesArePercentAndEasesByName) {
-    Run("lytween", {{"id", "ch"}, {"param", "xscale"}, {"from", "100"}, {"to", "200"}, {"time", "1000"},
-                    {"ease", "easein_quad"}});
+    Run("lytween",
+        {{"id", "ch"}, {"param", "xscale"}, {"from", "100"}, {"to", "200"}, {"time", "1000"}, {"ease", "easein_quad"}});
     EXPECT_EQ(Fore().GetXScale(), 65536);
     TweenRegistry().AdvanceTweens(100);
     TweenRegistry().AdvanceTweens(600);
@@ -97,8 +105,7 @@ TEST_F(TweenTagsTest, FinishActions) {
     EXPECT_TRUE(Node("ch"));
 
     // An event handler runs at the end.
-    Run("lytween", {{"id", "ch"}, {"param", "left"}, {"to", "9"}, {"time", "100"}, {"label", "*done"},
-                    {"call", "1"}});
+    Run("lytween", {{"id", "ch"}, {"param", "left"}, {"to", "9"}, {"time", "100"}, {"label", "*done"}, {"call", "1"}});
     TweenRegistry().AdvanceTweens(200);
     EXPECT_TRUE(host.events.empty());
     TweenRegistry().AdvanceTweens(300);
@@ -108,8 +115,7 @@ TEST_F(TweenTagsTest, FinishActions) {
 
     // delete removes the layer and its records at the end.
     host.records.clear();
-    Run("lytween", {{"id", "ch"}, {"param", "alpha"}, {"from", "255"}, {"to", "0"}, {"time", "100"},
-                    {"delete", "1"}});
+    Run("lytween", {{"id", "ch"}, {"param", "alpha"}, {"from", "255"}, {"to", "0"}, {"time", "100"}, {"delete", "1"}});
     EXPECT_EQ(host.records["ch"].size(), 1u);
     TweenRegistry().AdvanceTweens(400);
     EXPECT_TRUE(Node("ch"));
@@ -119,8 +125,13 @@ TEST_F(TweenTagsTest, FinishActions) {
 }
 
 TEST_F(TweenTagsTest, TweendelJumpsToTheEndAndReleasesTheScript) {
-    Run("lytween", {{"id", "ch"}, {"param", "left"}, {"from", "10"}, {"to", "30"}, {"time", "1000"},
-                    {"yoyo", "3"}, {"sync", "1"}});
+    Run("lytween", {{"id", "ch"},
+                    {"param", "left"},
+                    {"from", "10"},
+                    {"to", "30"},
+                    {"time", "1000"},
+                    {"yoyo", "3"},
+                    {"sync", "1"}});
     Run("lytween", {{"id", "ch"}, {"param", "top"}, {"from", "0"}, {"to", "90"}, {"time", "1000"}, {"loop", "-1"}});
     TweenRegistry().AdvanceTweens(0);
     TweenRegistry().AdvanceTweens(300);
@@ -202,10 +213,16 @@ TEST_F(TweenTagsTest, DeletedLayersStopTheirTweens) {
 }
 
 TEST_F(TweenTagsTest, SceneTweenDefinitions) {
-    Run("scetween", {{"mode", "add"}, {"type", "in"}, {"param", "entirexscale"}, {"diff", "150"}, {"time", "300"},
-                     {"delay", "20"}, {"randomdelay", "1"}, {"ease", "easeout_back"}});
-    Run("scetween", {{"mode", "add"}, {"type", "in"}, {"param", "alpha"}, {"diff", "-255"}, {"msec", "40"},
-                     {"ease", "bogus"}});
+    Run("scetween", {{"mode", "add"},
+                     {"type", "in"},
+                     {"param", "entirexscale"},
+                     {"diff", "150"},
+                     {"time", "300"},
+                     {"delay", "20"},
+                     {"randomdelay", "1"},
+                     {"ease", "easeout_back"}});
+    Run("scetween",
+        {{"mode", "add"}, {"type", "in"}, {"param", "alpha"}, {"diff", "-255"}, {"msec", "40"}, {"ease", "bogus"}});
     Run("scetween", {{"mode", "add"}, {"type", "backlog_up_out"}, {"param", "width"}});
     Run("scetween", {{"mode", "add"}, {"type", "sideways"}, {"param", "left"}});
     Run("scetween", {{"mode", "remove"}, {"type", "in"}});

@@ -21,12 +21,16 @@ public:
     CLogCapture& operator=(const CLogCapture&) = delete;
 
     void Write(int level, std::string_view text) override { lines.push_back(Line(level, text)); }
-    bool Has(int level, std::string_view text) const { return std::ranges::find(lines, Line(level, text)) != lines.end(); }
+    bool Has(int level, std::string_view text) const {
+        return std::ranges::find(lines, Line(level, text)) != lines.end();
+    }
 
     std::vector<std::string> lines;
 
 private:
-    static std::string Line(int level, std::string_view text) { return std::to_string(level) + " " + std::string(text); }
+    static std::string Line(int level, std::string_view text) {
+        return std::to_string(level) + " " + std::string(text);
+    }
 };
 
 }  // namespace velmora::test

@@ -13,7 +13,8 @@ class CTempDir {
 public:
     explicit CTempDir(const std::string& prefix) {
         std::random_device random;
-        m_path = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()) + std::to_string(random()));
+        m_path =
+            std::filesystem::temp_directory_path() / (prefix + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(m_path);
     }
     ~CTempDir() {

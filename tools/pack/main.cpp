@@ -40,10 +40,14 @@ uint64_t ParseSize(const std::string& text) {
     if (i == 0) return 0;
     std::string suffix = text.substr(i);
     int shift = 0;
-    if (suffix == "K" || suffix == "k") shift = 10;
-    else if (suffix == "M" || suffix == "m") shift = 20;
-    else if (suffix == "G" || suffix == "g") shift = 30;
-    else if (!suffix.empty()) return 0;
+    if (suffix == "K" || suffix == "k")
+        shift = 10;
+    else if (suffix == "M" || suffix == "m")
+        shift = 20;
+    else if (suffix == "G" || suffix == "g")
+        shift = 30;
+    else if (!suffix.empty())
+        return 0;
     if (shift && value > (UINT64_MAX >> shift)) return 0;
     return value << shift;
 }

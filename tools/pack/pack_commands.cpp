@@ -43,8 +43,8 @@ public:
         m_last = percent;
         m_shown = true;
         const int filled = percent * 30 / 100;
-        std::fprintf(stderr, "\r%s [%.*s%.*s] %3d%%", m_label, filled, "##############################",
-                     30 - filled, "..............................", percent);
+        std::fprintf(stderr, "\r%s [%.*s%.*s] %3d%%", m_label, filled, "##############################", 30 - filled,
+                     "..............................", percent);
         std::fflush(stderr);
     }
 
@@ -155,8 +155,10 @@ int Create(const std::string& out, const std::string& dir, EPackFormat format, u
         if (fs::exists(PackPartPath(out, k), ec)) ++parts;
     const size_t written_parts = writer.PartCount(split);
     if (parts > written_parts)
-        std::fprintf(stderr, "velmora-pack: warning: %s has %zu older part files (%s.NNN) that the engine will merge in; remove them\n",
-                     out.c_str(), parts - written_parts, out.c_str());
+        std::fprintf(
+            stderr,
+            "velmora-pack: warning: %s has %zu older part files (%s.NNN) that the engine will merge in; remove them\n",
+            out.c_str(), parts - written_parts, out.c_str());
     std::fprintf(stderr, "%s: %zu entries, %zu part files\n", out.c_str(), writer.Entries().size(), written_parts);
     return 0;
 }

@@ -20,8 +20,8 @@ bool HasExtension(const CGlApi& gl, std::string_view wanted) {
 
 bool CGlApi::Load(const Resolver& resolve) {
     bool missing = false;
-#define VELMORA_GL_RESOLVE(type, name)                                   \
-    name = reinterpret_cast<type>(resolve("gl" #name));                  \
+#define VELMORA_GL_RESOLVE(type, name)                  \
+    name = reinterpret_cast<type>(resolve("gl" #name)); \
     if (name == nullptr) missing = true;
     VELMORA_GL_FUNCTIONS(VELMORA_GL_RESOLVE)
 #undef VELMORA_GL_RESOLVE

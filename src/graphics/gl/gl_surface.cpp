@@ -36,8 +36,7 @@ uint8_t* CGlSurface::GetLine(int y) {
 int CGlSurface::GetPixel(const CPoint& point) {
     ReadBack();
     if (!Data()) return -1;
-    if (point.GetX() < 0 || point.GetY() < 0 || point.GetX() >= GetWidth() || point.GetY() >= GetHeight())
-        return -1;
+    if (point.GetX() < 0 || point.GetY() < 0 || point.GetX() >= GetWidth() || point.GetY() >= GetHeight()) return -1;
     const uint8_t* p = Data() + size_t(point.GetY()) * size_t(GetPitch()) + size_t(point.GetX()) * GetBytesPerPixel();
     uint32_t v = 0;
     std::memcpy(&v, p, size_t(GetBytesPerPixel()));

@@ -11,9 +11,7 @@ struct CKernels {
     using R = typename V::Reg;
 
     // (a * b) >> 8 as a 32-bit signed product, for results that fit 16 bits.
-    static R MulShr8Signed(R a, R b) {
-        return V::Or(V::Slli16(V::MulHi16(a, b), 8), V::Srli16(V::MulLo16(a, b), 8));
-    }
+    static R MulShr8Signed(R a, R b) { return V::Or(V::Slli16(V::MulHi16(a, b), 8), V::Srli16(V::MulLo16(a, b), 8)); }
     static R MulShr8(R a, R b) { return V::Srli16(V::MulLo16(a, b), 8); }
 
     template <int Mode, bool WithAlpha, bool Full>
@@ -30,19 +28,25 @@ struct CKernels {
             }
         } else if constexpr (Mode == 1) {
             if constexpr (WithAlpha) {
-                if constexpr (Full) return V::Add16(d, MulShr8(s, sa));
-                else return V::Add16(d, MulShr8(MulShr8(A, s), sa));
+                if constexpr (Full)
+                    return V::Add16(d, MulShr8(s, sa));
+                else
+                    return V::Add16(d, MulShr8(MulShr8(A, s), sa));
             } else {
                 return V::Add16(d, MulShr8(A, s));  // opacity below 255 only
             }
         } else if constexpr (Mode == 2) {
             R x;
             if constexpr (WithAlpha) {
-                if constexpr (Full) x = V::Xor(MulShr8(V::Sub16(k255, s), sa), k255);
-                else x = V::Xor(MulShr8(MulShr8(A, V::Sub16(k255, s)), sa), k255);
+                if constexpr (Full)
+                    x = V::Xor(MulShr8(V::Sub16(k255, s), sa), k255);
+                else
+                    x = V::Xor(MulShr8(MulShr8(A, V::Sub16(k255, s)), sa), k255);
             } else {
-                if constexpr (Full) x = s;
-                else x = V::Xor(MulShr8(A, V::Sub16(k255, s)), k255);
+                if constexpr (Full)
+                    x = s;
+                else
+                    x = V::Xor(MulShr8(A, V::Sub16(k255, s)), k255);
             }
             return MulShr8(d, x);
         } else if constexpr (Mode == 3) {
@@ -50,11 +54,15 @@ struct CKernels {
         } else {
             R t;
             if constexpr (WithAlpha) {
-                if constexpr (Full) t = MulShr8(s, sa);
-                else t = MulShr8(MulShr8(A, s), sa);
+                if constexpr (Full)
+                    t = MulShr8(s, sa);
+                else
+                    t = MulShr8(MulShr8(A, s), sa);
             } else {
-                if constexpr (Full) t = s;
-                else t = MulShr8(A, s);
+                if constexpr (Full)
+                    t = s;
+                else
+                    t = MulShr8(A, s);
             }
             return V::Sub16(V::Add16(d, t), MulShr8(t, d));
         }

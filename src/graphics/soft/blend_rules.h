@@ -14,38 +14,54 @@ template <int Mode, bool WithAlpha, bool Full>
 inline int Channel(int d, int s, int sa, int A) {
     if constexpr (Mode == 0) {
         if constexpr (WithAlpha) {
-            if constexpr (Full) return d + (((s - d) * sa) >> 8);
-            else return d + ((((A * (s - d)) >> 8) * sa) >> 8);
+            if constexpr (Full)
+                return d + (((s - d) * sa) >> 8);
+            else
+                return d + ((((A * (s - d)) >> 8) * sa) >> 8);
         } else {
             return d + ((A * (s - d)) >> 8);
         }
     } else if constexpr (Mode == 1) {
         if constexpr (WithAlpha) {
-            if constexpr (Full) return Sat(d + s * sa / 256);
-            else return Sat(d + (((A * s) >> 8) * sa >> 8));
+            if constexpr (Full)
+                return Sat(d + s * sa / 256);
+            else
+                return Sat(d + (((A * s) >> 8) * sa >> 8));
         } else {
-            if constexpr (Full) return Sat(d + s);
-            else return Sat(d + ((A * s) >> 8));
+            if constexpr (Full)
+                return Sat(d + s);
+            else
+                return Sat(d + ((A * s) >> 8));
         }
     } else if constexpr (Mode == 2) {
         if constexpr (WithAlpha) {
-            if constexpr (Full) return d * ((((255 - s) * sa) >> 8) ^ 255) >> 8;
-            else return d * (((((A * (255 - s)) >> 8) * sa) >> 8) ^ 255) >> 8;
+            if constexpr (Full)
+                return d * ((((255 - s) * sa) >> 8) ^ 255) >> 8;
+            else
+                return d * (((((A * (255 - s)) >> 8) * sa) >> 8) ^ 255) >> 8;
         } else {
-            if constexpr (Full) return (d * s) >> 8;
-            else return d * (((A * (255 - s)) >> 8) ^ 255) >> 8;
+            if constexpr (Full)
+                return (d * s) >> 8;
+            else
+                return d * (((A * (255 - s)) >> 8) ^ 255) >> 8;
         }
     } else if constexpr (Mode == 3) {
-        if constexpr (Full) return s;
-        else return d + ((A * (s - d)) >> 8);
+        if constexpr (Full)
+            return s;
+        else
+            return d + ((A * (s - d)) >> 8);
     } else {
         int t;
         if constexpr (WithAlpha) {
-            if constexpr (Full) t = s * sa / 256;
-            else t = ((A * s) >> 8) * sa >> 8;
+            if constexpr (Full)
+                t = s * sa / 256;
+            else
+                t = ((A * s) >> 8) * sa >> 8;
         } else {
-            if constexpr (Full) t = s;
-            else t = (A * s) >> 8;
+            if constexpr (Full)
+                t = s;
+            else
+                t = (A * s) >> 8;
         }
         return Sat(d + t - ((t * d) >> 8));
     }

@@ -1,8 +1,8 @@
 // Compiled for AVX2 through the target pragma; only called after the
 // processor has been asked whether it has AVX2.
-#include <immintrin.h>
-
 #include <cstring>
+
+#include <immintrin.h>
 
 // Included before the target switch: the shared scalar rules must stay
 // plain code, they are also linked into the other kernels.

@@ -1,6 +1,6 @@
-#include <emmintrin.h>
-
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "graphics/soft/blend_rules.h"
 #include "graphics/soft/compositor_tables.h"

@@ -1,10 +1,10 @@
 #include "graphics/soft/transform.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "graphics/soft/compositor.h"
 
@@ -35,8 +35,8 @@ inline void MixSse2(const uint8_t* p00, const uint8_t* p01, const CWeights& w, u
     const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p01)), zero);
     const __m128i wt = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(w.w00)), _mm_set1_epi16(int16_t(w.w10)));
     const __m128i wb = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(w.w01)), _mm_set1_epi16(int16_t(w.w11)));
-    __m128i sum = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(top, wt), 8),
-                                _mm_srli_epi16(_mm_mullo_epi16(bottom, wb), 8));
+    __m128i sum =
+        _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(top, wt), 8), _mm_srli_epi16(_mm_mullo_epi16(bottom, wb), 8));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
     sum = _mm_and_si128(sum, _mm_set1_epi16(0xFF));
     const int v = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
@@ -74,8 +74,8 @@ void Run(const CTransformJob& job) {
                 }
                 for (int c = 0; c < 3; ++c) out[c] = uint8_t(Mix(p00[c], p10[c], p01[c], p11[c], w));
                 if constexpr (Masked) {
-                    const int a = job.srcOpaque ? Mix(255, 255, 255, 255, w) & 255
-                                                : Mix(p00[3], p10[3], p01[3], p11[3], w) & 255;
+                    const int a =
+                        job.srcOpaque ? Mix(255, 255, 255, 255, w) & 255 : Mix(p00[3], p10[3], p01[3], p11[3], w) & 255;
                     const uint8_t* m = job.mask + size_t(iy) * size_t(job.maskPitch) + size_t(ix);
                     const int mv = Mix(m[0], m[1], m[job.maskPitch], m[job.maskPitch + 1], w) & 255;
                     out[3] = uint8_t((a * (mv + 1)) >> 8);
@@ -100,9 +100,12 @@ void Run(const CTransformJob& job) {
 }  // namespace
 
 void TransformImage(const CTransformJob& job) {
-    if (job.mask) Run<true, false>(job);
-    else if (GetCompositorIsa() == CompositorIsa::Scalar) Run<false, false>(job);
-    else Run<false, true>(job);
+    if (job.mask)
+        Run<true, false>(job);
+    else if (GetCompositorIsa() == CompositorIsa::Scalar)
+        Run<false, false>(job);
+    else
+        Run<false, true>(job);
 }
 
 CRect CoveredPixels(const CMatrix2D& world, int width, int height) {

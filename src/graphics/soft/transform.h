@@ -29,11 +29,11 @@ struct CTransformJob {
     int srcPitch = 0;
     const uint8_t* mask = nullptr;  // optional, one byte per pixel, same size as src
     int maskPitch = 0;
-    bool srcOpaque = false;  // the source alpha byte counts as 255 (masked PIXEL_BITS_24)
+    bool srcOpaque = false;                // the source alpha byte counts as 255 (masked PIXEL_BITS_24)
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // source window, inclusive
-    int64_t sx = 0, sy = 0;    // source position of the first pixel, 16.16
-    int64_t dxx = 0, dxy = 0;  // source step per destination column
-    int64_t dyx = 0, dyy = 0;  // source step per destination row
+    int64_t sx = 0, sy = 0;                // source position of the first pixel, 16.16
+    int64_t dxx = 0, dxy = 0;              // source step per destination column
+    int64_t dyx = 0, dyy = 0;              // source step per destination row
     bool smooth = false;
     // Optional, one per destination row: filled with the covered columns.
     // An affine map covers one run per row, so the span is exact.

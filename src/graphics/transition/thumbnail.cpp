@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "graphics/png_loader.h"
 #include "graphics/graphic_loader.h"
+#include "graphics/png_loader.h"
 #include "graphics/transition/surface_scale.h"
 #include "platform/file_system.h"
 
@@ -22,8 +22,8 @@ bool WriteThumbnail(ISurface& screenshot, int sideX, int sideY, int width, int h
     if (screenshot.GetWidth() < 1 || screenshot.GetHeight() < 1 || width < 1 || height < 1) return true;
     CSurface thumbnail;
     if (thumbnail.Init(width, height, PIXEL_BITS_24, 0)) return true;
-    const CRect source = CRect::FromSize(sideX, sideY, screenshot.GetWidth() - 2 * sideX,
-                                         screenshot.GetHeight() - 2 * sideY);
+    const CRect source =
+        CRect::FromSize(sideX, sideY, screenshot.GetWidth() - 2 * sideX, screenshot.GetHeight() - 2 * sideY);
     ScaleSurface(screenshot, source, thumbnail, CRect::FromSize(0, 0, width, height));
     std::vector<uint8_t> png;
     png.reserve(102400);

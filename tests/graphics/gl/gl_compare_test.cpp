@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "layer/gl/gl_layer.h"
+#include "gl_test_support.h"
 #include "graphics/gl/gl_surface.h"
 #include "graphics/soft/soft_renderer.h"
-#include "gl_test_support.h"
+#include "layer/gl/gl_layer.h"
 #include "layer/layer.h"
 
 namespace velmora {
@@ -79,15 +79,22 @@ const SCase kCases[] = {
     {.name = "rotate30", .rotate = 30, .transformed = true},
     // Around a turned opaque image both leave the target alone.
     {.name = "rotate24", .bits = PIXEL_BITS_24, .rotate = 30, .transformed = true},
-    {.name = "rotate24ScaledFaded", .bits = PIXEL_BITS_24, .alpha = 160, .rotate = 135, .xscale = 0x14000,
+    {.name = "rotate24ScaledFaded",
+     .bits = PIXEL_BITS_24,
+     .alpha = 160,
+     .rotate = 135,
+     .xscale = 0x14000,
      .transformed = true},
     {.name = "rotateColorKey32", .mode = LAYER_MODE_COLOR_KEY, .rotate = 60, .transformed = true},
     {.name = "rotate200Scaled", .rotate = 200, .xscale = 0x18000, .yscale = 0xC000, .transformed = true},
     {.name = "rotateMirrorScreen", .mode = LAYER_MODE_SCREEN, .rotate = -45, .reverseX = true, .transformed = true},
-    {.name = "scaledMaskFaded", .alpha = 150, .xscale = 0x14000, .yscale = 0x14000, .mask = true,
+    {.name = "scaledMaskFaded", .alpha = 150, .xscale = 0x14000, .yscale = 0x14000, .mask = true, .transformed = true},
+    {.name = "scaledClipMultiply",
+     .mode = LAYER_MODE_MULTIPLY,
+     .xscale = 0x8000,
+     .yscale = 0x20000,
+     .clip = CRect::FromSize(3, 2, 25, 12),
      .transformed = true},
-    {.name = "scaledClipMultiply", .mode = LAYER_MODE_MULTIPLY, .xscale = 0x8000, .yscale = 0x20000,
-     .clip = CRect::FromSize(3, 2, 25, 12), .transformed = true},
 };
 
 class GlCompareTest : public ::testing::TestWithParam<SCase> {

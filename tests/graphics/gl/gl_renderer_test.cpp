@@ -1,10 +1,11 @@
+#include "graphics/gl/gl_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "graphics/gl/gl_renderer.h"
-#include "graphics/gl/gl_surface.h"
 #include "gl_test_support.h"
+#include "graphics/gl/gl_surface.h"
 
 namespace velmora {
 namespace {

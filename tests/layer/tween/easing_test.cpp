@@ -1,13 +1,13 @@
 // Each curve against Penner's equations transcribed here on their own, in
 // their original in-place style, with the engine's single-precision
 // constants.
+#include "layer/tween/easing.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
-
-#include "layer/tween/easing.h"
 
 namespace velmora {
 namespace {
@@ -49,41 +49,63 @@ const Ref kRefs[31] = {
     // 0 linear
     [](double t, double b, double c, double d, Params) { return c * t / d + b; },
     // quad
-    [](double t, double b, double c, double d, Params) { t /= d; return c * t * t + b; },
-    [](double t, double b, double c, double d, Params) { t /= d; return -c * t * (t - 2) + b; },
+    [](double t, double b, double c, double d, Params) {
+        t /= d;
+        return c * t * t + b;
+    },
+    [](double t, double b, double c, double d, Params) {
+        t /= d;
+        return -c * t * (t - 2) + b;
+    },
     [](double t, double b, double c, double d, Params) {
         if ((t /= d / 2) < 1) return c / 2 * t * t + b;
         --t;
         return -c / 2 * (t * (t - 2) - 1) + b;
     },
     // cubic
-    [](double t, double b, double c, double d, Params) { t /= d; return c * t * t * t + b; },
-    [](double t, double b, double c, double d, Params) { t = t / d - 1; return c * (t * t * t + 1) + b; },
+    [](double t, double b, double c, double d, Params) {
+        t /= d;
+        return c * t * t * t + b;
+    },
+    [](double t, double b, double c, double d, Params) {
+        t = t / d - 1;
+        return c * (t * t * t + 1) + b;
+    },
     [](double t, double b, double c, double d, Params) {
         if ((t /= d / 2) < 1) return c / 2 * t * t * t + b;
         t -= 2;
         return c / 2 * (t * t * t + 2) + b;
     },
     // quart
-    [](double t, double b, double c, double d, Params) { t /= d; return c * t * t * t * t + b; },
-    [](double t, double b, double c, double d, Params) { t = t / d - 1; return -c * (t * t * t * t - 1) + b; },
+    [](double t, double b, double c, double d, Params) {
+        t /= d;
+        return c * t * t * t * t + b;
+    },
+    [](double t, double b, double c, double d, Params) {
+        t = t / d - 1;
+        return -c * (t * t * t * t - 1) + b;
+    },
     [](double t, double b, double c, double d, Params) {
         if ((t /= d / 2) < 1) return c / 2 * t * t * t * t + b;
         t -= 2;
         return -c / 2 * (t * t * t * t - 2) + b;
     },
     // quint
-    [](double t, double b, double c, double d, Params) { t /= d; return c * t * t * t * t * t + b; },
-    [](double t, double b, double c, double d, Params) { t = t / d - 1; return c * (t * t * t * t * t + 1) + b; },
+    [](double t, double b, double c, double d, Params) {
+        t /= d;
+        return c * t * t * t * t * t + b;
+    },
+    [](double t, double b, double c, double d, Params) {
+        t = t / d - 1;
+        return c * (t * t * t * t * t + 1) + b;
+    },
     [](double t, double b, double c, double d, Params) {
         if ((t /= d / 2) < 1) return c / 2 * t * t * t * t * t + b;
         t -= 2;
         return c / 2 * (t * t * t * t * t + 2) + b;
     },
     // expo
-    [](double t, double b, double c, double d, Params) {
-        return t == 0 ? b : c * std::pow(2, 10 * (t / d - 1)) + b;
-    },
+    [](double t, double b, double c, double d, Params) { return t == 0 ? b : c * std::pow(2, 10 * (t / d - 1)) + b; },
     [](double t, double b, double c, double d, Params) {
         return t == d ? b + c : c * (-std::pow(2, -10 * t / d) + 1) + b;
     },
@@ -94,8 +116,14 @@ const Ref kRefs[31] = {
         return c / 2 * (-std::pow(2, -10 * --t) + 2) + b;
     },
     // circ
-    [](double t, double b, double c, double d, Params) { t /= d; return -c * (std::sqrt(1 - t * t) - 1) + b; },
-    [](double t, double b, double c, double d, Params) { t = t / d - 1; return c * std::sqrt(1 - t * t) + b; },
+    [](double t, double b, double c, double d, Params) {
+        t /= d;
+        return -c * (std::sqrt(1 - t * t) - 1) + b;
+    },
+    [](double t, double b, double c, double d, Params) {
+        t = t / d - 1;
+        return c * std::sqrt(1 - t * t) + b;
+    },
     [](double t, double b, double c, double d, Params) {
         if ((t /= d / 2) < 1) return -c / 2 * (std::sqrt(1 - t * t) - 1) + b;
         t -= 2;
@@ -171,13 +199,11 @@ struct Span {
 // Rising and falling spans, odd lengths, and the tuning parameters of the
 // back and elastic curves (amplitude below and above |c|, explicit period).
 const Span kSpans[] = {
-    {100, 250, 1000, {}},       {640, -300, 1000, {}},    {0, 255, 333, {}},
-    {-50, 1000, 17, {}},        {10, 80, 1000, {2.5, 0}}, {10, 80, 1000, {40, 0}},
-    {10, 80, 1000, {200, 150}}, {0, -120, 700, {0, 90}},
+    {100, 250, 1000, {}},     {640, -300, 1000, {}},   {0, 255, 333, {}},          {-50, 1000, 17, {}},
+    {10, 80, 1000, {2.5, 0}}, {10, 80, 1000, {40, 0}}, {10, 80, 1000, {200, 150}}, {0, -120, 700, {0, 90}},
 };
 
-const double kFractions[] = {0.001, 0.1, 0.25, 0.3333, 0.36, 0.4999, 0.5,
-                             0.5001, 0.7, 0.8, 0.9, 0.95, 0.999};
+const double kFractions[] = {0.001, 0.1, 0.25, 0.3333, 0.36, 0.4999, 0.5, 0.5001, 0.7, 0.8, 0.9, 0.95, 0.999};
 
 TEST(EasingTest, EveryCurveMatchesItsEquation) {
     for (int ease = 0; ease < 31; ++ease) {
@@ -186,24 +212,20 @@ TEST(EasingTest, EveryCurveMatchesItsEquation) {
                 const double t = std::floor(f * span.d * 1000) / 1000;
                 if (t <= 0 || t >= span.d) continue;
                 const double want = kRefs[ease](t, span.b, span.c, span.d, span.params);
-                const double got =
-                    Ease(ease, t, span.b, span.c, span.d, span.params.p1, span.params.p2);
+                const double got = Ease(ease, t, span.b, span.c, span.d, span.params.p1, span.params.p2);
                 EXPECT_NEAR(got, want, 1e-9 * (std::abs(span.c) + std::abs(span.b) + 1))
-                    << "ease " << ease << " t " << t << " b " << span.b << " c " << span.c
-                    << " d " << span.d << " p1 " << span.params.p1 << " p2 "
-                    << span.params.p2;
+                    << "ease " << ease << " t " << t << " b " << span.b << " c " << span.c << " d " << span.d << " p1 "
+                    << span.params.p1 << " p2 " << span.params.p2;
             }
         }
     }
 }
 
 TEST(EasingTest, CurvesWithDefinedEndsHonourThem) {
-    for (int ease : {EASE_IN_EXPO, EASE_INOUT_EXPO, EASE_IN_ELASTIC, EASE_OUT_ELASTIC,
-                     EASE_INOUT_ELASTIC}) {
+    for (int ease : {EASE_IN_EXPO, EASE_INOUT_EXPO, EASE_IN_ELASTIC, EASE_OUT_ELASTIC, EASE_INOUT_ELASTIC}) {
         EXPECT_EQ(Ease(ease, 0, 100, 250, 1000), 100) << ease;
     }
-    for (int ease : {EASE_OUT_EXPO, EASE_INOUT_EXPO, EASE_IN_ELASTIC, EASE_OUT_ELASTIC,
-                     EASE_INOUT_ELASTIC}) {
+    for (int ease : {EASE_OUT_EXPO, EASE_INOUT_EXPO, EASE_IN_ELASTIC, EASE_OUT_ELASTIC, EASE_INOUT_ELASTIC}) {
         EXPECT_EQ(Ease(ease, 1000, 100, 250, 1000), 350) << ease;
     }
 }
@@ -226,15 +248,37 @@ TEST(EasingTest, TypicalShapes) {
 }
 
 TEST(EasingTest, ScriptNames) {
-    const char* names[31] = {
-        "none",           "easein_quad",     "easeout_quad",      "easeinout_quad",
-        "easein_cubic",   "easeout_cubic",   "easeinout_cubic",   "easein_quart",
-        "easeout_quart",  "easeinout_quart", "easein_quint",      "easeout_quint",
-        "easeinout_quint", "easein_expo",    "easeout_expo",      "easeinout_expo",
-        "easein_circ",    "easeout_circ",    "easeinout_circ",    "easein_sine",
-        "easeout_sine",   "easeinout_sine",  "easein_back",       "easeout_back",
-        "easeinout_back", "easein_elastic",  "easeout_elastic",   "easeinout_elastic",
-        "easein_bounce",  "easeout_bounce",  "easeinout_bounce"};
+    const char* names[31] = {"none",
+                             "easein_quad",
+                             "easeout_quad",
+                             "easeinout_quad",
+                             "easein_cubic",
+                             "easeout_cubic",
+                             "easeinout_cubic",
+                             "easein_quart",
+                             "easeout_quart",
+                             "easeinout_quart",
+                             "easein_quint",
+                             "easeout_quint",
+                             "easeinout_quint",
+                             "easein_expo",
+                             "easeout_expo",
+                             "easeinout_expo",
+                             "easein_circ",
+                             "easeout_circ",
+                             "easeinout_circ",
+                             "easein_sine",
+                             "easeout_sine",
+                             "easeinout_sine",
+                             "easein_back",
+                             "easeout_back",
+                             "easeinout_back",
+                             "easein_elastic",
+                             "easeout_elastic",
+                             "easeinout_elastic",
+                             "easein_bounce",
+                             "easeout_bounce",
+                             "easeinout_bounce"};
     for (int i = 0; i < 31; ++i) EXPECT_EQ(FindEase(names[i]), i) << names[i];
     for (const char* other : {"", "linear", "EaseIn_Quad", "easein_quad ", "easein"}) {
         EXPECT_EQ(FindEase(other), std::nullopt) << other;

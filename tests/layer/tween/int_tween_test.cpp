@@ -65,8 +65,12 @@ TEST(IntTweenTest, DelayHoldsStartValueAndShiftsTheCurve) {
     SValueLog log;
     auto tween = log.Make(0, 100, 100, 50);
     ExpectSteps(*tween, log,
-                {{1000, 0, false}, {1030, 0, false}, {1050, 0, false}, {1075, 25, false},
-                 {1149, 99, false}, {1150, 100, true}});
+                {{1000, 0, false},
+                 {1030, 0, false},
+                 {1050, 0, false},
+                 {1075, 25, false},
+                 {1149, 99, false},
+                 {1150, 100, true}});
 }
 
 TEST(IntTweenTest, ClockStartingAtZeroStartsOnce) {
@@ -113,8 +117,14 @@ TEST(IntTweenTest, RepeatPlaysFurtherPassesWithoutTheDelay) {
     tween->SetRepeat(2);
     // start 40, passes end at 140, 240, 340.
     ExpectSteps(*tween, log,
-                {{0, 0, false}, {90, 50, false}, {140, 100, false}, {150, 10, false},
-                 {240, 100, false}, {290, 50, false}, {339, 99, false}, {340, 100, true}});
+                {{0, 0, false},
+                 {90, 50, false},
+                 {140, 100, false},
+                 {150, 10, false},
+                 {240, 100, false},
+                 {290, 50, false},
+                 {339, 99, false},
+                 {340, 100, true}});
     EXPECT_EQ(log.finished, 1);
 }
 
@@ -199,8 +209,8 @@ TEST(IntTweenTest, FinishJumpsToTheFinalValueOfTheWholeTween) {
         int passes_done;  // reversals already made
         int want;
     } cases[] = {
-        {0, 0, 200}, {1, 0, 100}, {3, 0, 100}, {2, 0, 200}, {-1, 0, 200},
-        {3, 1, 100},  // from/to swapped, two reversals left
+        {0, 0, 200}, {1, 0, 100},  {3, 0, 100},
+        {2, 0, 200}, {-1, 0, 200}, {3, 1, 100},  // from/to swapped, two reversals left
         {3, 2, 100},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
+#include "layer/tween/tween_property.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "layer/tween/tween_property.h"
 
 namespace velmora {
 namespace {
@@ -22,8 +22,8 @@ TEST(TweenPropertyTest, NamesAndSetters) {
         const char* name;
         ETweenProperty property;
         const char* written;
-    } cases[] = {{"left", TWEEN_LEFT, "x7"},         {"top", TWEEN_TOP, "y7"},
-                 {"alpha", TWEEN_ALPHA, "alpha7"},   {"xscale", TWEEN_XSCALE, "xscale7"},
+    } cases[] = {{"left", TWEEN_LEFT, "x7"},          {"top", TWEEN_TOP, "y7"},
+                 {"alpha", TWEEN_ALPHA, "alpha7"},    {"xscale", TWEEN_XSCALE, "xscale7"},
                  {"yscale", TWEEN_YSCALE, "yscale7"}, {"rotate", TWEEN_ROTATE, "rotate7"}};
     auto holder = std::make_shared<SHolder>();
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
+#include "layer/tween/tween_queue.h"
+
 #include <gtest/gtest.h>
 
-#include "layer/tween/tween_queue.h"
 #include "layer/tween/tween_test_util.h"
 
 namespace velmora {
@@ -75,16 +76,15 @@ TEST(TweenQueueTest, FinishAppliesEachFinalValueInOrder) {
     CTweenQueue queue;
     for (int i = 0; i < 3; ++i) {
         auto tween = std::make_unique<CIntTween>(
-            [&events, i](int v) { events.push_back(std::to_string(i) + "=" + std::to_string(v)); },
-            0, 10 * (i + 1), 100, 0);
+            [&events, i](int v) { events.push_back(std::to_string(i) + "=" + std::to_string(v)); }, 0, 10 * (i + 1),
+            100, 0);
         tween->SetOnFinish([&events, i] { events.push_back("done" + std::to_string(i)); });
         if (i == 1) tween->SetYoyo(1);
         queue.Append(std::move(tween));
     }
     queue.Update(0);
     queue.Finish();
-    EXPECT_EQ(events, (std::vector<std::string>{"0=0", "0=10", "done0", "1=0", "done1", "2=30",
-                                                "done2"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"0=0", "0=10", "done0", "1=0", "done1", "2=30", "done2"}));
     EXPECT_TRUE(queue.Update(10));
 }
 

@@ -1,9 +1,10 @@
+#include "layer/tween/tween_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "layer/tween/tween_queue_builder.h"
-#include "layer/tween/tween_registry.h"
 #include "layer/tween/tween_test_util.h"
 
 namespace velmora {
@@ -130,8 +131,7 @@ TEST_F(TweenRegistryTest, PendingTweenCanBeStoppedBeforeItsFirstStep) {
     registry.RegisterTween(std::move(first));
     registry.AdvanceTweens(0);
     registry.AdvanceTweens(16);
-    EXPECT_EQ(trace, (std::vector<std::string>{"first @0", "made stop", "first destroyed",
-                                               "made destroyed"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"first @0", "made stop", "first destroyed", "made destroyed"}));
 }
 
 TEST_F(TweenRegistryTest, FinishActionReachingOtherTweensDuringTheWalk) {
@@ -148,9 +148,8 @@ TEST_F(TweenRegistryTest, FinishActionReachingOtherTweensDuringTheWalk) {
     registry.RegisterTween(std::move(middle));
     later = registry.RegisterTween(Probe("later"));
     registry.AdvanceTweens(5);
-    EXPECT_EQ(trace, (std::vector<std::string>{"gone @5", "gone destroyed", "middle @5",
-                                               "later stop", "middle destroyed",
-                                               "later destroyed"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"gone @5", "gone destroyed", "middle @5", "later stop",
+                                               "middle destroyed", "later destroyed"}));
     EXPECT_EQ(registry.ActiveCount(), 0u);
 }
 
@@ -169,9 +168,8 @@ TEST_F(TweenRegistryTest, ClearFromAFinishActionOnlyStops) {
     registry.RegisterTween(std::move(first));
     registry.RegisterTween(Probe("later"));
     registry.AdvanceTweens(0);
-    EXPECT_EQ(trace, (std::vector<std::string>{"zero @0", "first @0", "zero stop", "first stop",
-                                               "later stop", "first destroyed",
-                                               "later destroyed"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"zero @0", "first @0", "zero stop", "first stop", "later stop",
+                                               "first destroyed", "later destroyed"}));
     registry.AdvanceTweens(16);
     EXPECT_EQ(registry.ActiveCount(), 0u);
     EXPECT_EQ(trace.back(), "zero destroyed");
@@ -199,9 +197,7 @@ TEST_F(TweenRegistryTest, RealTweensOverAFakeFrameClock) {
     EXPECT_FALSE(registry.IsTweenRunning(a));
 }
 
-TEST_F(TweenRegistryTest, ProcessRegistryIsOne) {
-    EXPECT_EQ(&TweenRegistry(), &TweenRegistry());
-}
+TEST_F(TweenRegistryTest, ProcessRegistryIsOne) { EXPECT_EQ(&TweenRegistry(), &TweenRegistry()); }
 
 TEST_F(TweenRegistryTest, QueueBuilderRegistersOneTweenWithItsTargets) {
     CTweenQueueBuilder builder;

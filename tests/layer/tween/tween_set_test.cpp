@@ -1,6 +1,7 @@
+#include "layer/tween/tween_set.h"
+
 #include <gtest/gtest.h>
 
-#include "layer/tween/tween_set.h"
 #include "layer/tween/tween_test_util.h"
 
 namespace velmora {

@@ -16,8 +16,7 @@ struct SValueLog {
     int Last() const { return values.empty() ? -99999 : values.back(); }
 
     std::unique_ptr<CIntTween> Make(double from, double to, int duration, int delay = 0) {
-        auto tween = std::make_unique<CIntTween>([this](int v) { values.push_back(v); }, from, to,
-                                                 duration, delay);
+        auto tween = std::make_unique<CIntTween>([this](int v) { values.push_back(v); }, from, to, duration, delay);
         tween->SetOnFinish([this] { ++finished; });
         return tween;
     }
