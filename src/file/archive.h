@@ -247,4 +247,35 @@ private:
     size_t m_position = 0;
 };
 
+// One field list serves saving and loading: an object lists its fields once,
+//     template <class Self, class Fields>
+//     static void VisitFields(Self& self, Fields& field) { field(1, self.a); ... }
+// and Save visits it with a CFieldSaver, Load with a CFieldLoader.
+class CFieldSaver {
+public:
+    static constexpr bool kLoading = false;
+    explicit CFieldSaver(CArchive& archive) : m_archive(archive) {}
+    template <class T>
+    void operator()(int id, const T& value) {
+        m_archive.Write(id, value);
+    }
+
+private:
+    CArchive& m_archive;
+};
+
+// Missing ids leave their fields as they were.
+class CFieldLoader {
+public:
+    static constexpr bool kLoading = true;
+    explicit CFieldLoader(CArchive& archive) : m_archive(archive) {}
+    template <class T>
+    void operator()(int id, T& value) {
+        m_archive.Read(id, value);
+    }
+
+private:
+    CArchive& m_archive;
+};
+
 }  // namespace velmora

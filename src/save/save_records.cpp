@@ -47,26 +47,27 @@ void CSaveRecords::RemoveById(const std::string& id, const std::string& name,
 
 void CSaveRecords::ClearRecords() { *this = CSaveRecords{}; }
 
+template <class Self, class Fields>
+void CSaveRecords::VisitFields(Self& self, Fields& field) {
+    field(24, self.textRecords);
+    field(25, self.fontRecords);
+    field(66, self.messageLayerRecords);
+    field(67, self.secondMessageLayerRecords);
+    field(26, self.recordsById);
+    field(53, self.soundRecords);
+    field(28, self.musicPlaying);
+    // The music block is written only while music plays.
+    if (Fields::kLoading || self.musicPlaying) field(29, self.musicBlock);
+}
+
 void CSaveRecords::SaveRecords(CArchive& archive) const {
-    archive.Write(24, textRecords);
-    archive.Write(25, fontRecords);
-    archive.Write(66, messageLayerRecords);
-    archive.Write(67, secondMessageLayerRecords);
-    archive.Write(26, recordsById);
-    archive.Write(53, soundRecords);
-    archive.Write(28, musicPlaying);
-    if (musicPlaying) archive.Write(29, musicBlock);
+    CFieldSaver saver(archive);
+    VisitFields(*this, saver);
 }
 
 bool CSaveRecords::LoadRecords(CArchive& archive) {
-    archive.Read(24, textRecords);
-    archive.Read(25, fontRecords);
-    archive.Read(66, messageLayerRecords);
-    archive.Read(67, secondMessageLayerRecords);
-    archive.Read(26, recordsById);
-    archive.Read(53, soundRecords);
-    archive.Read(28, musicPlaying);
-    archive.ReadObject(29, musicBlock);
+    CFieldLoader loader(archive);
+    VisitFields(*this, loader);
     return archive.Failed();
 }
 

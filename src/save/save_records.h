@@ -49,6 +49,10 @@ public:
     void SaveRecords(CArchive& archive) const;
     // Present ids replace their record; true when the archive is corrupt.
     bool LoadRecords(CArchive& archive);
+
+private:
+    template <class Self, class Fields>
+    static void VisitFields(Self& self, Fields& field);
 };
 
 }  // namespace velmora

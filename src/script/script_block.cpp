@@ -26,20 +26,24 @@ int CScriptBlock::GetInt(const std::string& key, int fallback) const {
     return std::atoi(it->second.c_str());
 }
 
+template <class Self, class Fields>
+void CScriptBlock::VisitFields(Self& self, Fields& field) {
+    field(2, self.line);
+    field(3, self.name);
+    field(4, self.params);
+}
+
 void CScriptBlock::Save(CArchive& archive) const {
-    archive.Write(2, static_cast<int32_t>(line));
-    archive.Write(3, name);
-    archive.Write(4, params);
+    CFieldSaver saver(archive);
+    VisitFields(*this, saver);
 }
 
 void CScriptBlock::Load(CArchive& archive) {
+    // Id 1, an element kind, is only read: 0 marks a text element.
     int32_t kind = -1;
-    int32_t l = line;
     archive.Read(1, kind);
-    archive.Read(2, l);
-    line = l;
-    archive.Read(3, name);
-    archive.Read(4, params);
+    CFieldLoader loader(archive);
+    VisitFields(*this, loader);
     // Old files stored text elements with their text in the name.
     if (kind == 0) {
         params["data"] = name;

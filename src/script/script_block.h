@@ -38,6 +38,9 @@ public:
 
 private:
     static const std::string& Empty();
+    // Ids 2 line, 3 name, 4 parameters.
+    template <class Self, class Fields>
+    static void VisitFields(Self& self, Fields& field);
 };
 
 }  // namespace velmora
