@@ -61,21 +61,21 @@ void CVelmoraKeyConfig::InstallDefaults() {
     auto bind = [this](int role, std::initializer_list<int> keys) {
         for (int key : keys) Bind(role, key);
     };
-    bind(0, {1, 137, 13});
-    bind(1, {2, 27});
-    bind(2, {2, 27, 8});
-    bind(3, {32, 8});
-    bind(4, kShowAgain);
-    bind(5, {136, 38});
-    bind(6, {2, 27, 8});
-    bind(7, {136, 38});
-    bind(8, {137, 40});
-    bind(9, {65});
-    bind(10, kShowAgain);
-    bind(11, {2, 27, 8, 32, 136, 38, 65, 16, 17});
-    bind(12, {16});
-    bind(13, kShowAgain);
-    bind(14, {17});
+    bind(ROLE_DECIDE, {1, 137, 13});
+    bind(ROLE_RCLICK, {2, 27});
+    bind(ROLE_RCLICK_LEAVE, {2, 27, 8});
+    bind(ROLE_HIDE, {32, 8});
+    bind(ROLE_SHOW, kShowAgain);
+    bind(ROLE_BACKLOG, {136, 38});
+    bind(ROLE_BACKLOG_CLOSE, {2, 27, 8});
+    bind(ROLE_BACKLOG_BACK, {136, 38});
+    bind(ROLE_BACKLOG_FORWARD, {137, 40});
+    bind(ROLE_AUTOMODE_ON, {65});
+    bind(ROLE_AUTOMODE_OFF_BY_CLICK, kShowAgain);
+    bind(ROLE_AUTOMODE_OFF, {2, 27, 8, 32, 136, 38, 65, 16, 17});
+    bind(ROLE_COMMANDSKIP_ON, {16});
+    bind(ROLE_COMMANDSKIP_OFF, kShowAgain);
+    bind(ROLE_CONTROLSKIP, {17});
 }
 
 void CVelmoraKeyConfig::Save(CArchive& archive) const { archive.Write(1, m_keys); }

@@ -10,6 +10,25 @@
 
 namespace velmora {
 
+// The engine's input roles. Scripts name them by number in `keyconfig`.
+enum EKeyRole : int {
+    ROLE_DECIDE = 0,           // end a click wait, cut text and fades short
+    ROLE_RCLICK = 1,           // open the right-click routine
+    ROLE_RCLICK_LEAVE = 2,     // leave it
+    ROLE_HIDE = 3,             // hide the message windows
+    ROLE_SHOW = 4,             // show them again
+    ROLE_BACKLOG = 5,          // open the backlog
+    ROLE_BACKLOG_CLOSE = 6,    // close it
+    ROLE_BACKLOG_BACK = 7,     // scroll it back
+    ROLE_BACKLOG_FORWARD = 8,  // scroll it forward
+    ROLE_AUTOMODE_ON = 9,
+    ROLE_AUTOMODE_OFF_BY_CLICK = 10,  // auto mode off while "stop by click" is on
+    ROLE_AUTOMODE_OFF = 11,           // auto mode off while it is off
+    ROLE_COMMANDSKIP_ON = 12,
+    ROLE_COMMANDSKIP_OFF = 13,
+    ROLE_CONTROLSKIP = 14,  // held
+};
+
 class CKeyConfig {
 public:
     explicit CKeyConfig(CInput& input) : m_input(&input) {}
