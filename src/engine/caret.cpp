@@ -2,6 +2,15 @@
 
 namespace velmora {
 
+template <class Self, class Fields>
+void CCaret::VisitFields(Self& self, Fields& field) {
+    field(3, self.script);
+    field(4, self.position);
+    field(6, self.pendingBlocks);
+    field(7, self.clickWaitByWait);
+    field(8, self.block);
+}
+
 void CCaret::Save(CArchive& archive) const {
     int32_t saved = status;
     int32_t savedPrevious = previousStatus;
@@ -15,26 +24,18 @@ void CCaret::Save(CArchive& archive) const {
     }
     archive.Write(1, saved);
     archive.Write(2, savedPrevious);
-    archive.Write(3, script);
-    archive.Write(4, static_cast<int32_t>(position));
-    archive.Write(6, pendingBlocks);
-    archive.Write(7, clickWaitByWait);
-    archive.Write(8, block);
+    CFieldSaver saver(archive);
+    VisitFields(*this, saver);
 }
 
 void CCaret::Load(CArchive& archive) {
-    int32_t value = status;
-    if (!archive.Read(1, value)) status = value;
-    value = previousStatus;
-    if (!archive.Read(2, value)) previousStatus = value;
-    archive.Read(3, script);
-    value = position;
-    if (!archive.Read(4, value)) position = value;
-    value = static_cast<int32_t>(waitUntil);
-    if (!archive.Read(5, value)) waitUntil = static_cast<uint32_t>(value);
-    archive.Read(6, pendingBlocks);
-    archive.Read(7, clickWaitByWait);
-    archive.ReadObject(8, block);
+    archive.Read(1, status);
+    archive.Read(2, previousStatus);
+    // Never written, but read: an old file may carry a timed wait.
+    int32_t until = static_cast<int32_t>(waitUntil);
+    if (!archive.Read(5, until)) waitUntil = static_cast<uint32_t>(until);
+    CFieldLoader loader(archive);
+    VisitFields(*this, loader);
 }
 
 }  // namespace velmora

@@ -28,6 +28,10 @@ enum EStatus : int {
     STATUS_ENDED = 12,
 };
 
+// A timed wait ends at when; 0 means "no timed wait", so a deadline that
+// lands on 0 moves by 1 ms.
+inline uint32_t WaitDeadline(uint32_t when) { return when == 0 ? 1 : when; }
+
 class CCaret : public ISerializable {
 public:
     std::string script;
@@ -54,6 +58,11 @@ public:
     // blocks, 7 click wait by wait, 8 block; id 5 (wait until) is only read.
     void Save(CArchive& archive) const override;
     void Load(CArchive& archive) override;
+
+private:
+    // The fields saved as they are (the statuses depend on the waits).
+    template <class Self, class Fields>
+    static void VisitFields(Self& self, Fields& field);
 };
 
 }  // namespace velmora

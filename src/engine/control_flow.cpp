@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "engine/register_tags.h"
 #include "engine/velmora.h"
 
 namespace velmora {
@@ -42,7 +43,7 @@ bool CVelmora::Call(const std::string& file, const std::string& label) {
         m_callStack.pop_back();
         return true;
     }
-    if (m_rclickActive) ++m_rclickDepth;
+    if (m_rightClick.active) ++m_rightClick.depth;
     m_variables.PushLocalScope();
     return false;
 }
@@ -51,11 +52,11 @@ bool CVelmora::Return() {
     if (m_callStack.empty()) return true;
     m_caret = std::move(m_callStack.back());
     m_callStack.pop_back();
-    if (m_rclickActive) {
-        if (m_rclickDepth > 0) {
-            --m_rclickDepth;
+    if (m_rightClick.active) {
+        if (m_rightClick.depth > 0) {
+            --m_rightClick.depth;
         } else {
-            m_rclickActive = false;
+            m_rightClick.active = false;
             WriteSystemData(false);
         }
     }
@@ -75,45 +76,40 @@ void CVelmora::CallMacro(const CScriptBlock& block) {
     Log(1, "%s[%s] 未知のタグ、または未定義のマクロです。", Where(block).c_str(), ToUtf8(block.name).c_str());
 }
 
-class CControlFlowTags {
-public:
-    static void Register(CVelmora& engine) {
-        CTagTable& tags = engine.m_tags;
-        auto place = [&engine](CScriptBlock& block, bool) {
-            const std::string& file = block.Get("file");
-            const std::string& label = block.Get("label");
-            bool failed = block.name == "call" ? engine.Call(file, label) : engine.Jump(file, label);
-            if (failed)
-                Log(1, "%s 指定された場所は見つかりません。",
-                    engine.DescribePlace(block, block.name, file, &label).c_str());
-        };
-        tags.Register("jump", place);
-        tags.Register("call", place);
-        tags.Register("return", [&engine](CScriptBlock&, bool) {
-            if (engine.Return()) engine.SetStatus(STATUS_ENDED);
-        });
-        tags.Register("exit", [&engine](CScriptBlock&, bool) { engine.SetStatus(STATUS_ENDED); });
-        tags.Register("\vgoto",
-                      [&engine](CScriptBlock& block, bool) { engine.m_caret.position = block.GetInt("\vindex", 0); });
-        auto branch = [&engine](CScriptBlock& block, bool) {
-            if (block.GetInt("estimate", 0) == 0) engine.m_caret.position = block.GetInt("\vindex", 0);
-        };
-        tags.Register("if", branch);
-        tags.Register("elseif", branch);
-        tags.Register("loop", branch);
-        tags.Register("macroadd", [&engine](CScriptBlock& block, bool) {
-            const std::string& file = block.Get("file");
-            auto& files = engine.m_macroFiles;
-            if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
-        });
-        tags.Register("macrodel", [&engine](CScriptBlock& block, bool) {
-            auto& files = engine.m_macroFiles;
-            auto it = std::find(files.begin(), files.end(), block.Get("file"));
-            if (it != files.end()) files.erase(it);
-        });
-    }
-};
-
-void RegisterControlFlowTags(CVelmora& engine) { CControlFlowTags::Register(engine); }
+void RegisterControlFlowTags(CVelmora& engine) {
+    CTagTable& tags = engine.Tags();
+    auto place = [&engine](CScriptBlock& block, bool) {
+        const std::string& file = block.Get("file");
+        const std::string& label = block.Get("label");
+        bool failed = block.name == "call" ? engine.Call(file, label) : engine.Jump(file, label);
+        if (failed)
+            Log(1, "%s 指定された場所は見つかりません。",
+                engine.DescribePlace(block, block.name, file, &label).c_str());
+    };
+    tags.Register("jump", place);
+    tags.Register("call", place);
+    tags.Register("return", [&engine](CScriptBlock&, bool) {
+        if (engine.Return()) engine.SetStatus(STATUS_ENDED);
+    });
+    tags.Register("exit", [&engine](CScriptBlock&, bool) { engine.SetStatus(STATUS_ENDED); });
+    tags.Register("\vgoto",
+                  [&engine](CScriptBlock& block, bool) { engine.Caret().position = block.GetInt("\vindex", 0); });
+    auto branch = [&engine](CScriptBlock& block, bool) {
+        if (block.GetInt("estimate", 0) == 0) engine.Caret().position = block.GetInt("\vindex", 0);
+    };
+    tags.Register("if", branch);
+    tags.Register("elseif", branch);
+    tags.Register("loop", branch);
+    tags.Register("macroadd", [&engine](CScriptBlock& block, bool) {
+        const std::string& file = block.Get("file");
+        auto& files = engine.MacroFiles();
+        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+    });
+    tags.Register("macrodel", [&engine](CScriptBlock& block, bool) {
+        auto& files = engine.MacroFiles();
+        auto it = std::find(files.begin(), files.end(), block.Get("file"));
+        if (it != files.end()) files.erase(it);
+    });
+}
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "engine/comma_list.h"
+#include "engine/register_tags.h"
 #include "engine/velmora.h"
 
 namespace velmora {
@@ -38,45 +39,39 @@ std::string Describe(const CVelmora& e, const CScriptBlock& b) {
 
 }  // namespace
 
-class CEventTags {
-public:
-    static void Register(CVelmora& e) {
-        CTagTable& t = e.m_tags;
-        t.Register("keyconfig", [&e](CScriptBlock& b, bool) {
-            if (!b.Has("role")) {
-                Log(1, "%s roleパラメータが必要です。", Describe(e, b).c_str());
-                return;
-            }
-            int role = b.GetInt("role", 0);
-            e.m_keyConfig.ClearRole(role);
-            if (!b.Has("keys")) return;
-            for (const std::string& key : SplitComma(b.Get("keys"))) e.m_keyConfig.Bind(role, std::atoi(key.c_str()));
-        });
-        t.Register("mouse", [](CScriptBlock& b, bool) {
-            if (b.Has("left") && b.Has("top"))
-                CInput::Instance().SetMousePosition(b.GetInt("left", 0), b.GetInt("top", 0));
-        });
-        t.Register("rclick", [&e](CScriptBlock& b, bool) {
-            e.m_rclickEnabled = b.GetBool("allow", true);
-            if (b.Has("file")) e.m_rclickFile = b.Get("file");
-        });
-        // A label without file leads back into the script that set it.
-        auto action = [&e](CScriptBlock& b) -> CScriptBlock& {
-            if (!b.Has("file") && b.Has("label")) b.params["file"] = e.m_caret.script;
-            return b;
-        };
-        t.Register("setonpush",
-                   [&e, action](CScriptBlock& b, bool) { e.m_keyPushActions[b.GetInt("key", 0)] = action(b); });
-        t.Register("delonpush", [&e](CScriptBlock& b, bool) { e.m_keyPushActions.erase(b.GetInt("key", 0)); });
-        for (const SSlotName& s : kSlots) {
-            t.Register(std::string("seton") + s.suffix,
-                       [&e, action, slot = s.slot](CScriptBlock& b, bool) { e.m_eventActions[slot] = action(b); });
-            t.Register(std::string("delon") + s.suffix,
-                       [&e, slot = s.slot](CScriptBlock&, bool) { e.m_eventActions[slot] = CScriptBlock{}; });
+void RegisterEventTags(CVelmora& e) {
+    CTagTable& t = e.Tags();
+    t.Register("keyconfig", [&e](CScriptBlock& b, bool) {
+        if (!b.Has("role")) {
+            Log(1, "%s roleパラメータが必要です。", Describe(e, b).c_str());
+            return;
         }
+        int role = b.GetInt("role", 0);
+        e.KeyConfig().ClearRole(role);
+        if (!b.Has("keys")) return;
+        for (const std::string& key : SplitComma(b.Get("keys"))) e.KeyConfig().Bind(role, std::atoi(key.c_str()));
+    });
+    t.Register("mouse", [](CScriptBlock& b, bool) {
+        if (b.Has("left") && b.Has("top")) CInput::Instance().SetMousePosition(b.GetInt("left", 0), b.GetInt("top", 0));
+    });
+    t.Register("rclick", [&e](CScriptBlock& b, bool) {
+        e.RightClick().enabled = b.GetBool("allow", true);
+        if (b.Has("file")) e.RightClick().file = b.Get("file");
+    });
+    // A label without file leads back into the script that set it.
+    auto action = [&e](CScriptBlock& b) -> CScriptBlock& {
+        if (!b.Has("file") && b.Has("label")) b.params["file"] = e.Caret().script;
+        return b;
+    };
+    t.Register("setonpush",
+               [&e, action](CScriptBlock& b, bool) { e.EventActions().keyPush[b.GetInt("key", 0)] = action(b); });
+    t.Register("delonpush", [&e](CScriptBlock& b, bool) { e.EventActions().keyPush.erase(b.GetInt("key", 0)); });
+    for (const SSlotName& s : kSlots) {
+        t.Register(std::string("seton") + s.suffix,
+                   [&e, action, slot = s.slot](CScriptBlock& b, bool) { e.EventActions().slots[slot] = action(b); });
+        t.Register(std::string("delon") + s.suffix,
+                   [&e, slot = s.slot](CScriptBlock&, bool) { e.EventActions().slots[slot] = CScriptBlock{}; });
     }
-};
-
-void RegisterEventTags(CVelmora& engine) { CEventTags::Register(engine); }
+}
 
 }  // namespace velmora

@@ -11,22 +11,22 @@ namespace velmora {
 bool CVelmora::RoleTriggered(int role) { return m_keyConfig.IsTriggered(role); }
 
 bool CVelmora::DecideTriggered() {
-    bool pressed = RoleTriggered(0);
+    bool pressed = RoleTriggered(ROLE_DECIDE);
     return pressed || m_autoClick;
 }
 
 void CVelmora::RunAlreadyReadStep(const CLoadedScript& script, int position) {
-    if (!m_alreadyReadTracking) return;
+    if (!m_alreadyRead.tracking) return;
     if (script.blocks[static_cast<size_t>(position)].name == "alreadyread") return;
-    std::set<int>& read = m_alreadyRead[m_caret.script];
+    std::set<int>& read = m_alreadyRead.blocks[m_caret.script];
     if (read.insert(position).second) {
-        if (!m_skipUnread) SetCommandSkip(false, false);
-        if (m_alreadyReadStatus) {
-            m_alreadyReadStatus = false;
+        if (!m_modeSettings.skipUnread) SetCommandSkip(false, false);
+        if (m_alreadyRead.status) {
+            m_alreadyRead.status = false;
             m_variables.SetInt("s.status.alreadyread", 0);
         }
-    } else if (!m_alreadyReadStatus) {
-        m_alreadyReadStatus = true;
+    } else if (!m_alreadyRead.status) {
+        m_alreadyRead.status = true;
         m_variables.SetInt("s.status.alreadyread", 1);
     }
 }
@@ -74,11 +74,12 @@ void CVelmora::RunExecutor() {
             }
             return;
         case STATUS_HIDDEN:
-            if (RoleTriggered(4)) LeaveHide();
+            if (RoleTriggered(ROLE_SHOW)) LeaveHide();
             return;
         case STATUS_BACKLOG: {
-            bool past = m_hooks.scrollBacklog && m_hooks.scrollBacklog(RoleTriggered(7), RoleTriggered(8));
-            if (RoleTriggered(6) || past) LeaveBacklog();
+            bool past = m_hooks.scrollBacklog &&
+                        m_hooks.scrollBacklog(RoleTriggered(ROLE_BACKLOG_BACK), RoleTriggered(ROLE_BACKLOG_FORWARD));
+            if (RoleTriggered(ROLE_BACKLOG_CLOSE) || past) LeaveBacklog();
             return;
         }
         case STATUS_VIDEO:
@@ -87,7 +88,7 @@ void CVelmora::RunExecutor() {
                 return;
             }
             if ((m_videoSkipMode == 1 && (DecideTriggered() || IsFastForward())) ||
-                (m_videoSkipMode == 2 && RoleTriggered(1))) {
+                (m_videoSkipMode == 2 && RoleTriggered(ROLE_RCLICK))) {
                 if (m_hooks.stopVideo) m_hooks.stopVideo();
                 Resume();
                 m_variables.SetInt("s.clickskip", 1);
@@ -106,35 +107,35 @@ bool CVelmora::RunWaitStatus() {
     int status = m_caret.status;
     if (status == STATUS_CLICK_WAIT || status == STATUS_STOPPED) {
         // 1. Key-push actions (a successful one ends the frame).
-        for (auto& [key, action] : m_keyPushActions) {
+        for (auto& [key, action] : m_eventActions.keyPush) {
             if (CInput::Instance().IsPressed(key)) {
                 CScriptBlock copy = action;
                 if (!RunEventAction(copy)) return false;
             }
         }
         // 2. Screen direction.
-        if (m_direction != m_previousDirection) {
-            m_variables.SetInt("s.status.screendirection", m_direction);
-            m_variables.SetInt("s.status.screendirectionprevious", m_previousDirection);
-            m_previousDirection = m_direction;
-            if (!RunEventAction(m_eventActions[EVENT_DIRECTION_CHANGE])) return true;
+        if (m_direction.current != m_direction.previous) {
+            m_variables.SetInt("s.status.screendirection", m_direction.current);
+            m_variables.SetInt("s.status.screendirectionprevious", m_direction.previous);
+            m_direction.previous = m_direction.current;
+            if (!RunEventAction(m_eventActions.slots[EVENT_DIRECTION_CHANGE])) return true;
         }
         // 3. Right-click routine.
-        if (m_rclickActive && (m_rclickRequest || RoleTriggered(2))) {
-            m_rclickRequest = false;
-            while (m_rclickActive) {
+        if (m_rightClick.active && (m_rightClick.request || RoleTriggered(ROLE_RCLICK_LEAVE))) {
+            m_rightClick.request = false;
+            while (m_rightClick.active) {
                 if (Return()) break;
             }
-            std::string file = m_rclickFile;
+            std::string file = m_rightClick.file;
             const std::string leave = "leave";
             if (Jump(file, leave))
                 Log(1, "%s 指定された場所は見つかりません。",
                     DescribePlace(CScriptBlock{}, "jump", file, &leave).c_str());
             return true;
         }
-        if (m_rclickEnabled && !m_rclickActive && (m_rclickRequest || RoleTriggered(1))) {
-            m_rclickRequest = false;
-            std::string file = m_rclickFile;
+        if (m_rightClick.enabled && !m_rightClick.active && (m_rightClick.request || RoleTriggered(ROLE_RCLICK))) {
+            m_rightClick.request = false;
+            std::string file = m_rightClick.file;
             std::string loaded = file;
             bool inRoutine = !LoadScript(loaded) && loaded == m_caret.script;
             if (!inRoutine) {
@@ -142,30 +143,32 @@ bool CVelmora::RunWaitStatus() {
                     Log(1, "%s 指定された場所は見つかりません。",
                         DescribePlace(CScriptBlock{}, "call", file, nullptr).c_str());
                 } else {
-                    m_rclickActive = true;
-                    m_rclickDepth = 0;
+                    m_rightClick.active = true;
+                    m_rightClick.depth = 0;
                 }
             }
             return true;
         }
         // 4. Hide.
-        if (!m_rclickActive && ((m_hideEnabled && RoleTriggered(3)) || m_hideRequest)) {
-            m_hideRequest = false;
+        if (!m_rightClick.active &&
+            ((m_hideBacklog.hideEnabled && RoleTriggered(ROLE_HIDE)) || m_rightClick.hideRequest)) {
+            m_rightClick.hideRequest = false;
             EnterHide();
             return false;
         }
         // 5. Backlog.
-        if (!m_rclickActive && ((m_backlogEnabled && RoleTriggered(5)) || m_backlogRequest)) {
-            m_backlogRequest = false;
+        if (!m_rightClick.active &&
+            ((m_hideBacklog.backlogEnabled && RoleTriggered(ROLE_BACKLOG)) || m_rightClick.backlogRequest)) {
+            m_rightClick.backlogRequest = false;
             EnterBacklog();
             return false;
         }
         // 6. Mode keys.
-        if (RoleTriggered(9)) {
+        if (RoleTriggered(ROLE_AUTOMODE_ON)) {
             SetAutoMode(true, false);
             return false;
         }
-        if (RoleTriggered(12)) {
+        if (RoleTriggered(ROLE_COMMANDSKIP_ON)) {
             SetCommandSkip(true, false);
             return false;
         }
@@ -185,14 +188,14 @@ bool CVelmora::RunWaitStatus() {
         }
         if (!layer || layer->IsShowDone()) {
             ShowGlyph();
-            if (m_caret.waitUntil == 0 && m_autoMode)
+            if (m_caret.waitUntil == 0 && m_modes.autoMode)
                 m_caret.waitUntil = m_now + static_cast<uint32_t>(m_variables.GetInt("s.automodewait"));
         }
     }
     if (m_caret.waitUntil != 0 && static_cast<int32_t>(m_now - m_caret.waitUntil) > 0) {
         bool soundsPlaying = false;
-        if (m_autoMode && m_hooks.isSoundEffectPlaying)
-            soundsPlaying = std::any_of(m_syncSe.begin(), m_syncSe.end(),
+        if (m_modes.autoMode && m_hooks.isSoundEffectPlaying)
+            soundsPlaying = std::any_of(m_modeSettings.syncSe.begin(), m_modeSettings.syncSe.end(),
                                         [this](const std::string& n) { return m_hooks.isSoundEffectPlaying(n); });
         if (!soundsPlaying) {
             SetStatus(STATUS_RUNNING);

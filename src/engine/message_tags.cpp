@@ -1,5 +1,6 @@
 // Text tags against the current message layer, enough to print and break
 // pages until the message layers bring their own handlers.
+#include "engine/register_tags.h"
 #include "engine/velmora.h"
 
 namespace velmora {

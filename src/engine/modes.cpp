@@ -5,11 +5,12 @@
 namespace velmora {
 
 void CVelmora::SetAutoMode(bool on, bool forced) {
-    if (on && !m_autoModeAllowed && !forced) return;
-    if (on == m_autoMode) return;
-    m_autoMode = on;
-    auto indicator = m_autoModeIndicators.find(m_stage->CurrentMessageLayerName());
-    if (indicator != m_autoModeIndicators.end() && indicator->second.first && !indicator->second.second.empty())
+    if (on && !m_modes.autoModeAllowed && !forced) return;
+    if (on == m_modes.autoMode) return;
+    m_modes.autoMode = on;
+    auto indicator = m_modeSettings.autoModeIndicators.find(m_stage->CurrentMessageLayerName());
+    if (indicator != m_modeSettings.autoModeIndicators.end() && indicator->second.first &&
+        !indicator->second.second.empty())
         m_stage->SetLayerVisible(indicator->second.second, on);
     m_variables.SetInt("s.status.automode", on ? 1 : 0);
     if (!on && m_caret.status == STATUS_CLICK_WAIT) m_caret.waitUntil = 0;
@@ -17,28 +18,28 @@ void CVelmora::SetAutoMode(bool on, bool forced) {
 }
 
 void CVelmora::SetAutoModeAllowed(bool allowed) {
-    m_autoModeAllowed = allowed;
+    m_modes.autoModeAllowed = allowed;
     if (!allowed) SetAutoMode(false, false);
 }
 
 void CVelmora::SetCommandSkip(bool on, bool forced) {
-    if (on && !m_skipAllowed && !forced) return;
-    if (on == m_commandSkip) return;
-    m_commandSkip = on;
+    if (on && !m_modes.skipAllowed && !forced) return;
+    if (on == m_modes.commandSkip) return;
+    m_modes.commandSkip = on;
     m_variables.SetInt("s.status.commandskip", on ? 1 : 0);
     RunSlot(on ? EVENT_COMMANDSKIP_IN : EVENT_COMMANDSKIP_OUT);
 }
 
 void CVelmora::SetControlSkip(bool on, bool forced) {
-    if (on && !m_skipAllowed && !forced) return;
-    if (on == m_controlSkip) return;
-    m_controlSkip = on;
+    if (on && !m_modes.skipAllowed && !forced) return;
+    if (on == m_modes.controlSkip) return;
+    m_modes.controlSkip = on;
     m_variables.SetInt("s.status.controlskip", on ? 1 : 0);
     RunSlot(on ? EVENT_CONTROLSKIP_IN : EVENT_CONTROLSKIP_OUT);
 }
 
 void CVelmora::SetSkipAllowed(bool allowed) {
-    m_skipAllowed = allowed;
+    m_modes.skipAllowed = allowed;
     if (!allowed) {
         SetCommandSkip(false, false);
         SetControlSkip(false, false);
@@ -48,7 +49,7 @@ void CVelmora::SetSkipAllowed(bool allowed) {
 void CVelmora::EnterHide() {
     SetStatus(STATUS_HIDDEN);
     m_stage->SuspendEvents(true);
-    for (const std::string& name : m_hideLayers) m_stage->FadeLayer(name, false);
+    for (const std::string& name : m_hideBacklog.hideLayers) m_stage->FadeLayer(name, false);
     if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->DisableLinks();
         layer->FinishShowAndInvalidate();
@@ -60,7 +61,7 @@ void CVelmora::EnterHide() {
 void CVelmora::LeaveHide() {
     Resume();
     m_stage->SuspendEvents(false);
-    for (const std::string& name : m_hideLayers) m_stage->FadeLayer(name, true);
+    for (const std::string& name : m_hideBacklog.hideLayers) m_stage->FadeLayer(name, true);
     if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->EnableLinks();
         layer->FinishShowAndInvalidate();
@@ -70,18 +71,18 @@ void CVelmora::LeaveHide() {
 
 bool CVelmora::EnterBacklog() {
     // Without a backlog there is nothing to open.
-    if (!m_hooks.openBacklog || m_hooks.openBacklog(m_backlogLayer)) return true;
+    if (!m_hooks.openBacklog || m_hooks.openBacklog(m_hideBacklog.backlogLayer)) return true;
     SetStatus(STATUS_BACKLOG);
     m_stage->SuspendEvents(true);
-    for (const std::string& name : m_backlogHideLayers) m_stage->FadeLayer(name, false);
+    for (const std::string& name : m_hideBacklog.backlogHideLayers) m_stage->FadeLayer(name, false);
     if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->DisableLinks();
         layer->FinishShowAndInvalidate();
         layer->Show(ESceneList::HIDE, false);
     }
     RemoveGlyph();
-    auto own = m_backlogLayers.find(m_stage->CurrentMessageLayerName());
-    if (own != m_backlogLayers.end() && own->second.first && !own->second.second.empty())
+    auto own = m_hideBacklog.backlogLayers.find(m_stage->CurrentMessageLayerName());
+    if (own != m_hideBacklog.backlogLayers.end() && own->second.first && !own->second.second.empty())
         m_stage->FadeLayer(own->second.second, true);
     return false;
 }
@@ -89,23 +90,23 @@ bool CVelmora::EnterBacklog() {
 void CVelmora::LeaveBacklog() {
     Resume();
     m_stage->SuspendEvents(false);
-    for (const std::string& name : m_backlogHideLayers) m_stage->FadeLayer(name, true);
+    for (const std::string& name : m_hideBacklog.backlogHideLayers) m_stage->FadeLayer(name, true);
     if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->EnableLinks();
         layer->FinishShowAndInvalidate();
         layer->Show(ESceneList::SHOW, false);
     }
-    auto own = m_backlogLayers.find(m_stage->CurrentMessageLayerName());
-    if (own != m_backlogLayers.end() && own->second.first && !own->second.second.empty())
+    auto own = m_hideBacklog.backlogLayers.find(m_stage->CurrentMessageLayerName());
+    if (own != m_hideBacklog.backlogLayers.end() && own->second.first && !own->second.second.empty())
         m_stage->FadeLayer(own->second.second, false);
     if (m_hooks.closeBacklog) m_hooks.closeBacklog();
 }
 
-CGlyphInfo& CVelmora::GlyphInfo() { return m_glyphs[m_stage->CurrentMessageLayerName()]; }
+CGlyphInfo& CVelmora::CurrentGlyphInfo() { return m_glyphs.settings[m_stage->CurrentMessageLayerName()]; }
 
 void CVelmora::ShowGlyph() {
-    if (m_caret.clickWaitByWait || !m_shownGlyph.empty()) return;
-    CGlyphInfo& info = GlyphInfo();
+    if (m_caret.clickWaitByWait || !m_glyphs.shown.empty()) return;
+    CGlyphInfo& info = CurrentGlyphInfo();
     bool page = false;
     if (const CLoadedScript* script = FindScript(m_caret.script)) {
         size_t position = static_cast<size_t>(m_caret.position);
@@ -114,8 +115,8 @@ void CVelmora::ShowGlyph() {
     bool configured = page ? info.pageConfigured : info.lineConfigured;
     const std::string& name = page ? info.pageLayer : info.lineLayer;
     if (!configured || name.empty()) return;
-    m_shownGlyph = name;
-    m_shownGlyphHoming = info.homing;
+    m_glyphs.shown = name;
+    m_glyphs.shownHoming = info.homing;
     if (info.homing)
         m_stage->PlaceHomingGlyph(name, page ? info.pageX : info.lineX, page ? info.pageY : info.lineY);
     else
@@ -124,12 +125,12 @@ void CVelmora::ShowGlyph() {
 
 void CVelmora::RemoveGlyph() {
     m_caret.clickWaitByWait = false;
-    if (m_shownGlyph.empty()) return;
-    if (m_shownGlyphHoming)
-        m_stage->ReturnHomingGlyph(m_shownGlyph);
+    if (m_glyphs.shown.empty()) return;
+    if (m_glyphs.shownHoming)
+        m_stage->ReturnHomingGlyph(m_glyphs.shown);
     else
-        m_stage->SetLayerVisible(m_shownGlyph, false);
-    m_shownGlyph.clear();
+        m_stage->SetLayerVisible(m_glyphs.shown, false);
+    m_glyphs.shown.clear();
 }
 
 }  // namespace velmora

@@ -1,20 +1,11 @@
 // The tag table: every subsystem's tags, registered by its own function.
+#include "engine/register_tags.h"
+
 #include "engine/velmora.h"
 
 namespace velmora {
 
-void RegisterUnavailableTags(CVelmora& engine);
-void RegisterEngineTags(CVelmora& engine);
-void RegisterControlFlowTags(CVelmora& engine);
-void RegisterEventTags(CVelmora& engine);
-void RegisterSystemTags(CVelmora& engine);
-void RegisterMessageTags(CVelmora& engine);
-void RegisterScriptTags(CVelmora& engine);
-void RegisterSaveTags(CVelmora& engine);
-
 void CVelmora::RegisterTags() {
-    // Placeholders first: a subsystem that is built in replaces them.
-    RegisterUnavailableTags(*this);
     RegisterEngineTags(*this);
     RegisterControlFlowTags(*this);
     RegisterEventTags(*this);
@@ -22,6 +13,10 @@ void CVelmora::RegisterTags() {
     RegisterMessageTags(*this);
     RegisterScriptTags(*this);
     RegisterSaveTags(*this);
+    m_stage->Attach(m_stageHost,
+                    [this](const std::string& name, TagHandler handler) { m_tags.Register(name, std::move(handler)); });
+    // Last: a placeholder never stands in for a real handler.
+    RegisterUnavailableTags(*this);
 }
 
 }  // namespace velmora

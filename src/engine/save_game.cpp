@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "engine/register_tags.h"
 #include "engine/velmora.h"
 
 namespace velmora {
@@ -26,9 +27,9 @@ const std::pair<int, const char*> kLuaHandlerIds[] = {
 };
 
 // Writes each field of the list.
-class CFieldWriter {
+class CGameFieldWriter {
 public:
-    explicit CFieldWriter(CArchive& archive) : m_archive(archive) {}
+    explicit CGameFieldWriter(CArchive& archive) : m_archive(archive) {}
     template <class T>
     void Field(int id, const T& value) {
         m_archive.Write(id, value);
@@ -46,9 +47,9 @@ private:
 
 // Reads each present field of the list before anything of the running game
 // is touched; Apply puts them in. Missing ids keep what Init gave them.
-class CFieldLoader {
+class CGameFieldLoader {
 public:
-    explicit CFieldLoader(CArchive& archive) : m_archive(archive) {}
+    explicit CGameFieldLoader(CArchive& archive) : m_archive(archive) {}
     template <class T>
     void Field(int id, T& target) {
         Stage<T>(id, [&target](T&& value) { target = std::move(value); });
@@ -85,63 +86,68 @@ private:
     std::vector<std::function<void()>> m_apply;
 };
 
-int EventActionId(int slot) {
-    return slot == CVelmora::EVENT_DIRECTION_CHANGE ? kDirectionActionId : kFirstEventActionId + slot;
-}
+int EventActionId(int slot) { return slot == EVENT_DIRECTION_CHANGE ? kDirectionActionId : kFirstEventActionId + slot; }
 
 }  // namespace
 
-CVelmoraVariables& CSaveGame::Variables() { return m_engine.m_variables; }
-std::map<std::string, std::set<int>>& CSaveGame::AlreadyRead() { return m_engine.m_alreadyRead; }
-std::string& CSaveGame::LuaHandler(const std::string& event) { return m_engine.m_luaHandlers[event]; }
+CVelmoraVariables& CSaveGame::Variables() { return m_engine.Variables(); }
+std::map<std::string, std::set<int>>& CSaveGame::AlreadyRead() { return m_engine.AlreadyRead().blocks; }
+std::string& CSaveGame::LuaHandler(const std::string& event) { return m_engine.LuaHandlers()[event]; }
 
 template <class Fields>
 void CSaveGame::VisitFields(Fields& f) {
     CVelmora& e = m_engine;
-    f.Field(1, e.m_autoModeAllowed);
-    f.Field(19, e.m_autoModeIndicators);
-    f.Field(2, e.m_skipAllowed);
-    f.Keys(65, e.m_keyConfig);
-    f.Field(36, e.m_macroFiles);
-    f.Field(71, e.m_alreadyReadTracking);
-    f.Field(3, e.m_caret);
-    f.Field(4, e.m_callStack);
-    f.Field(6, e.m_rclickEnabled);
-    f.Field(51, e.m_rclickFile);
-    f.Field(7, e.m_rclickActive);
-    f.Field(8, e.m_rclickDepth);
-    f.Field(5, e.m_autosaveMode);
     f.Property(
-        9, [&e] { return e.m_log.GetMode(); }, [&e](int mode) { e.m_log.SetMode(mode); });
+        1, [&e] { return e.Modes().autoModeAllowed; }, [&e](bool allowed) { e.SetAutoModeAllowed(allowed); });
+    f.Field(19, e.ModeSettings().autoModeIndicators);
     f.Property(
-        39, [&e] { return e.m_log.GetLevel(); }, [&e](int level) { e.m_log.SetLevel(level); });
-    f.Field(57, e.m_stopByClick);
-    f.Field(58, e.m_stopEndsAutoMode);
-    f.Field(35, e.m_syncSe);
-    f.Field(68, e.m_skipUnread);
+        2, [&e] { return e.Modes().skipAllowed; }, [&e](bool allowed) { e.SetSkipAllowed(allowed); });
+    f.Keys(65, e.KeyConfig());
+    f.Field(36, e.MacroFiles());
+    f.Field(71, e.AlreadyRead().tracking);
+    f.Field(3, e.Caret());
+    f.Field(4, e.CallStack());
+    SRightClick& rclick = e.RightClick();
+    f.Field(6, rclick.enabled);
+    f.Field(51, rclick.file);
+    f.Field(7, rclick.active);
+    f.Field(8, rclick.depth);
+    f.Property(
+        5, [&e] { return e.AutosaveMode(); }, [&e](int mode) { e.SetAutosaveMode(mode); });
+    CEngineLog& log = e.LogSink();
+    f.Property(
+        9, [&log] { return log.GetMode(); }, [&log](int mode) { log.SetMode(mode); });
+    f.Property(
+        39, [&log] { return log.GetLevel(); }, [&log](int level) { log.SetLevel(level); });
+    SModeSettings& modes = e.ModeSettings();
+    f.Field(57, modes.stopByClick);
+    f.Field(58, modes.stopEndsAutoMode);
+    f.Field(35, modes.syncSe);
+    f.Field(68, modes.skipUnread);
     // The replayed records choose the message layer again.
     f.Property(
-        11, [&e] { return e.m_stage->CurrentMessageLayerName(); }, [](std::string) {});
-    for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) f.SceneTweens(kSceneTweenIds[i], e.m_sceneTweens[i]);
-    f.Field(15, e.m_hideEnabled);
-    f.Field(16, e.m_hideLayers);
-    f.Field(62, e.m_backlogLayer);
-    f.Field(17, e.m_backlogEnabled);
-    f.Field(37, e.m_backlogHideLayers);
-    f.Field(20, e.m_backlogLayers);
-    f.Field(18, e.m_glyphs);
-    f.Field(56, e.m_keyPushActions);
-    for (int slot = 0; slot < CVelmora::EVENT_SLOT_COUNT; ++slot)
-        f.Field(EventActionId(slot), e.m_eventActions[static_cast<size_t>(slot)]);
+        11, [&e] { return e.Stage().CurrentMessageLayerName(); }, [](std::string) {});
+    for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) f.SceneTweens(kSceneTweenIds[i], e.SceneTweenMaps()[i]);
+    SHideBacklog& hide = e.HideBacklog();
+    f.Field(15, hide.hideEnabled);
+    f.Field(16, hide.hideLayers);
+    f.Field(62, hide.backlogLayer);
+    f.Field(17, hide.backlogEnabled);
+    f.Field(37, hide.backlogHideLayers);
+    f.Field(20, hide.backlogLayers);
+    f.Field(18, e.GlyphSettings());
+    f.Field(56, e.EventActions().keyPush);
+    for (int slot = 0; slot < EVENT_SLOT_COUNT; ++slot)
+        f.Field(EventActionId(slot), e.EventActions().slots[static_cast<size_t>(slot)]);
     for (const auto& [id, name] : kLuaHandlerIds) {
         std::string event = name;
         f.Property(
             id,
             [&e, event] {
-                auto it = e.m_luaHandlers.find(event);
-                return it == e.m_luaHandlers.end() ? std::string() : it->second;
+                auto it = e.LuaHandlers().find(event);
+                return it == e.LuaHandlers().end() ? std::string() : it->second;
             },
-            [&e, event](std::string handler) { e.m_luaHandlers[event] = std::move(handler); });
+            [&e, event](std::string handler) { e.LuaHandlers()[event] = std::move(handler); });
     }
 }
 
@@ -149,26 +155,26 @@ void CSaveGame::SaveGameFields(CArchive& a, bool withBacklog) {
     CVelmora& e = m_engine;
     // The block each entry returns to, so that a load can find it again
     // should the script have changed.
-    for (CCaret& entry : e.m_callStack) {
+    for (CCaret& entry : e.CallStack()) {
         const CVelmora::CLoadedScript* script = e.FindScript(entry.script);
         if (script && entry.position >= 0 && static_cast<size_t>(entry.position) < script->blocks.size())
             entry.block = script->blocks[static_cast<size_t>(entry.position)];
     }
-    CFieldWriter writer(a);
+    CGameFieldWriter writer(a);
     VisitFields(writer);
-    e.m_saveData.SaveRecords(a);
-    a.WriteObject(30, e.m_variables);
+    e.SaveData().SaveRecords(a);
+    a.WriteObject(30, e.Variables());
     (void)withBacklog;  // the backlog (id 31) is written by its subsystem
 }
 
 bool CSaveGame::LoadGame(CArchive& a) {
     CVelmora& e = m_engine;
-    CFieldLoader loader(a);
+    CGameFieldLoader loader(a);
     VisitFields(loader);
     CSaveRecords records;
     records.LoadRecords(a);
     // The store of the loaded game: a new one with the engine's encoding.
-    CVelmoraVariables variables(e.m_encoding);
+    CVelmoraVariables variables(e.Encoding());
     variables.AddQuote('\'');
     a.ReadObject(30, variables);
     if (a.Failed()) return true;
@@ -176,16 +182,16 @@ bool CSaveGame::LoadGame(CArchive& a) {
     // From here on the saved game replaces the running one.
     e.Init();
     loader.Apply();
-    static_cast<CSaveRecords&>(e.m_saveData) = std::move(records);
-    e.m_variables = std::move(variables);
+    static_cast<CSaveRecords&>(e.SaveData()) = std::move(records);
+    e.Variables() = std::move(variables);
 
     // Shared and system variables are the current ones, not the saved ones.
-    e.m_saveData.LoadFile("saveg.dat");
-    e.m_saveData.LoadFile("system.dat");
+    e.SaveData().LoadFile("saveg.dat");
+    e.SaveData().LoadFile("system.dat");
     e.SetConstantVariables();
 
-    for (CCaret& entry : e.m_callStack) e.LoadScript(entry.script);
-    if (!e.m_caret.script.empty()) e.LoadScript(e.m_caret.script);
+    for (CCaret& entry : e.CallStack()) e.LoadScript(entry.script);
+    if (!e.Caret().script.empty()) e.LoadScript(e.Caret().script);
     RepairPositions();
 
     e.SetStatus(STATUS_LOADING);
@@ -196,7 +202,7 @@ bool CSaveGame::LoadGame(CArchive& a) {
 
 void CSaveGame::RepairPositions() {
     CVelmora& e = m_engine;
-    for (CCaret& entry : e.m_callStack) {
+    for (CCaret& entry : e.CallStack()) {
         if (entry.block.line <= 0) continue;
         const CVelmora::CLoadedScript* script = e.FindScript(entry.script);
         if (!script) continue;
@@ -218,16 +224,16 @@ void CSaveGame::RepairPositions() {
 
 void CSaveGame::Replay() {
     CVelmora& e = m_engine;
-    CSaveData& records = e.m_saveData;
+    CSaveData& records = e.SaveData();
     // Message layers are chosen by their own tags until the stage can select
     // them by name; the records are replayed in the same order either way.
     for (const auto& [name, block] : records.messageLayerRecords) e.ExecuteBlock(block, true);
-    std::string current = e.m_stage->CurrentMessageLayerName();
+    std::string current = e.Stage().CurrentMessageLayerName();
     for (const auto& [name, blocks] : records.textRecords) {
         for (const CScriptBlock& block : blocks) e.ExecuteBlock(block, true);
-        if (IMessageLayer* layer = e.m_stage->CurrentMessageLayer()) layer->FinishShow();
+        if (IMessageLayer* layer = e.Stage().CurrentMessageLayer()) layer->FinishShow();
     }
-    e.m_variables.SetString("s.current_message_layer", current);
+    e.Variables().SetString("s.current_message_layer", current);
     // Layers exist before anything is done to them.
     for (const auto& [id, blocks] : records.recordsById)
         for (const CScriptBlock& block : blocks)
@@ -235,9 +241,9 @@ void CSaveGame::Replay() {
     for (const auto& [id, blocks] : records.recordsById)
         for (const CScriptBlock& block : blocks)
             if (block.name != "lyc") e.ExecuteBlock(block, true);
-    for (const auto& [name, glyph] : e.m_glyphs) {
-        if (glyph.lineConfigured && !glyph.lineLayer.empty()) e.m_stage->SetLayerVisible(glyph.lineLayer, false);
-        if (glyph.pageConfigured && !glyph.pageLayer.empty()) e.m_stage->SetLayerVisible(glyph.pageLayer, false);
+    for (const auto& [name, glyph] : e.GlyphSettings()) {
+        if (glyph.lineConfigured && !glyph.lineLayer.empty()) e.Stage().SetLayerVisible(glyph.lineLayer, false);
+        if (glyph.pageConfigured && !glyph.pageLayer.empty()) e.Stage().SetLayerVisible(glyph.pageLayer, false);
     }
     if (records.musicPlaying) e.ExecuteBlock(records.musicBlock, true);
     for (const auto& [name, block] : records.soundRecords) e.ExecuteBlock(block, true);

@@ -32,8 +32,4 @@ private:
     CVelmora& m_engine;
 };
 
-// Registers `save` and `load`, and connects the save data to the engine's
-// start-up, status changes and exit.
-void RegisterSaveTags(CVelmora& engine);
-
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // and `file`.
 #include <memory>
 
+#include "engine/register_tags.h"
 #include "engine/velmora.h"
 #include "platform/dynamic_variables.h"
 #include "script/file_tag.h"

@@ -48,8 +48,7 @@ void CStageHost::EndTweenWait() {
 }
 
 void CStageHost::WaitOneFrame() {
-    const uint32_t now = m_engine.Now();
-    m_engine.Caret().waitUntil = now == 0 ? 1 : now;
+    m_engine.Caret().waitUntil = WaitDeadline(m_engine.Now());
     m_engine.SetStatus(STATUS_WAITING);
 }
 

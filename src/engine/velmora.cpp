@@ -15,35 +15,14 @@ const char* const kCopyright =
     "(libpng and zlib licences), libjpeg-turbo (IJG and BSD licences), FreeType (FreeType "
     "licence), libogg and libvorbis (BSD licence), FFmpeg (LGPL 2.1).";
 
+// The stage fade after a reset, in ms.
+constexpr uint32_t kRestartFadeTime = 1000;
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 }  // namespace
-
-void CGlyphInfo::Save(CArchive& archive) const {
-    archive.Write(1, homing);
-    archive.Write(2, lineConfigured);
-    archive.Write(3, pageConfigured);
-    archive.Write(4, lineLayer);
-    archive.Write(5, pageLayer);
-    archive.Write(6, static_cast<int32_t>(lineX));
-    archive.Write(7, static_cast<int32_t>(lineY));
-    archive.Write(8, static_cast<int32_t>(pageX));
-    archive.Write(9, static_cast<int32_t>(pageY));
-}
-
-void CGlyphInfo::Load(CArchive& archive) {
-    archive.Read(1, homing);
-    archive.Read(2, lineConfigured);
-    archive.Read(3, pageConfigured);
-    archive.Read(4, lineLayer);
-    archive.Read(5, pageLayer);
-    archive.Read(6, lineX);
-    archive.Read(7, lineY);
-    archive.Read(8, pageX);
-    archive.Read(9, pageY);
-}
 
 CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
     : m_window(window),
@@ -53,8 +32,6 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
     m_variables.AddQuote('\'');
     m_log.SetDepthSource([this] { return m_callStack.size(); });
     RegisterTags();
-    m_stage->Attach(m_stageHost,
-                    [this](const std::string& name, TagHandler handler) { m_tags.Register(name, std::move(handler)); });
     m_keyConfig.InstallDefaults();
 }
 
@@ -96,44 +73,28 @@ bool CVelmora::Init() {
     RemoveGlyph();
     SetAutoModeAllowed(false);
     SetSkipAllowed(true);
-    m_autoModeIndicators.clear();
     m_variables.Delete("");
     while (m_variables.TopLocalScope()) m_variables.PopLocalScope();
     m_macroFiles = {"macro.iet"};
-    m_alreadyReadTracking = true;
-    m_alreadyReadStatus = false;
+    m_alreadyRead.tracking = true;
+    m_alreadyRead.status = false;
 
     m_caret = CCaret{};
     m_caret.script = boot;
     m_callStack.clear();
-    m_deferredEvents.clear();
-    m_rclickRequest = m_hideRequest = m_backlogRequest = false;
-    m_rclickActive = false;
-    m_rclickDepth = 0;
-    m_rclickEnabled = false;
-    m_rclickFile = "rclick.iet";
+    m_layerEvents.deferred.clear();
+    m_rightClick = SRightClick{};
     m_autosaveMode = 0;
 
     m_log.SetMode(config.GetInt("ini.DebugMode"));
     m_log.SetLevel(config.GetInt("ini.DebugLevel"));
 
-    m_stopByClick = true;
-    m_stopEndsAutoMode = true;
-    m_syncSe.clear();
-    m_skipUnread = false;
-    m_glyphs.clear();
+    m_modeSettings = SModeSettings{};
+    m_glyphs = SGlyphs{};
     for (CSceneTweenMap& tweens : m_sceneTweens) tweens.clear();
-    m_backlogTweens.clear();
-    m_shownGlyph.clear();
-    m_hideEnabled = false;
-    m_hideLayers.clear();
-    m_backlogLayer = "backlog";
-    m_backlogEnabled = false;
-    m_backlogHideLayers.clear();
-    m_backlogLayers.clear();
-    m_direction = m_previousDirection = 0;
-    m_keyPushActions.clear();
-    for (CScriptBlock& action : m_eventActions) action = CScriptBlock{};
+    m_hideBacklog = SHideBacklog{};
+    m_direction = SDirection{};
+    m_eventActions = SEventActions{};
     m_luaHandlers.clear();
     m_fadeEnd = 0;
 
@@ -191,23 +152,24 @@ void CVelmora::Update(uint32_t now) {
     }
     if (m_hooks.pollDebug) m_hooks.pollDebug();
 
-    m_firstClickHandled = false;
-    m_firstRolloverHandled = false;
+    m_layerEvents.firstClickHandled = false;
+    m_layerEvents.firstRolloverHandled = false;
 
     CallLuaHandler("onEnterFrame");
 
-    if (m_autoMode && m_keyConfig.IsTriggered(m_stopByClick ? 10 : 11)) {
+    if (m_modes.autoMode &&
+        m_keyConfig.IsTriggered(m_modeSettings.stopByClick ? ROLE_AUTOMODE_OFF_BY_CLICK : ROLE_AUTOMODE_OFF)) {
         SetAutoMode(false, false);
         return;
     }
-    if (m_commandSkip && m_keyConfig.IsTriggered(13)) {
+    if (m_modes.commandSkip && m_keyConfig.IsTriggered(ROLE_COMMANDSKIP_OFF)) {
         SetCommandSkip(false, false);
         return;
     }
-    bool held = m_keyConfig.IsHeld(14);
-    if (m_controlSkip && !held)
+    bool held = m_keyConfig.IsHeld(ROLE_CONTROLSKIP);
+    if (m_modes.controlSkip && !held)
         SetControlSkip(false, false);
-    else if (!m_controlSkip && held)
+    else if (!m_modes.controlSkip && held)
         SetControlSkip(true, false);
 
     RunExecutor();
@@ -247,13 +209,13 @@ void CVelmora::Resume() {
     int left = m_caret.status;
     m_caret.status = m_caret.previousStatus;
     std::deque<CScriptBlock> deferred;
-    deferred.swap(m_deferredEvents);
+    deferred.swap(m_layerEvents.deferred);
     for (const CScriptBlock& action : deferred) RunEventAction(action);
     if (left == STATUS_HIDDEN) RunSlot(EVENT_HIDE_OUT);
     if (left == STATUS_BACKLOG) RunSlot(EVENT_BACKLOG_OUT);
 }
 
-void CVelmora::RunSlot(EEventSlot slot) { RunEventAction(m_eventActions[slot]); }
+void CVelmora::RunSlot(EEventSlot slot) { RunEventAction(m_eventActions.slots[slot]); }
 
 bool CVelmora::RunEventAction(const CScriptBlock& action) {
     if (action.name.empty()) return true;
@@ -282,18 +244,26 @@ bool CVelmora::RunEventAction(const CScriptBlock& action) {
 void CVelmora::OnLayerEvent(int kind, bool force, const CScriptBlock& action) {
     if (!force) {
         if (kind == 0) {
-            if (m_firstClickHandled) return;
-            m_firstClickHandled = true;
+            if (m_layerEvents.firstClickHandled) return;
+            m_layerEvents.firstClickHandled = true;
         } else if (kind == 1) {
-            if (m_firstRolloverHandled) return;
-            m_firstRolloverHandled = true;
+            if (m_layerEvents.firstRolloverHandled) return;
+            m_layerEvents.firstRolloverHandled = true;
         }
     }
     int s = m_caret.status;
     if (s == STATUS_RUNNING || s == STATUS_CLICK_WAIT || s == STATUS_STOPPED || s == STATUS_WAITING)
         RunEventAction(action);
     else
-        m_deferredEvents.push_back(action);
+        m_layerEvents.deferred.push_back(action);
+}
+
+void CVelmora::Restart() {
+    WriteSystemData(true);
+    if (Init()) Log(1, "%s", "起動スクリプトの読み込みに失敗しました。");
+    SetStatus(STATUS_FADE);
+    m_fadeEnd = m_now + kRestartFadeTime;
+    m_stage->StartFade([this] { Resume(); });
 }
 
 void CVelmora::OnExit() {

@@ -17,6 +17,7 @@
 #include "engine/caret.h"
 #include "engine/engine_hooks.h"
 #include "engine/engine_log.h"
+#include "engine/engine_state.h"
 #include "engine/engine_window.h"
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
@@ -28,38 +29,10 @@
 
 namespace velmora {
 
-// Click-wait glyph settings of one message layer.
-class CGlyphInfo : public ISerializable {
-public:
-    bool homing = false;
-    bool lineConfigured = false;
-    bool pageConfigured = false;
-    std::string lineLayer;
-    std::string pageLayer;
-    int lineX = 0, lineY = 0;
-    int pageX = 0, pageY = 0;
-
-    void Save(CArchive& archive) const override;
-    void Load(CArchive& archive) override;
-};
-
 class CVelmora {
 public:
-    // The eleven engine-level event actions.
-    enum EEventSlot {
-        EVENT_AUTOMODE_IN,
-        EVENT_AUTOMODE_OUT,
-        EVENT_COMMANDSKIP_IN,
-        EVENT_COMMANDSKIP_OUT,
-        EVENT_CONTROLSKIP_IN,
-        EVENT_CONTROLSKIP_OUT,
-        EVENT_HIDE_IN,
-        EVENT_HIDE_OUT,
-        EVENT_BACKLOG_IN,
-        EVENT_BACKLOG_OUT,
-        EVENT_DIRECTION_CHANGE,
-        EVENT_SLOT_COUNT
-    };
+    using EEventSlot = velmora::EEventSlot;
+    using enum velmora::EEventSlot;
 
     struct CLoadedScript {
         std::vector<CScriptBlock> blocks;
@@ -78,7 +51,7 @@ public:
     int GetStatus() const { return m_caret.status; }
     void SetStatus(int status);
     void Resume();
-    bool IsFastForward() const { return m_skipAllowed && (m_commandSkip || m_controlSkip); }
+    bool IsFastForward() const { return m_modes.skipAllowed && (m_modes.commandSkip || m_modes.controlSkip); }
     void ExecuteBlock(const CScriptBlock& block, bool internal);
     bool RunEventAction(const CScriptBlock& action);
     void OnLayerEvent(int kind, bool force, const CScriptBlock& action);
@@ -94,8 +67,14 @@ public:
     void OnExit();
     void ResizeLayout();
     void ToggleFullscreen();
+    // `reset`: the game starts again from the boot script behind the stage
+    // fade.
+    void Restart();
+    // Writes system.dat (final: the game is ending).
+    void WriteSystemData(bool final);
 
     // --- access for subsystems, tools and tests ---
+    IEngineWindow* Window() { return m_window; }
     CTagTable& Tags() { return m_tags; }
     CEngineHooks& Hooks() { return m_hooks; }
     CVelmoraVariables& Variables() { return m_variables; }
@@ -105,13 +84,28 @@ public:
     CEngineLog& LogSink() { return m_log; }
     CCaret& Caret() { return m_caret; }
     const std::deque<CCaret>& CallStack() const { return m_callStack; }
-    std::map<std::string, std::set<int>>& AlreadyRead() { return m_alreadyRead; }
-    const std::vector<std::string>& MacroFiles() const { return m_macroFiles; }
+    std::deque<CCaret>& CallStack() { return m_callStack; }
+    SAlreadyRead& AlreadyRead() { return m_alreadyRead; }
+    std::vector<std::string>& MacroFiles() { return m_macroFiles; }
     const CLoadedScript* FindScript(const std::string& name) const;
     int Encoding() const { return m_encoding; }
     uint32_t Now() const { return m_now; }
     int AutosaveMode() const { return m_autosaveMode; }
-    CScriptBlock& EventAction(EEventSlot slot) { return m_eventActions[slot]; }
+    void SetAutosaveMode(int mode) { m_autosaveMode = mode; }
+    const SModes& Modes() const { return m_modes; }
+    SModeSettings& ModeSettings() { return m_modeSettings; }
+    SRightClick& RightClick() { return m_rightClick; }
+    SHideBacklog& HideBacklog() { return m_hideBacklog; }
+    SEventActions& EventActions() { return m_eventActions; }
+    CScriptBlock& EventAction(EEventSlot slot) { return m_eventActions.slots[slot]; }
+    // Glyph settings per message layer, and those of the current one.
+    std::map<std::string, CGlyphInfo>& GlyphSettings() { return m_glyphs.settings; }
+    CGlyphInfo& CurrentGlyphInfo();
+    // Lua handler names by event (onEnterFrame ...).
+    std::map<std::string, std::string>& LuaHandlers() { return m_luaHandlers; }
+    // Text effect definitions of the message layers, by list: in, out, show,
+    // hide.
+    std::array<CSceneTweenMap, 4>& SceneTweenMaps() { return m_sceneTweens; }
     // A message layer's text effect definitions of one list, made on first
     // use; null for NONE.
     std::list<CTweenInfo>* SceneTweens(ESceneList list, const std::string& layer);
@@ -119,7 +113,7 @@ public:
     // list while fast-forwarding) and for a layer without definitions.
     const std::list<CTweenInfo>& SceneTweenList(ESceneList list, const std::string& layer) const;
     // The backlog's text effect definitions by type (backlog_down_in ...).
-    std::map<std::string, std::list<CTweenInfo>>& BacklogTweens() { return m_backlogTweens; }
+    std::map<std::string, std::list<CTweenInfo>>& BacklogTweens() { return m_hideBacklog.backlogTweens; }
     uint16_t Random() { return static_cast<uint16_t>(m_randomDistribution(m_random)); }
     // Headless runs: decide counts as pressed whenever the executor waits for
     // a click (and during the start-up fade).
@@ -140,15 +134,11 @@ public:
     // script looping without a wait cannot freeze the window.
     static constexpr int kMaxBlocksPerFrame = 5000000;
 
-private:
-    friend class CEngineTags;
-    friend class CControlFlowTags;
-    friend class CEventTags;
-    friend class CSystemTags;
-    friend class CSaveGame;
-
-    void RegisterTags();
+    // The constant system variables (s.engineversion ...).
     void SetConstantVariables();
+
+private:
+    void RegisterTags();
     void RunExecutor();
     bool RunWaitStatus();
     void RunAlreadyReadStep(const CLoadedScript& script, int position);
@@ -161,23 +151,15 @@ private:
     bool DecideTriggered();
     void ShowGlyph();
     void RemoveGlyph();
-    CGlyphInfo& GlyphInfo();
     // Runs the Lua handler set for event; a failing one is dropped.
     void CallLuaHandler(const std::string& event);
-    void WriteSystemData(bool final);
     void CallMacro(const CScriptBlock& block);
 
     // Stage and window; the stage's tags call back through the host.
     IEngineWindow* m_window;
     CStageHost m_stageHost{*this};
     std::unique_ptr<IEngineStage> m_stage;
-    // Modes.
-    bool m_autoModeAllowed = false;
-    bool m_autoMode = false;
-    std::map<std::string, std::pair<bool, std::string>> m_autoModeIndicators;
-    bool m_skipAllowed = true;
-    bool m_commandSkip = false;
-    bool m_controlSkip = false;
+    SModes m_modes;
     CTagTable m_tags;
     CVelmoraKeyConfig m_keyConfig;
     CVelmoraVariables m_variables;
@@ -191,51 +173,24 @@ private:
     // Scripts.
     std::map<std::string, CLoadedScript> m_scripts;
     std::vector<std::string> m_macroFiles;
-    std::map<std::string, std::set<int>> m_alreadyRead;
-    bool m_alreadyReadTracking = true;
-    bool m_alreadyReadStatus = false;
+    SAlreadyRead m_alreadyRead;
     // Cursor.
     CCaret m_caret;
     std::deque<CCaret> m_callStack;
-    std::deque<CScriptBlock> m_deferredEvents;
-    // Right-click routine and requests.
-    bool m_rclickRequest = false;
-    bool m_hideRequest = false;
-    bool m_backlogRequest = false;
-    bool m_rclickEnabled = false;
-    std::string m_rclickFile = "rclick.iet";
-    bool m_rclickActive = false;
-    int m_rclickDepth = 0;
+    SLayerEventState m_layerEvents;
+    SRightClick m_rightClick;
     int m_autosaveMode = 0;
     CEngineLog m_log;
-    // Auto mode settings.
-    bool m_stopByClick = true;
-    bool m_stopEndsAutoMode = true;
-    std::vector<std::string> m_syncSe;
-    bool m_skipUnread = false;
-    // Hide and backlog.
-    bool m_hideEnabled = false;
-    std::set<std::string> m_hideLayers;
-    std::string m_backlogLayer = "backlog";
-    bool m_backlogEnabled = false;
-    std::set<std::string> m_backlogHideLayers;
-    std::map<std::string, std::pair<bool, std::string>> m_backlogLayers;
-    std::map<std::string, CGlyphInfo> m_glyphs;
-    // Text effect definitions per message layer, by list: in, out, show, hide.
+    SModeSettings m_modeSettings;
     std::array<CSceneTweenMap, 4> m_sceneTweens;
     const std::list<CTweenInfo> m_noSceneTweens;
-    std::map<std::string, std::list<CTweenInfo>> m_backlogTweens;
-    std::string m_shownGlyph;
-    bool m_shownGlyphHoming = false;
-    // Fade after reset (used without a stage fade).
+    SHideBacklog m_hideBacklog;
+    SGlyphs m_glyphs;
+    // End of the fade after a reset: a click before it cuts the fade short.
     uint32_t m_fadeEnd = 0;
-    int m_direction = 0;
-    int m_previousDirection = 0;
-    std::map<int, CScriptBlock> m_keyPushActions;
-    std::array<CScriptBlock, EVENT_SLOT_COUNT> m_eventActions;
+    SDirection m_direction;
+    SEventActions m_eventActions;
     std::map<std::string, std::string> m_luaHandlers;
-    bool m_firstClickHandled = false;
-    bool m_firstRolloverHandled = false;
     bool m_autoClick = false;
     int m_videoSkipMode = 0;
 };

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "engine/minimal_stage.h"
+#include "engine/register_tags.h"
 #include "engine/velmora.h"
+#include "graphics/render_window.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
 #include "platform/key_state.h"
+#include "stage/stage.h"
 #include "support/temp_current_dir.h"
 
 namespace velmora {
@@ -66,9 +69,16 @@ CScriptBlock Action(const std::string& label) {
     return action;
 }
 
+// The engine as the game runs it: on the real stage, drawn in software.
 TEST_F(Engine, EveryTagNameIsRegistered) {
     Script("main.iet", "@\n");
-    CVelmora& e = Start();
+    CDynamicVariables::Instance().SetMap("ApplicationArguments", {{"fsr", ""}});
+    CHeadlessWindow window(64, 48);
+    SStageOptions options;
+    options.window = &window;
+    m_engine = std::make_unique<CVelmora>(nullptr, std::make_unique<CStage>(std::move(options)));
+    CVelmora& e = *m_engine;
+    ASSERT_FALSE(e.Init());
     const char* names[] = {"tag",
                            "stop",
                            "exit",
@@ -179,6 +189,10 @@ TEST_F(Engine, EveryTagNameIsRegistered) {
                            "uidel",
                            "ime"};
     for (const char* name : names) EXPECT_TRUE(e.Tags().Has(name)) << name;
+    // A placeholder is listed only for a tag that has no handler of its own.
+    for (std::string_view name : UnavailableTagNames())
+        EXPECT_TRUE(e.Tags().IsPlaceholder(std::string(name))) << name << " has a handler";
+    m_engine.reset();
 }
 
 TEST_F(Engine, LogsTracedTagsAndPlacesNotFound) {
