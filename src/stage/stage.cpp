@@ -42,7 +42,7 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
     const CDynamicVariables& config = CDynamicVariables::Instance();
     m_gameWidth = config.GetInt("ini.Width");
     m_gameHeight = config.GetInt("ini.Height");
-    m_sideCut = config.GetBool("ini.SideCut");
+    m_side.cut = config.GetBool("ini.SideCut");
     if (m_gameWidth == 0) m_gameWidth = m_renderer->GetWidth();
     if (m_gameHeight == 0) m_gameHeight = m_renderer->GetHeight();
 
@@ -62,30 +62,30 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
 
     m_root = std::make_shared<CVelmoraLayer>(m_surfaceManager);
 
-    if (m_layerFactory) m_transitionLayer = m_layerFactory->CreateLayer();
-    m_transitionSurface = m_surfaceFactory->CreateSurface();
-    m_maskSurface = m_surfaceFactory->CreateSurface();
-    if (m_transitionLayer) m_transitionLayer->SetSurface(m_transitionSurface);
-    m_transitionSurface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_24, SURFACE_RENDER_TARGET);
-    if (m_maskSurface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_8, 0) &&
-        m_maskSurface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_32, 0))
-        m_maskSurface.reset();
-    m_ruleSurface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_8, 0);
+    if (m_layerFactory) m_transition.layer = m_layerFactory->CreateLayer();
+    m_transition.surface = m_surfaceFactory->CreateSurface();
+    m_transition.mask = m_surfaceFactory->CreateSurface();
+    if (m_transition.layer) m_transition.layer->SetSurface(m_transition.surface);
+    m_transition.surface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_24, SURFACE_RENDER_TARGET);
+    if (m_transition.mask->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_8, 0) &&
+        m_transition.mask->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_32, 0))
+        m_transition.mask.reset();
+    m_transition.rule->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_8, 0);
 
     SelectMessageLayer(std::string(), 0);
 
     if (m_layerFactory) {
-        m_sideLayerA = m_layerFactory->CreateLayer();
-        m_sideLayerB = m_layerFactory->CreateLayer();
+        m_side.layerA = m_layerFactory->CreateLayer();
+        m_side.layerB = m_layerFactory->CreateLayer();
     }
-    m_sideSurface = m_surfaceFactory->CreateSurface();
-    if (m_sideLayerA) m_sideLayerA->SetSurface(m_sideSurface);
-    if (m_sideLayerB) m_sideLayerB->SetSurface(m_sideSurface);
+    m_side.surface = m_surfaceFactory->CreateSurface();
+    if (m_side.layerA) m_side.layerA->SetSurface(m_side.surface);
+    if (m_side.layerB) m_side.layerB->SetSurface(m_side.surface);
 
     const std::string sidePicture = config.GetString("ini.SidePicture");
     if (!sidePicture.empty()) {
-        m_sidePicture = std::make_shared<CSurface>();
-        if (m_loaders->LoadFile(*m_sidePicture, sidePicture)) m_sidePicture.reset();
+        m_side.picture = std::make_shared<CSurface>();
+        if (m_loaders->LoadFile(*m_side.picture, sidePicture)) m_side.picture.reset();
     }
 
     ResizeLayout();
@@ -167,38 +167,38 @@ bool CStage::Render() {
         m_renderer->ClearScreen();
     }
     m_root->Render(m_screenMatrix, 255);
-    if (m_transitionState != 0) TransitionStep();
+    if (m_transition.state != 0) TransitionStep();
     for (auto& [name, widget] : m_widgets)
         if (widget) widget->Render(m_screenMatrix, 255);
     for (auto& [name, entry] : m_messageLayers)
         if (!entry.attached && entry.layer) entry.layer->Render(m_screenMatrix, 255);
-    if (m_sideLayerA) m_sideLayerA->Render(m_identityMatrix, 255);
-    if (m_sideLayerB) m_sideLayerB->Render(m_identityMatrix, 255);
+    if (m_side.layerA) m_side.layerA->Render(m_identityMatrix, 255);
+    if (m_side.layerB) m_side.layerB->Render(m_identityMatrix, 255);
     m_renderer->RenderEnd();
     return true;
 }
 
 void CStage::TransitionStep() {
-    if (!m_transitionLayer) return;
-    if (m_capturePending || m_root->IsTweening()) {
-        m_capturePending = false;
-        m_transitionSurface->Lock();
-        m_transitionSurface->Fill(0xFF000000);
-        m_transitionSurface->Unlock();
-        m_renderer->SetRenderTarget(m_transitionSurface);
+    if (!m_transition.layer) return;
+    if (m_transition.capturePending || m_root->IsTweening()) {
+        m_transition.capturePending = false;
+        m_transition.surface->Lock();
+        m_transition.surface->Fill(0xFF000000);
+        m_transition.surface->Unlock();
+        m_renderer->SetRenderTarget(m_transition.surface);
         m_root->RenderBack(m_identityMatrix, 255);
         m_renderer->SetRenderTarget(nullptr);
     }
     // Without a mask surface a rule transition shows the new page at once.
-    if (m_transitionState == 2 && m_maskSurface) {
-        m_transitionLayer->SetMask(m_maskSurface);
-        ComputeRuleMask(*m_ruleSurface, *m_maskSurface, m_threshold, m_vague);
+    if (m_transition.state == 2 && m_transition.mask) {
+        m_transition.layer->SetMask(m_transition.mask);
+        ComputeRuleMask(*m_transition.rule, *m_transition.mask, m_transition.threshold, m_transition.vague);
     }
-    m_transitionLayer->Render(m_screenMatrix, 255);
+    m_transition.layer->Render(m_screenMatrix, 255);
 }
 
 void CStage::ProcessInput() {
-    if (m_transitionState != 0) return;
+    if (m_transition.state != 0) return;
     m_root->ProcessInput(m_screenMatrix, 255);
     for (auto& [name, widget] : m_widgets)
         if (widget) widget->ProcessInput(m_screenMatrix, 255);
@@ -208,35 +208,35 @@ void CStage::ProcessInput() {
 
 void CStage::ResizeLayout() {
     const SStageLayout layout =
-        ComputeStageLayout(m_renderer->GetWidth(), m_renderer->GetHeight(), m_gameWidth, m_gameHeight, m_sideCut);
+        ComputeStageLayout(m_renderer->GetWidth(), m_renderer->GetHeight(), m_gameWidth, m_gameHeight, m_side.cut);
     m_screenMatrix = layout.screen;
     m_scale = layout.scale;
-    m_sideX = layout.sideX;
-    m_sideY = layout.sideY;
-    if (layout.makeBars && m_sideSurface) {
-        m_sideSurface->Init(layout.barWidth, layout.barHeight, PIXEL_BITS_24, 0);
-        m_sideSurface->Lock();
-        m_sideSurface->Clear();
-        m_sideSurface->Unlock();
-        if (m_sideLayerA) {
-            m_sideLayerA->SetX(0);
-            m_sideLayerA->SetY(0);
+    m_side.x = layout.sideX;
+    m_side.y = layout.sideY;
+    if (layout.makeBars && m_side.surface) {
+        m_side.surface->Init(layout.barWidth, layout.barHeight, PIXEL_BITS_24, 0);
+        m_side.surface->Lock();
+        m_side.surface->Clear();
+        m_side.surface->Unlock();
+        if (m_side.layerA) {
+            m_side.layerA->SetX(0);
+            m_side.layerA->SetY(0);
         }
-        if (m_sideLayerB) {
-            m_sideLayerB->SetX(layout.secondBarX);
-            m_sideLayerB->SetY(layout.secondBarY);
+        if (m_side.layerB) {
+            m_side.layerB->SetX(layout.secondBarX);
+            m_side.layerB->SetY(layout.secondBarY);
         }
     }
-    if (m_sideLayerA) {
+    if (m_side.layerA) {
         // The surface was re-made in place: the layers must look at it again.
-        m_sideLayerA->SetSurface(m_sideSurface);
-        m_sideLayerA->SetVisible(layout.sideAreas);
+        m_side.layerA->SetSurface(m_side.surface);
+        m_side.layerA->SetVisible(layout.sideAreas);
     }
-    if (m_sideLayerB) {
-        m_sideLayerB->SetSurface(m_sideSurface);
-        m_sideLayerB->SetVisible(layout.sideAreas);
+    if (m_side.layerB) {
+        m_side.layerB->SetSurface(m_side.surface);
+        m_side.layerB->SetVisible(layout.sideAreas);
     }
-    if (layout.sideAreas && m_sidePicture && m_sideSurface) TileSidePicture(*m_sidePicture, *m_sideSurface);
+    if (layout.sideAreas && m_side.picture && m_side.surface) TileSidePicture(*m_side.picture, *m_side.surface);
     if (m_options.input) {
         m_options.input->SetScale(layout.inputScale);
         m_options.input->SetOffset(layout.sideX, layout.sideY);
@@ -247,7 +247,7 @@ void CStage::ResetScreen() {
     auto gl = std::dynamic_pointer_cast<CGlRenderer>(m_renderer->GetActiveRenderer());
     if (gl) {
         gl->SetScreenMode(m_window, PIXEL_BITS_24, true);
-        if (m_transitionState != 0) m_capturePending = true;
+        if (m_transition.state != 0) m_transition.capturePending = true;
         // The screen buffer was re-made: clear it before the next frames.
         m_clearCount = 2;
     }
@@ -262,9 +262,9 @@ void CStage::ToggleFullscreen() {
 }
 
 void CStage::Flip() {
-    if (m_transitionState == 2 && m_transitionLayer) m_transitionLayer->SetMask(nullptr);
-    m_transitionState = 0;
-    m_capturePending = true;
+    if (m_transition.state == 2 && m_transition.layer) m_transition.layer->SetMask(nullptr);
+    m_transition.state = 0;
+    m_transition.capturePending = true;
     m_root->Commit();
 }
 

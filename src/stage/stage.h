@@ -38,6 +38,30 @@ struct SStageOptions {
 
 class CLayerTags;
 
+// A transition between the fore and back pages: the captured old picture,
+// the rule picture and the mask made from it.
+struct STransition {
+    std::shared_ptr<ILayer> layer;
+    std::shared_ptr<ISurface> surface;
+    std::shared_ptr<ISurface> mask;
+    std::shared_ptr<ISurface> rule = std::make_shared<CSurface>();
+    // 0 none, 1 cross-fade, 2 rule.
+    int state = 0;
+    int threshold = 0;
+    int vague = 32;
+    bool capturePending = true;
+};
+
+// The bars beside the game picture when the window's shape differs from
+// the game's, and the picture tiled on them.
+struct SSideAreas {
+    bool cut = false;
+    std::shared_ptr<ILayer> layerA, layerB;
+    std::shared_ptr<ISurface> surface;
+    std::shared_ptr<ISurface> picture;
+    float x = 0.0f, y = 0.0f;
+};
+
 class CStage : public IEngineStage {
 public:
     struct SMessageLayerEntry {
@@ -86,7 +110,7 @@ public:
     bool IsFullscreen() const { return m_fullscreen; }
 
     void Flip();
-    void SetThreshold(int threshold) { m_threshold = threshold; }
+    void SetThreshold(int threshold) { m_transition.threshold = threshold; }
     // attach > 0 attaches the layer to the tree, < 0 detaches it, 0 keeps it.
     void SelectMessageLayer(const std::string& name, int attach);
     // Removes the node at path with its subtree; the removed paths are
@@ -102,17 +126,17 @@ public:
     IFileFactory& GetFileFactory() { return *m_fileFactory; }
     const std::shared_ptr<CGraphicRenderer>& GetRenderer() const { return m_renderer; }
 
-    const std::shared_ptr<ILayer>& GetTransitionLayer() const { return m_transitionLayer; }
-    int GetTransitionState() const { return m_transitionState; }
-    void SetTransitionState(int state) { m_transitionState = state; }
-    int GetThreshold() const { return m_threshold; }
-    int GetVague() const { return m_vague; }
-    void SetVague(int vague) { m_vague = vague; }
-    bool IsCapturePending() const { return m_capturePending; }
-    void SetCapturePending(bool pending) { m_capturePending = pending; }
-    const std::shared_ptr<ISurface>& GetMaskSurface() const { return m_maskSurface; }
-    const std::shared_ptr<ISurface>& GetRuleSurface() const { return m_ruleSurface; }
-    void SetRuleSurface(std::shared_ptr<ISurface> rule) { m_ruleSurface = std::move(rule); }
+    const std::shared_ptr<ILayer>& GetTransitionLayer() const { return m_transition.layer; }
+    int GetTransitionState() const { return m_transition.state; }
+    void SetTransitionState(int state) { m_transition.state = state; }
+    int GetThreshold() const { return m_transition.threshold; }
+    int GetVague() const { return m_transition.vague; }
+    void SetVague(int vague) { m_transition.vague = vague; }
+    bool IsCapturePending() const { return m_transition.capturePending; }
+    void SetCapturePending(bool pending) { m_transition.capturePending = pending; }
+    const std::shared_ptr<ISurface>& GetMaskSurface() const { return m_transition.mask; }
+    const std::shared_ptr<ISurface>& GetRuleSurface() const { return m_transition.rule; }
+    void SetRuleSurface(std::shared_ptr<ISurface> rule) { m_transition.rule = std::move(rule); }
     const std::shared_ptr<ISurface>& GetScreenshotSurface() const { return m_screenshot; }
 
     const MessageLayerMap& GetMessageLayers() const { return m_messageLayers; }
@@ -123,18 +147,18 @@ public:
     int GetGameWidth() const { return m_gameWidth; }
     int GetGameHeight() const { return m_gameHeight; }
     float GetScale() const { return m_scale; }
-    float GetSideX() const { return m_sideX; }
-    float GetSideY() const { return m_sideY; }
+    float GetSideX() const { return m_side.x; }
+    float GetSideY() const { return m_side.y; }
     const CMatrix2D& GetScreenMatrix() const { return m_screenMatrix; }
     int GetEncoding() const { return m_encoding; }
 
     IMoviePlayer* GetMoviePlayer() const { return m_moviePlayer.get(); }
     void SetMoviePlayer(std::unique_ptr<IMoviePlayer> player) { m_moviePlayer = std::move(player); }
 
-    const std::shared_ptr<ILayer>& GetSideLayerA() const { return m_sideLayerA; }
-    const std::shared_ptr<ILayer>& GetSideLayerB() const { return m_sideLayerB; }
-    const std::shared_ptr<ISurface>& GetSideSurface() const { return m_sideSurface; }
-    const std::shared_ptr<ISurface>& GetSidePicture() const { return m_sidePicture; }
+    const std::shared_ptr<ILayer>& GetSideLayerA() const { return m_side.layerA; }
+    const std::shared_ptr<ILayer>& GetSideLayerB() const { return m_side.layerB; }
+    const std::shared_ptr<ISurface>& GetSideSurface() const { return m_side.surface; }
+    const std::shared_ptr<ISurface>& GetSidePicture() const { return m_side.picture; }
 
 private:
     void BuildRenderer();
@@ -156,14 +180,7 @@ private:
     std::shared_ptr<CSurfaceManager> m_surfaceManager;
     std::shared_ptr<CVelmoraLayer> m_root;
 
-    std::shared_ptr<ILayer> m_transitionLayer;
-    std::shared_ptr<ISurface> m_transitionSurface;
-    std::shared_ptr<ISurface> m_maskSurface;
-    std::shared_ptr<ISurface> m_ruleSurface = std::make_shared<CSurface>();
-    int m_transitionState = 0;
-    int m_threshold = 0;
-    int m_vague = 32;
-    bool m_capturePending = true;
+    STransition m_transition;
 
     int m_encoding = 0;
     MessageLayerMap m_messageLayers;
@@ -173,17 +190,13 @@ private:
     WidgetMap m_widgets;
 
     float m_scale = 1.0f;
-    float m_sideX = 0.0f, m_sideY = 0.0f;
     bool m_software = false;
     bool m_fullscreen = false;
     std::function<void(bool)> m_fullscreenHook;
     std::unique_ptr<IMoviePlayer> m_moviePlayer;
     CMatrix2D m_identityMatrix;
     CMatrix2D m_screenMatrix;
-    bool m_sideCut = false;
-    std::shared_ptr<ILayer> m_sideLayerA, m_sideLayerB;
-    std::shared_ptr<ISurface> m_sideSurface;
-    std::shared_ptr<ISurface> m_sidePicture;
+    SSideAreas m_side;
     std::shared_ptr<ISurface> m_screenshot = std::make_shared<CSurface>();
     int m_gameWidth = 0, m_gameHeight = 0;
     int m_clearCount = 2;
