@@ -2,6 +2,7 @@
 
 #include "input/input.h"
 #include "layer/tween/tween_registry.h"
+#include "platform/dynamic_variables.h"
 #include "stage/stage.h"
 
 namespace velmora {
@@ -38,6 +39,15 @@ void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* render
     SStageOptions options;
     options.window = renderWindow;
     m_engine = std::make_unique<CVelmora>(window, std::make_unique<CStage>(std::move(options)));
+}
+
+bool CGameApplication::StartEngine() {
+    if (!m_engine->Init()) return false;
+    // Init fails only when the boot script cannot be read; the cursor
+    // still names it.
+    m_failureDetail = "the boot script \"" + m_engine->ToUtf8(m_engine->Caret().script) +
+                      "\" is not in the game folder " + CDynamicVariables::Instance().GetString("GameDataPath");
+    return true;
 }
 
 bool CGameApplication::SaveFrame(const std::string& path) { return !m_engine || m_engine->Stage().SaveFrame(path); }

@@ -29,6 +29,8 @@ public:
     uint64_t FrameCount() const { return m_frames; }
     // Writes the last composed frame as PNG. True on failure.
     bool SaveFrame(const std::string& path);
+    // What made a failed start fail, in a few words (empty when unknown).
+    const std::string& FailureDetail() const { return m_failureDetail; }
 
 protected:
     // Handles every pending message; false when the loop must end at once.
@@ -38,12 +40,15 @@ protected:
 
     // Makes the engine on the full stage, drawing into renderWindow.
     void CreateEngine(IEngineWindow* window, IRenderWindow* renderWindow);
+    // Initialises the engine with its boot script. True on failure.
+    bool StartEngine();
     // The end of the run: like closing the window.
     void PostDestroy() { m_destroyPosted = true; }
     // Saves unless the script ended.
     void OnDestroy();
 
     std::unique_ptr<CVelmora> m_engine;
+    std::string m_failureDetail;
     CFps m_fps;
     bool m_destroyPosted = false;
     uint64_t m_frames = 0;

@@ -20,7 +20,7 @@ CHeadlessApplication::CHeadlessApplication(uint64_t frameLimit, std::vector<SInp
 
 bool CHeadlessApplication::Create() {
     CreateEngine(this, &m_renderWindow);
-    return m_engine->Init();
+    return StartEngine();
 }
 
 bool CHeadlessApplication::PumpMessages() {

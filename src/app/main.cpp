@@ -2,6 +2,7 @@
 // (or a headless run), the frame loop and the shutdown order.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -31,11 +32,42 @@ const char* const kStartupErrorCaption = "起動エラー";
 constexpr int kExitStartupFailed = 1;
 constexpr int kExitBadOptions = 2;
 
+const char* const kUsage =
+    "Usage: velmora [-game DIR] [options]\n"
+    "Plays the game in DIR (a folder of scripts and pictures, or one holding root.pfs).\n"
+    "\n"
+    "  -game DIR          the game folder (default: beside the program, else the current folder)\n"
+    "  -savedir DIR       where saved games go (default: the game's SAVEPATH)\n"
+    "  -fsr               draw in software instead of OpenGL\n"
+    "  -headless          no window and no sound; frames on a virtual clock\n"
+    "  -frames N          end the run after N frames\n"
+    "  -screenshot FILE   write the last frame as PNG at the end\n"
+    "  -dumpvars FILE     write every variable as JSON at the end\n"
+    "  -input FILE        scripted keys and mouse moves by frame\n"
+    "  -autoclick         answer every click wait\n"
+    "  -debugmode N       0 off, 1 log to stdout, 2 the debugger link\n"
+    "  -debuglevel N      1 errors ... 3 every tag\n"
+    "  --help, --version  this text, or the version\n"
+    "\n"
+    "Relative paths are taken from the folder the command was started in.\n";
+
 void ShowStartupMessage(bool headless, const std::string& text, const char* caption) {
     if (headless)
         std::fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", text.c_str());
     else
         platform::ShowMessageBox(caption, text, *caption != 0);
+}
+
+// The start-up error, and on stderr what exactly failed.
+int FailStart(bool headless, const std::string& message, const std::string& detail) {
+    ShowStartupMessage(headless, message.empty() ? kStartupError : message, kStartupErrorCaption);
+    if (!detail.empty()) std::fprintf(stderr, "velmora: %s\n", detail.c_str());
+    return kExitStartupFailed;
+}
+
+bool IsDirectory(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
 bool ReadTextFile(const std::string& path, std::string& out) {
@@ -63,6 +95,16 @@ void Shutdown() {
 int Main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     CommandLineTable args = ParseCommandLine(words);
+    // --help and --version arrive as "-help" and "-version".
+    if (args.count("-help") || args.count("help") || args.count("h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.count("-version") || args.count("version")) {
+        std::printf("velmora %s\n", VELMORA_VERSION);
+        return 0;
+    }
+    MakePathOptionsAbsolute(args);
     CDynamicVariables& config = CDynamicVariables::Instance();
     config.SetMap("ApplicationArguments", args);
     bool headless = args.count("headless") != 0;
@@ -98,6 +140,11 @@ int Main(int argc, char** argv) {
     std::string executable = platform::ExecutablePath();
     config.SetString("ApplicationPath", executable);
     std::string gameDirectory = ChooseGameDirectory(args, executable);
+    if (!IsDirectory(gameDirectory)) {
+        const int status = FailStart(headless, {}, "the game folder " + gameDirectory + " does not exist");
+        Shutdown();
+        return status;
+    }
     platform::SetCurrentDir(gameDirectory);
     config.SetString("GameDataPath", gameDirectory);
     CPackFile::SetGameArchivePath(ChooseGameArchive(gameDirectory, executable));
@@ -135,8 +182,7 @@ int Main(int argc, char** argv) {
     }
     if (failed) {
         // A failed start is told apart from a normal end by the status.
-        ShowStartupMessage(headless, message.empty() ? kStartupError : message, kStartupErrorCaption);
-        exitCode = kExitStartupFailed;
+        exitCode = FailStart(headless, message, app->FailureDetail());
     } else {
         app->Engine()->SetAutoClick(args.count("autoclick") != 0);
         exitCode = app->Run();

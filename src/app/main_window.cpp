@@ -18,7 +18,10 @@ CMainWindow::~CMainWindow() {
 }
 
 bool CMainWindow::CreateFitted(int width, int height, const platform::SWindowStyle& style, std::string& message) {
-    if (platform::CSdlWindow::InitVideo()) return true;
+    if (platform::CSdlWindow::InitVideo()) {
+        m_failureDetail = "no video device: " + platform::CSdlWindow::LastError();
+        return true;
+    }
     int screenWidth = 0, screenHeight = 0;
     platform::CSdlWindow::GetScreenSize(screenWidth, screenHeight);
     int w = width, h = height;
@@ -38,7 +41,10 @@ bool CMainWindow::CreateFitted(int width, int height, const platform::SWindowSty
         w = screenWidth;
         h = screenHeight;
     }
-    if (m_window.Create("", platform::CSdlWindow::kCentred, platform::CSdlWindow::kCentred, w, h, style)) return true;
+    if (m_window.Create("", platform::CSdlWindow::kCentred, platform::CSdlWindow::kCentred, w, h, style)) {
+        m_failureDetail = "the window could not be made: " + platform::CSdlWindow::LastError();
+        return true;
+    }
     m_aspect = static_cast<float>(w) / static_cast<float>(h);
     m_lastWidth = w;
     m_lastHeight = h;
@@ -55,7 +61,7 @@ bool CMainWindow::CreateFitted(int width, int height, const platform::SWindowSty
         // A software-rendered picture cannot follow a resized window.
         m_window.SetResizable(false);
     }
-    return m_engine->Init();
+    return StartEngine();
 }
 
 void CMainWindow::ToggleFullscreen() {

@@ -35,6 +35,13 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
+void MakePathOptionsAbsolute(CommandLineTable& args) {
+    for (const char* key : {"game", "savedir", "screenshot", "dumpvars", "input"}) {
+        auto it = args.find(key);
+        if (it != args.end() && !it->second.empty()) it->second = Absolute(it->second);
+    }
+}
+
 std::string ChooseGameDirectory(const CommandLineTable& args, const std::string& executablePath) {
     auto game = args.find("game");
     if (game != args.end() && !game->second.empty()) return Absolute(game->second);

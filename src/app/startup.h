@@ -8,6 +8,12 @@
 
 namespace velmora {
 
+// The options that name files or folders (-game, -savedir, -screenshot,
+// -dumpvars, -input) made absolute against the current directory, so that
+// they keep meaning what the user typed after the game folder becomes the
+// current directory.
+void MakePathOptionsAbsolute(CommandLineTable& args);
+
 // -game DIR; else the executable's directory when it holds game data;
 // else the current directory. Absolute, without trailing "/".
 std::string ChooseGameDirectory(const CommandLineTable& args, const std::string& executablePath);

@@ -82,6 +82,8 @@ bool CSdlWindow::InitVideo() {
 
 void CSdlWindow::QuitVideo() { SDL_Quit(); }
 
+std::string CSdlWindow::LastError() { return SDL_GetError(); }
+
 void CSdlWindow::GetScreenSize(int& width, int& height) {
     SDL_Rect rect{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &rect) != 0 || rect.w <= 0) {

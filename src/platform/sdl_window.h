@@ -48,6 +48,8 @@ public:
     static bool InitVideo();
     // Shuts SDL down once every window is gone.
     static void QuitVideo();
+    // What SDL said of its last failure.
+    static std::string LastError();
     // Usable desktop area of the primary display.
     static void GetScreenSize(int& width, int& height);
 

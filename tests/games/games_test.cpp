@@ -2,6 +2,7 @@
 // through the variable dump, the exit status, the log and the save files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -152,6 +153,48 @@ TEST(GameRunStart, MissingBootScriptFailsWithTheStartupError) {
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("起動エラー"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("起動スクリプトの読み込みに失敗したため"), std::string::npos);
+}
+
+TEST(GameRunStart, FailedStartSaysWhatFailed) {
+    SRun run = RunGame("noboot", "");
+    EXPECT_NE(run.err.find("velmora: the boot script \"nothere.iet\" is not in the game folder "), std::string::npos)
+        << run.err;
+    // A game folder that is not there is named as such.
+    SRun missing = RunGame("no_such_game_folder", "");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("起動エラー"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("no_such_game_folder does not exist"), std::string::npos) << missing.err;
+}
+
+// The options --help and --version answer on stdout and end the program.
+TEST(GameRunStart, HelpAndVersion) {
+    struct SCase {
+        const char* option;
+        const char* begins;
+    };
+    for (const SCase& c : {SCase{"--help", "Usage: velmora"}, SCase{"--version", "velmora "}}) {
+        fs::path out = WorkDir("help", true) / "out";
+        const std::string command =
+            std::string("'") + VELMORA_BINARY_DIR + "/src/app/velmora' " + c.option + " >'" + out.string() + "' 2>&1";
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << c.option;
+        EXPECT_EQ(velmora::test::ReadText(out).rfind(c.begins, 0), 0u) << velmora::test::ReadText(out);
+    }
+}
+
+// Relative file options are taken from the folder the command starts in,
+// not from the game folder.
+TEST(GameRunStart, RelativePathsAreFromTheStartingFolder) {
+    fs::path here = WorkDir("relative", true);
+    const std::string command = "cd '" + here.string() + "' && '" + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" +
+                                velmora::test::GameFolder("ends") +
+                                "' -headless -frames 3 -savedir save -screenshot shot.png -dumpvars vars.json "
+                                ">/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(here / "shot.png"));
+    EXPECT_TRUE(fs::exists(here / "vars.json"));
+    EXPECT_TRUE(fs::is_directory(here / "save"));
+    EXPECT_FALSE(fs::exists(fs::path(velmora::test::GameFolder("ends")) / "shot.png"));
 }
 
 TEST(GameRunStart, MalformedInputFileNamesTheLine) {
