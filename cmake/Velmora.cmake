@@ -6,7 +6,11 @@ if(VELMORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+add_compile_options(-Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
+                    -Wno-unused-parameter)
+if(VELMORA_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # velmora_library(NAME SOURCES ... DEPS ...)
 # A static library for one subsystem; headers are included as "folder/file.h"

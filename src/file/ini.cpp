@@ -34,7 +34,7 @@ void CIni::Parse(std::string_view text) {
 }
 
 void CIni::Parse(std::span<const uint8_t> bytes) {
-    enum class EState { LineStart, Section, Key, Value, Comment };
+    enum class EState { LineStart, InSection, Key, Value, Comment };
     EState state = EState::LineStart;
     std::string section;
     Section entries;
@@ -62,7 +62,7 @@ void CIni::Parse(std::span<const uint8_t> bytes) {
             switch (state) {
             case EState::LineStart: state = EState::Key; [[fallthrough]];
             case EState::Key: key.append(p, n); break;
-            case EState::Section: section.append(p, n); break;
+            case EState::InSection: section.append(p, n); break;
             case EState::Value: value.append(p, n); break;
             case EState::Comment: break;
             }
@@ -76,7 +76,7 @@ void CIni::Parse(std::span<const uint8_t> bytes) {
                 m_sections[section] = std::move(entries);
                 entries = Section();
                 section.clear();
-                state = EState::Section;
+                state = EState::InSection;
             } else if (ch == ';') {
                 state = EState::Comment;
             } else if (ch != '\r' && ch != '\n' && ch != '\t' && ch != ' ') {
@@ -84,7 +84,7 @@ void CIni::Parse(std::span<const uint8_t> bytes) {
                 continue;  // the character is the key's first
             }
             break;
-        case EState::Section:
+        case EState::InSection:
             if (escaped) {
                 section += ch;
                 escaped = false;

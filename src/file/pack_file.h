@@ -26,8 +26,8 @@ public:
     class CHeader : public ISerializable {
     public:
         CHeader() = default;
-        CHeader(std::string archivePath, uint64_t offset, uint64_t size)
-            : archivePath(std::move(archivePath)), offset(offset), size(size) {}
+        CHeader(std::string path, uint64_t start, uint64_t length)
+            : archivePath(std::move(path)), offset(start), size(length) {}
 
         std::string archivePath;
         uint64_t offset = 0;

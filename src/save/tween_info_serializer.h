@@ -24,7 +24,7 @@ public:
     CTweenInfo info;
 
     CTweenInfoObject() = default;
-    explicit CTweenInfoObject(const CTweenInfo& info) : info(info) {}
+    explicit CTweenInfoObject(const CTweenInfo& definition) : info(definition) {}
     void Save(CArchive& archive) const override;
     void Load(CArchive& archive) override;
 };

@@ -11,7 +11,7 @@ namespace velmora {
 class CScriptBlock : public ISerializable {
 public:
     CScriptBlock() = default;
-    CScriptBlock(std::string name, int line = 0) : name(std::move(name)), line(line) {}
+    CScriptBlock(std::string tag, int sourceLine = 0) : name(std::move(tag)), line(sourceLine) {}
 
     // "print" for text, "@" for the click wait, "\vgoto" for compiled jumps.
     std::string name;

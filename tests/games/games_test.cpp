@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         SCase{"exec_request", "execrequest", "-frames 20", {{"a", "1"}, {"inr", "1"}}},
         // Broken scripts keep running and say why in the log.
         SCase{"bad_script", "badscript", "-frames 2", {{"after", "1"}, {"viatag", "7"}}}),
-    [](const ::testing::TestParamInfo<SCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<SCase>& test) { return std::string(test.param.label); });
 
 TEST(GameRunEnd, EndOfScriptEndsTheRunWithoutExitSave) {
     SRun run = RunGame("ends", "");
@@ -168,11 +168,11 @@ TEST(GameRunStart, FailedStartSaysWhatFailed) {
 
 // The options --help and --version answer on stdout and end the program.
 TEST(GameRunStart, HelpAndVersion) {
-    struct SCase {
+    struct SOption {
         const char* option;
         const char* begins;
     };
-    for (const SCase& c : {SCase{"--help", "Usage: velmora"}, SCase{"--version", "velmora "}}) {
+    for (const SOption& c : {SOption{"--help", "Usage: velmora"}, SOption{"--version", "velmora "}}) {
         fs::path out = WorkDir("help", true) / "out";
         const std::string command =
             std::string("'") + VELMORA_BINARY_DIR + "/src/app/velmora' " + c.option + " >'" + out.string() + "' 2>&1";

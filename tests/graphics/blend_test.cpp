@@ -119,9 +119,9 @@ TEST_P(BlendTable, OtherModesDrawNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Isa, BlendTable,
                          ::testing::Values(CompositorIsa::Scalar, CompositorIsa::Sse2, CompositorIsa::Avx2),
-                         [](const auto& info) {
-                             return std::string(info.param == CompositorIsa::Scalar ? "Scalar"
-                                                : info.param == CompositorIsa::Sse2 ? "Sse2"
+                         [](const auto& test) {
+                             return std::string(test.param == CompositorIsa::Scalar ? "Scalar"
+                                                : test.param == CompositorIsa::Sse2 ? "Sse2"
                                                                                     : "Avx2");
                          });
 

@@ -215,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveDataCorrupt,
                                            Damage{"second string length past the end", SetWord(53, 200)},
                                            Damage{"version 2000", SetWord(4, 2000)},
                                            Damage{"signature", [](std::vector<uint8_t>& b) { b[0] = 'C'; }}),
-                         [](const auto& info) {
-                             std::string name = info.param.title;
+                         [](const auto& test) {
+                             std::string name = test.param.title;
                              for (char& c : name)
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;

@@ -54,7 +54,7 @@ TEST_P(StageLayoutTest, FitsGameIntoWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StageLayoutTest, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TileSidePictureTest, RepeatsRowsAndCopiesFromTheLeft) {
     CSurface picture, bar;

@@ -108,8 +108,8 @@ struct CKernels {
                 // The destination keeps its alpha byte.
                 r = V::Or(V::And(r, colourMask), V::And(d, alphaMask));
                 if constexpr (Mode == 3) {
-                    const R skip = V::CmpEq32(V::And(s, colourMask), keyReg);
-                    r = V::Select(skip, d, r);
+                    const R keyed = V::CmpEq32(V::And(s, colourMask), keyReg);
+                    r = V::Select(keyed, d, r);
                 } else if constexpr (WithAlpha && Mode == 2) {
                     // The other modes give d back by themselves when the
                     // source alpha is 0; multiply would darken.

@@ -207,7 +207,7 @@ void GlCompareTest::ExpectSame(CSurface& soft, CSurface& gl, int tolerance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GlCompareTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace velmora
