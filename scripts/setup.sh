@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  clang libclang-rt-14-dev clang-format clang-tidy
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   liblua5.1-0-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev

@@ -94,7 +94,7 @@ void BM_Executor(benchmark::State& state) {
     const size_t blocks = engine.FindScript("main.iet")->blocks.size() - 3;
     int64_t tags = 0;
     for (auto _ : state) {
-        engine.Jump("", "top");
+        if (engine.Jump("", "top")) state.SkipWithError("no label top");
         engine.Update(now += 16);
         tags += static_cast<int64_t>(blocks);
     }

@@ -42,12 +42,12 @@ public:
         m_oldDir = platform::GetCurrentDir();
         platform::SetCurrentDir((m_root / "game").string());
         m_engine = std::make_unique<CVelmora>(nullptr);
-        m_engine->Init();
+        if (m_engine->Init()) std::fprintf(stderr, "save_bench: the game did not start\n");
         CVelmoraVariables& variables = m_engine->Variables();
         for (int i = 0; i < kVariables; ++i)
             variables.SetString("f.value." + std::to_string(i), "text of variable " + std::to_string(i));
         for (int depth = 0; depth < kDepth; ++depth) {
-            m_engine->Call("main.iet", "s");
+            if (m_engine->Call("main.iet", "s")) std::fprintf(stderr, "save_bench: no label s\n");
             variables.TopLocalScope()->SetString("depth", std::to_string(depth));
         }
         m_engine->SaveData().SaveGame("bench.dat", true);
@@ -97,7 +97,8 @@ void BM_BuildSaveGame(benchmark::State& state) {
 void BM_ReferenceAtomicWrite(benchmark::State& state) {
     std::vector<uint8_t> file = EncodeSaveFile(SAVE_KIND_GAME, Game().Bytes());
     std::string path = Game().SavePath("reference.dat");
-    for (auto _ : state) platform::WriteFileAtomically(path, file);
+    for (auto _ : state)
+        if (platform::WriteFileAtomically(path, file)) state.SkipWithError("cannot write");
 }
 
 void BM_SaveGame(benchmark::State& state) {

@@ -55,7 +55,7 @@ struct CScene {
 
         auto add = [this](const std::string& name, int w, int h, PIXEL_BITS bits, int seed) {
             auto surface = stage->GetSurfaceFactory()->CreateSurface();
-            surface->Init(w, h, bits, 0);
+            if (surface->Init(w, h, bits, 0)) std::fprintf(stderr, "stage_bench: no %dx%d surface\n", w, h);
             Paint(*surface, seed);
             auto layer = stage->GetLayerFactory()->CreateLayer();
             layer->SetSurface(surface);

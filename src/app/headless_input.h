@@ -21,6 +21,6 @@ struct SInputEvent {
 };
 
 // True on failure; error then names the line and what is wrong.
-bool ParseHeadlessInput(std::string_view text, std::vector<SInputEvent>& events, std::string& error);
+[[nodiscard]] bool ParseHeadlessInput(std::string_view text, std::vector<SInputEvent>& events, std::string& error);
 
 }  // namespace velmora

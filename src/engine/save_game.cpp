@@ -179,8 +179,9 @@ bool CSaveGame::LoadGame(CArchive& a) {
     a.ReadObject(30, variables);
     if (a.Failed()) return true;
 
-    // From here on the saved game replaces the running one.
-    e.Init();
+    // From here on the saved game replaces the running one. Its own scripts
+    // are loaded below, so a missing boot script does not matter here.
+    (void)e.Init();
     loader.Apply();
     static_cast<CSaveRecords&>(e.SaveData()) = std::move(records);
     e.Variables() = std::move(variables);
@@ -190,8 +191,10 @@ bool CSaveGame::LoadGame(CArchive& a) {
     e.SaveData().LoadFile("system.dat");
     e.SetConstantVariables();
 
-    for (CCaret& entry : e.CallStack()) e.LoadScript(entry.script);
-    if (!e.Caret().script.empty()) e.LoadScript(e.Caret().script);
+    // A script gone since the save ends its entry when the executor gets
+    // there, as any missing script does.
+    for (CCaret& entry : e.CallStack()) (void)e.LoadScript(entry.script);
+    if (!e.Caret().script.empty()) (void)e.LoadScript(e.Caret().script);
     RepairPositions();
 
     e.SetStatus(STATUS_LOADING);

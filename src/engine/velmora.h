@@ -46,7 +46,7 @@ public:
     CVelmora(const CVelmora&) = delete;
     CVelmora& operator=(const CVelmora&) = delete;
 
-    bool Init();
+    [[nodiscard]] bool Init();
     void Update(uint32_t now);
     int GetStatus() const { return m_caret.status; }
     void SetStatus(int status);
@@ -55,9 +55,9 @@ public:
     void ExecuteBlock(const CScriptBlock& block, bool internal);
     bool RunEventAction(const CScriptBlock& action);
     void OnLayerEvent(int kind, bool force, const CScriptBlock& action);
-    bool LoadScript(std::string& name);
-    bool Jump(const std::string& file, const std::string& label);
-    bool Call(const std::string& file, const std::string& label);
+    [[nodiscard]] bool LoadScript(std::string& name);
+    [[nodiscard]] bool Jump(const std::string& file, const std::string& label);
+    [[nodiscard]] bool Call(const std::string& file, const std::string& label);
     bool Return();
     void SetAutoMode(bool on, bool forced);
     void SetAutoModeAllowed(bool allowed);

@@ -22,7 +22,7 @@ public:
     // Opens a game data name for binary reading: `\` works as separator and
     // the name is matched ignoring case (see platform::ResolveDataPath).
     // Directories do not open. True on failure.
-    virtual bool Open(std::string_view name);
+    [[nodiscard]] virtual bool Open(std::string_view name);
     // Bytes read (0 when closed).
     virtual size_t Read(void* buffer, size_t length);
     // origin 0 from start, 1 from current position, 2 from end. 0 on success.

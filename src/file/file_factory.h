@@ -37,10 +37,10 @@ inline constexpr size_t kDefaultReadLimit = size_t{256} << 20;
 // first; a file larger than limit, of unknown size, or shorter than it
 // claimed fails without allocating more than its real size. True on failure
 // (out is then empty).
-bool ReadWholeFile(IFileFactory& factory, std::string_view name, std::vector<uint8_t>& out,
-                   size_t limit = kDefaultReadLimit);
+[[nodiscard]] bool ReadWholeFile(IFileFactory& factory, std::string_view name, std::vector<uint8_t>& out,
+                                 size_t limit = kDefaultReadLimit);
 // The same for a file that is already open, from its current position to its
 // end.
-bool ReadWholeFile(CFile& file, std::vector<uint8_t>& out, size_t limit = kDefaultReadLimit);
+[[nodiscard]] bool ReadWholeFile(CFile& file, std::vector<uint8_t>& out, size_t limit = kDefaultReadLimit);
 
 }  // namespace velmora

@@ -35,7 +35,7 @@ public:
     void AddLoader(std::shared_ptr<IGraphicLoader> loader);
     // Opens name as given, else name + "." + each loader's extensions in
     // order. True on failure.
-    bool LoadFile(ISurface& surface, std::string_view name);
+    [[nodiscard]] bool LoadFile(ISurface& surface, std::string_view name);
 
 private:
     IFileFactory& m_factory;

@@ -16,7 +16,8 @@ public:
     // Colour JPEG with alpha becomes PIXEL_BITS_32, without PIXEL_BITS_24;
     // grey without alpha PIXEL_BITS_8. The alpha image must cover the main
     // image's pixels. True on failure.
-    bool Decode(ISurface& surface, const uint8_t* data, size_t length, const uint8_t* alpha, size_t alphaLength);
+    [[nodiscard]] bool Decode(ISurface& surface, const uint8_t* data, size_t length, const uint8_t* alpha,
+                              size_t alphaLength);
 
 private:
     // Reused between decodes; only grows.

@@ -17,7 +17,7 @@ public:
     // Appends the PNG encoding of surface to out (8 bits, no interlace, no
     // filters, no text). level is the zlib level, -1 for the default.
     // True on failure.
-    static bool Save(ISurface& surface, std::vector<uint8_t>& out, int level);
+    [[nodiscard]] static bool Save(ISurface& surface, std::vector<uint8_t>& out, int level);
 };
 
 // The renderer's current screen image as PNG bytes (for screenshots of

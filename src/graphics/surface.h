@@ -24,7 +24,7 @@ constexpr int kMaxSurfaceSide = 16384;
 class ISurface : public ISize {
 public:
     // True on failure (unknown pixel bits, bad size).
-    virtual bool Init(int width, int height, PIXEL_BITS bits, int flags) = 0;
+    [[nodiscard]] virtual bool Init(int width, int height, PIXEL_BITS bits, int flags) = 0;
     virtual PIXEL_BITS GetPixelBits() const = 0;
     virtual int GetBytesPerPixel() const = 0;
     virtual int GetPitch() const = 0;

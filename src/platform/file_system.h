@@ -37,7 +37,7 @@ public:
     CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
 
     // True on failure. Missing directories are created.
-    bool Open(std::string_view path);
+    [[nodiscard]] bool Open(std::string_view path);
     bool Write(const void* data, size_t size);
     // Flushes, closes and renames into place. True on failure (then the
     // target is untouched).
@@ -53,7 +53,7 @@ private:
 };
 
 // Whole-file form of the writer above. True on failure.
-bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> data);
+[[nodiscard]] bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> data);
 
 // Hook for tests: makes the next atomic write fail after this many bytes
 // (negative: never).

@@ -13,7 +13,7 @@ public:
     int32_t number = 0;
     std::string name;
 
-    bool operator==(const CIconInfo&) const = default;
+    bool operator==(const CIconInfo& other) const { return number == other.number && name == other.name; }
 
     // Ids 1 number, 2 name.
     void Save(CArchive& archive) const override {

@@ -41,9 +41,9 @@ std::string SaveFilePath(std::string_view name);
 
 // Writes header and archive into the save directory, atomically. True on
 // failure (the previous file, if any, is untouched).
-bool WriteSaveFile(std::string_view name, uint8_t kind, std::span<const uint8_t> archive);
+[[nodiscard]] bool WriteSaveFile(std::string_view name, uint8_t kind, std::span<const uint8_t> archive);
 // Reads a whole file from the save directory. True when it is missing or
 // unreadable.
-bool ReadSaveFile(std::string_view name, std::vector<uint8_t>& bytes);
+[[nodiscard]] bool ReadSaveFile(std::string_view name, std::vector<uint8_t>& bytes);
 
 }  // namespace velmora

@@ -21,7 +21,7 @@ public:
 
     // The nested archive, table included (empty: never set).
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    bool operator==(const CSavedObject&) const = default;
+    bool operator==(const CSavedObject& other) const { return m_bytes == other.m_bytes; }
 
     void Save(CArchive& archive) const override {
         if (!m_bytes.empty()) archive.SetVerbatim(m_bytes);

@@ -66,11 +66,12 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
     m_transition.surface = m_surfaceFactory->CreateSurface();
     m_transition.mask = m_surfaceFactory->CreateSurface();
     if (m_transition.layer) m_transition.layer->SetSurface(m_transition.surface);
-    m_transition.surface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_24, SURFACE_RENDER_TARGET);
+    // A game size no surface can hold leaves these empty; they draw nothing.
+    (void)m_transition.surface->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_24, SURFACE_RENDER_TARGET);
+    (void)m_transition.rule->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_8, 0);
     if (m_transition.mask->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_8, 0) &&
         m_transition.mask->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_32, 0))
         m_transition.mask.reset();
-    m_transition.rule->Init(m_gameWidth, m_gameHeight, PIXEL_BITS_8, 0);
 
     SelectMessageLayer(std::string(), 0);
 
@@ -214,7 +215,8 @@ void CStage::ResizeLayout() {
     m_side.x = layout.sideX;
     m_side.y = layout.sideY;
     if (layout.makeBars && m_side.surface) {
-        m_side.surface->Init(layout.barWidth, layout.barHeight, PIXEL_BITS_24, 0);
+        // Bars no surface can hold stay empty and draw nothing.
+        (void)m_side.surface->Init(layout.barWidth, layout.barHeight, PIXEL_BITS_24, 0);
         m_side.surface->Lock();
         m_side.surface->Clear();
         m_side.surface->Unlock();

@@ -122,7 +122,8 @@ TEST_F(RuleGameTest, HardEdgeHalfWay) {
     ASSERT_EQ(m_rule.GetPixelBits(), PIXEL_BITS_8);
     CSurface shot;
     Run("motion_rule_hard", 31, shot);
-    const auto [threshold, error] = FitThreshold(shot, 0);
+    const auto [fitted, error] = FitThreshold(shot, 0);
+    const int threshold = fitted;
     EXPECT_GT(threshold, 90);
     EXPECT_LT(threshold, 165);
     // A hard edge: every pixel is the old or the new page, nothing between.
@@ -134,7 +135,8 @@ TEST_F(RuleGameTest, HardEdgeHalfWay) {
 TEST_F(RuleGameTest, SoftEdgeHalfWay) {
     CSurface shot;
     Run("motion_rule_soft", 31, shot);
-    const auto [threshold, error] = FitThreshold(shot, 64);
+    const auto [fitted, error] = FitThreshold(shot, 64);
+    const int threshold = fitted;
     EXPECT_GT(threshold, 90);
     EXPECT_LT(threshold, 165);
     Compare(

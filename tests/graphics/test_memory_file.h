@@ -66,7 +66,7 @@ public:
 inline std::vector<uint8_t> ReadFixture(const std::string& name) {
     std::vector<uint8_t> data;
     CFileFactory factory;
-    ReadWholeFile(factory, "data/" + name, data);
+    EXPECT_FALSE(ReadWholeFile(factory, "data/" + name, data)) << name;
     return data;
 }
 

@@ -545,7 +545,7 @@ TEST_F(EngineSaveTest, SceneTweenListsSurviveALoad) {
     for (ESceneList list : kLists) EXPECT_TRUE(second.SceneTweenList(list, "").empty());
 
     *second.SceneTweens(ESceneList::IN, "m") = expected(ESceneList::IN, "m");
-    second.Init();
+    EXPECT_FALSE(second.Init());
     EXPECT_TRUE(second.SceneTweenList(ESceneList::IN, "m").empty()) << "Init clears the lists";
 }
 

@@ -9,8 +9,12 @@
 #include "graphics/soft/blend_rules.h"
 #include "graphics/soft/compositor_tables.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace velmora {
 namespace {
@@ -50,4 +54,8 @@ void FillAvx2Kernels(BlendRowTable& table) { FillBlendTable<CKernels<CAvx2>>(tab
 
 }  // namespace velmora
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
