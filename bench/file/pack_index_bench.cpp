@@ -23,7 +23,7 @@ constexpr int kEntries = 100000;
 constexpr int kLookups = 1000;
 
 const std::vector<std::string>& Names() {
-    static const std::vector<std::string> names = [] {
+    static const std::vector<std::string> kNames = [] {
         std::vector<std::string> v;
         v.reserve(kEntries);
         char buffer[64];
@@ -33,7 +33,7 @@ const std::vector<std::string>& Names() {
         }
         return v;
     }();
-    return names;
+    return kNames;
 }
 
 // Archives are written once into a scratch directory, which becomes the

@@ -21,7 +21,7 @@ constexpr const char* kCondition = "f.flag==1 && t.count<10 || s.mode=='auto'";
 
 // Text, tags, labels, branches and loops in the proportions of a scenario.
 const std::string& Script() {
-    static const std::string script = [] {
+    static const std::string kScript = [] {
         std::string s;
         s.reserve(kScriptBytes + 4096);
         char buffer[1024];
@@ -47,7 +47,7 @@ const std::string& Script() {
         }
         return s;
     }();
-    return script;
+    return kScript;
 }
 
 void BM_ReferenceMemchrScript(benchmark::State& state) {
