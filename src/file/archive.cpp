@@ -29,13 +29,13 @@ CArchive::CArchive(std::span<const uint8_t> bytes) : m_reading(true), m_bytes(by
 
 std::vector<uint8_t> CArchive::Finish() const {
     if (m_hasVerbatim) return m_verbatim;
-    const uint32_t table_size = 4 + 8 * static_cast<uint32_t>(m_table.size());
-    std::vector<uint8_t> out(table_size);
+    const uint32_t tableSize = 4 + 8 * static_cast<uint32_t>(m_table.size());
+    std::vector<uint8_t> out(tableSize);
     Store32(out.data(), static_cast<uint32_t>(m_table.size()));
     size_t at = 4;
     for (const auto& [id, pos] : m_table) {
         Store32(out.data() + at, static_cast<uint32_t>(id));
-        Store32(out.data() + at + 4, pos + table_size);
+        Store32(out.data() + at + 4, pos + tableSize);
         at += 8;
     }
     // Copy the chunks without disturbing the writer.

@@ -29,7 +29,7 @@ void CBinaryStream::Write(const void* data, int size, bool ownChunk) {
     if (size <= 0) return;
     const uint8_t* src = static_cast<const uint8_t*>(data);
     if (ownChunk) {
-        if (!m_chunks.empty()) m_chunks.back().set_size(m_lastUsed);
+        if (!m_chunks.empty()) m_chunks.back().SetSize(m_lastUsed);
         auto* block = new uint8_t[static_cast<size_t>(size)];
         std::memcpy(block, src, static_cast<size_t>(size));
         m_chunks.emplace_back(size, block, true);
@@ -41,14 +41,14 @@ void CBinaryStream::Write(const void* data, int size, bool ownChunk) {
     int left = size;
     while (left > 0) {
         if (m_lastFree == 0) {
-            if (!m_chunks.empty()) m_chunks.back().set_size(m_lastUsed);
+            if (!m_chunks.empty()) m_chunks.back().SetSize(m_lastUsed);
             int capacity = std::max({m_lastUsed * 2, left, 1024});
             m_chunks.emplace_back(capacity, new uint8_t[static_cast<size_t>(capacity)], true);
             m_lastUsed = 0;
             m_lastFree = capacity;
         }
         int n = std::min(left, m_lastFree);
-        std::memcpy(m_chunks.back().data() + m_lastUsed, src, static_cast<size_t>(n));
+        std::memcpy(m_chunks.back().Data() + m_lastUsed, src, static_cast<size_t>(n));
         m_lastUsed += n;
         m_lastFree -= n;
         src += n;
@@ -60,24 +60,24 @@ void CBinaryStream::Write(const void* data, int size, bool ownChunk) {
 int CBinaryStream::WrittenSize() const {
     int total = 0;
     for (auto it = m_chunks.begin(); it != m_chunks.end(); ++it)
-        total += std::next(it) == m_chunks.end() ? m_lastUsed : it->size();
+        total += std::next(it) == m_chunks.end() ? m_lastUsed : it->Size();
     return total;
 }
 
 const uint8_t* CBinaryStream::Flatten() {
     if (m_chunks.empty()) return nullptr;
-    m_chunks.back().set_size(m_lastUsed);
+    m_chunks.back().SetSize(m_lastUsed);
     m_lastFree = 0;
     int total = 0;
-    for (const auto& c : m_chunks) total += c.size();
+    for (const auto& c : m_chunks) total += c.Size();
     auto* block = new uint8_t[static_cast<size_t>(std::max(total, 1))];
     int at = 0;
     for (const auto& c : m_chunks) {
-        if (c.size() > 0) std::memcpy(block + at, c.data(), static_cast<size_t>(c.size()));
-        at += c.size();
+        if (c.Size() > 0) std::memcpy(block + at, c.Data(), static_cast<size_t>(c.Size()));
+        at += c.Size();
     }
     m_flat = CMemoryInfo(total, block, true);
-    return m_flat.data();
+    return m_flat.Data();
 }
 
 void CBinaryStream::Attach(const void* data, int size) {
@@ -86,8 +86,8 @@ void CBinaryStream::Attach(const void* data, int size) {
 }
 
 bool CBinaryStream::Read(void* buffer, int size) {
-    if (size < 0 || m_position < 0 || m_position > m_flat.size() || m_flat.size() - m_position < size) return true;
-    if (size > 0) std::memcpy(buffer, m_flat.data() + m_position, static_cast<size_t>(size));
+    if (size < 0 || m_position < 0 || m_position > m_flat.Size() || m_flat.Size() - m_position < size) return true;
+    if (size > 0) std::memcpy(buffer, m_flat.Data() + m_position, static_cast<size_t>(size));
     m_position += size;
     return false;
 }
@@ -97,18 +97,18 @@ void CBinaryStream::Append(CBinaryStream& other, bool atFront) {
         other.Clear();
         return;
     }
-    other.m_chunks.back().set_size(other.m_lastUsed);
+    other.m_chunks.back().SetSize(other.m_lastUsed);
     int added = other.WrittenSize();
-    if (!m_chunks.empty()) m_chunks.back().set_size(m_lastUsed);
+    if (!m_chunks.empty()) m_chunks.back().SetSize(m_lastUsed);
     if (atFront) {
         if (m_chunks.empty()) {
-            m_lastUsed = other.m_chunks.back().size();
+            m_lastUsed = other.m_chunks.back().Size();
             m_lastFree = 0;
         }
         m_chunks.splice(m_chunks.begin(), other.m_chunks);
     } else {
         m_chunks.splice(m_chunks.end(), other.m_chunks);
-        m_lastUsed = m_chunks.back().size();
+        m_lastUsed = m_chunks.back().Size();
         m_lastFree = 0;
     }
     m_position += added;

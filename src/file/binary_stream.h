@@ -22,10 +22,10 @@ public:
         CMemoryInfo& operator=(const CMemoryInfo&) = delete;
 
         void Reset();
-        int size() const { return m_size; }
-        uint8_t* data() const { return m_data; }
-        bool owns() const { return m_owns; }
-        void set_size(int size) { m_size = size; }
+        int Size() const { return m_size; }
+        uint8_t* Data() const { return m_data; }
+        bool Owns() const { return m_owns; }
+        void SetSize(int size) { m_size = size; }
 
     private:
         int m_size = 0;
@@ -51,8 +51,8 @@ public:
     void Clear();
 
     // The readable block (after Flatten or Attach).
-    const uint8_t* data() const { return m_flat.data(); }
-    int size() const { return m_flat.size(); }
+    const uint8_t* Data() const { return m_flat.Data(); }
+    int Size() const { return m_flat.Size(); }
     // Total bytes written into chunks.
     int WrittenSize() const;
 

@@ -64,7 +64,7 @@ bool CPackFile::OpenEntry(std::string_view name, const CHeader& entry) {
 bool CPackFile::Open(std::string_view requested) {
     Close();
     std::string name = ToEntryName(requested);
-    const bool has_separator = name.find('\\') != std::string::npos;
+    const bool hasSeparator = name.find('\\') != std::string::npos;
 
     if (!CFile::Open(name)) {
         int64_t size = CFile::Size();
@@ -76,7 +76,7 @@ bool CPackFile::Open(std::string_view requested) {
     if (!AddArchive(registry.gameArchive)) {
         if (const CHeader* entry = FindEntry(FindArchive(registry.gameArchive), name)) return OpenEntry(name, *entry);
     }
-    if (!has_separator || registry.missing.count(name)) return true;
+    if (!hasSeparator || registry.missing.count(name)) return true;
 
     // Prefix archives: a\b\c.png may be b\c.png in a.pfs or c.png in a\b.pfs.
     std::vector<size_t> separators;
@@ -86,15 +86,15 @@ bool CPackFile::Open(std::string_view requested) {
         for (size_t at : separators) {
             const std::string prefix = name.substr(0, at);
             const std::string_view rest = std::string_view(name).substr(at + 1);
-            const std::string with_extension = prefix + registry.extension;
+            const std::string withExtension = prefix + registry.extension;
             const EntryMap* entries = nullptr;
             if (pass == 0) {
                 entries = FindArchive(prefix);
-                if (!entries) entries = FindArchive(with_extension);
+                if (!entries) entries = FindArchive(withExtension);
             } else if (!AddArchive(prefix)) {
                 entries = FindArchive(prefix);
-            } else if (!AddArchive(with_extension)) {
-                entries = FindArchive(with_extension);
+            } else if (!AddArchive(withExtension)) {
+                entries = FindArchive(withExtension);
             }
             if (const CHeader* entry = FindEntry(entries, rest)) return OpenEntry(name, *entry);
         }
@@ -174,8 +174,8 @@ bool CPackFile::AddArchive(std::string_view archivePath, bool isPart) {
     for (int k = 0; k < kMaxPackParts; ++k) {
         const std::string part = PackPartPath(archivePath, k);
         if (AddArchive(part, true)) continue;
-        if (const EntryMap* part_entries = FindArchive(part))
-            for (const auto& [name, header] : *part_entries) entries.insert_or_assign(name, header);
+        if (const EntryMap* partEntries = FindArchive(part))
+            for (const auto& [name, header] : *partEntries) entries.insert_or_assign(name, header);
     }
     return false;
 }

@@ -45,30 +45,30 @@ void ScramblePackIndex(uint8_t* data, size_t size) {
 
 bool ReadPackIndex(CFile& file, std::string_view archivePath, CPackFile::EntryMap& entries, CPackIndexInfo* info,
                    std::string* error) {
-    const int64_t signed_size = file.Size();
-    if (signed_size < 0) return Fail(error, "cannot tell the file size");
-    const uint64_t file_size = static_cast<uint64_t>(signed_size);
+    const int64_t signedSize = file.Size();
+    if (signedSize < 0) return Fail(error, "cannot tell the file size");
+    const uint64_t fileSize = static_cast<uint64_t>(signedSize);
     uint8_t head[3];
-    if (file_size < 3 || ReadAt(file, 0, head, 3)) return Fail(error, "not an archive (file too short)");
+    if (fileSize < 3 || ReadAt(file, 0, head, 3)) return Fail(error, "not an archive (file too short)");
 
     // An archive inside an executable starts at a base offset: the MZ header's
     // reserved field at 0x1C, or else (and for any other host) the last four
     // bytes of the file.
     uint64_t base = 0;
-    bool from_tail = !IsSignature(head);
+    bool fromTail = !IsSignature(head);
     if (head[0] == 'M' && head[1] == 'Z') {
         uint32_t field = 0;
         if (ReadU32At(file, 0x1C, field)) return Fail(error, "not an archive (short executable header)");
         base = field;
-        from_tail = field == 0;
+        fromTail = field == 0;
     }
-    if (from_tail) {
+    if (fromTail) {
         uint32_t tail = 0;
-        if (file_size < 4 || ReadU32At(file, file_size - 4, tail)) return Fail(error, "not an archive");
+        if (fileSize < 4 || ReadU32At(file, fileSize - 4, tail)) return Fail(error, "not an archive");
         base = tail;
     }
     uint8_t sig[3];
-    if (base > file_size || file_size - base < 3 || ReadAt(file, base, sig, 3) || !IsSignature(sig))
+    if (base > fileSize || fileSize - base < 3 || ReadAt(file, base, sig, 3) || !IsSignature(sig))
         return Fail(error, "not an archive (no pf0-pf3 signature)");
     const auto format = static_cast<EPackFormat>(sig[2] - '0');
     if (info) {
@@ -77,30 +77,29 @@ bool ReadPackIndex(CFile& file, std::string_view archivePath, CPackFile::EntryMa
     }
     const std::string path(archivePath);
 
-    uint32_t count_or_length = 0;
-    if (file_size - base < 7 || ReadU32At(file, base + 3, count_or_length))
-        return Fail(error, "truncated archive header");
+    uint32_t countOrLength = 0;
+    if (fileSize - base < 7 || ReadU32At(file, base + 3, countOrLength)) return Fail(error, "truncated archive header");
 
     if (format == EPackFormat::Pf0) {
         uint8_t record[kPf0RecordSize];
         // Records follow each other; one seek keeps the stream's buffering.
         if (file.Seek(static_cast<int64_t>(base + 7), 0) != 0) return Fail(error, "cannot read the index");
-        for (uint32_t i = 0; i < count_or_length; ++i) {
+        for (uint32_t i = 0; i < countOrLength; ++i) {
             if (file.Read(record, sizeof record) != sizeof record)
                 return Fail(error, "truncated index record " + std::to_string(i));
-            size_t name_length = strnlen(reinterpret_cast<const char*>(record), kPf0NameSize);
-            std::string name(reinterpret_cast<const char*>(record), name_length);
+            size_t nameLength = strnlen(reinterpret_cast<const char*>(record), kPf0NameSize);
+            std::string name(reinterpret_cast<const char*>(record), nameLength);
             uint64_t offset = base + Load32(record + kPf0NameSize);
             uint64_t size = Load32(record + kPf0NameSize + 4);
-            if (offset > file_size || size > file_size - offset)
+            if (offset > fileSize || size > fileSize - offset)
                 return Fail(error, "entry '" + name + "' lies outside the file");
             entries.insert_or_assign(std::move(name), CPackFile::CHeader(path, offset, size));
         }
         return false;
     }
 
-    const uint64_t length = count_or_length;
-    if (length > file_size - base - 7) return Fail(error, "index length exceeds the file");
+    const uint64_t length = countOrLength;
+    if (length > fileSize - base - 7) return Fail(error, "index length exceeds the file");
     std::vector<uint8_t> index(static_cast<size_t>(length));
     if (length > 0 && ReadAt(file, base + 7, index.data(), index.size())) return Fail(error, "cannot read the index");
     if (format == EPackFormat::Pf3) ScramblePackIndex(index.data(), index.size());
@@ -121,7 +120,7 @@ bool ReadPackIndex(CFile& file, std::string_view archivePath, CPackFile::EntryMa
             bad = archive.ReadObject(0, header);
         }
         if (bad) return Fail(error, "index entry " + std::to_string(i) + " runs past the index");
-        if (header.offset > file_size || header.size > file_size - header.offset)
+        if (header.offset > fileSize || header.size > fileSize - header.offset)
             return Fail(error, "entry '" + name + "' lies outside the file");
         header.archivePath = path;
         entries.insert_or_assign(std::move(name), std::move(header));

@@ -106,10 +106,10 @@ bool CPackWriter::BuildIndex(const std::vector<const CEntry*>& entries, uint64_t
 
     // The index length does not depend on the offsets' values, so a first
     // pass with zeros measures it.
-    auto build = [&](uint64_t data_start, std::vector<uint8_t>& index) {
+    auto build = [&](uint64_t dataStart, std::vector<uint8_t>& index) {
         CArchive archive;
         archive.Write(0, static_cast<int32_t>(entries.size()));
-        uint64_t at = data_start;
+        uint64_t at = dataStart;
         for (const CEntry* e : entries) {
             archive.WriteString(0, e->name);
             if (m_format == EPackFormat::Pf1) {
@@ -125,8 +125,8 @@ bool CPackWriter::BuildIndex(const std::vector<const CEntry*>& entries, uint64_t
     };
     std::vector<uint8_t> index;
     build(0, index);
-    const uint64_t data_start = base + 7 + index.size();
-    if (build(data_start, index) > kMax32) return Fail(error, "archive larger than 4 GiB");
+    const uint64_t dataStart = base + 7 + index.size();
+    if (build(dataStart, index) > kMax32) return Fail(error, "archive larger than 4 GiB");
     if (m_format == EPackFormat::Pf3) ScramblePackIndex(index.data(), index.size());
     out.resize(7);
     Store32(out.data() + 3, static_cast<uint32_t>(index.size()));
@@ -150,14 +150,14 @@ bool CPackWriter::WriteArchive(CSink& sink, const std::vector<const CEntry*>& en
         if (source.Open(e->sourcePath)) return Fail(error, "cannot open " + e->sourcePath);
         if (source.Seek(static_cast<int64_t>(e->sourceOffset), 0) != 0)
             return Fail(error, "cannot seek in " + e->sourcePath);
-        bool write_failed = false;
+        bool writeFailed = false;
         const bool bad = CopyFileBytes(source, e->size, [&](const uint8_t* data, size_t n) {
-            write_failed = sink.Write(data, n);
+            writeFailed = sink.Write(data, n);
             done += n;
             if (progress) progress(done, total);
-            return write_failed;
+            return writeFailed;
         });
-        if (bad) return Fail(error, write_failed ? "write failed" : e->sourcePath + " is shorter than expected");
+        if (bad) return Fail(error, writeFailed ? "write failed" : e->sourcePath + " is shorter than expected");
     }
     return false;
 }
@@ -171,14 +171,14 @@ bool CPackWriter::ToBytes(std::vector<uint8_t>& out, uint64_t base, std::string*
 
 std::vector<std::vector<const CPackWriter::CEntry*>> CPackWriter::Groups(uint64_t maxPartSize) const {
     std::vector<std::vector<const CEntry*>> groups(1);
-    uint64_t group_size = 0;
+    uint64_t groupSize = 0;
     for (const auto& [name, entry] : m_entries) {
-        if (maxPartSize > 0 && !groups.back().empty() && group_size + entry.size > maxPartSize) {
+        if (maxPartSize > 0 && !groups.back().empty() && groupSize + entry.size > maxPartSize) {
             groups.emplace_back();
-            group_size = 0;
+            groupSize = 0;
         }
         groups.back().push_back(&entry);
-        group_size += entry.size;
+        groupSize += entry.size;
     }
     return groups;
 }
@@ -200,38 +200,38 @@ bool CPackWriter::Write(std::string_view path, std::string* error, uint64_t maxP
     return false;
 }
 
-bool CPackWriter::AppendTo(std::string_view hostPath, std::string* error, const Progress& progress) {
-    const std::string host_path(hostPath);
+bool CPackWriter::AppendTo(std::string_view hostName, std::string* error, const Progress& progress) {
+    const std::string hostPath(hostName);
     CFile host;
-    if (host.Open(host_path)) return Fail(error, "cannot open " + host_path);
-    const int64_t host_size = host.Size();
-    if (host_size < 0) return Fail(error, "cannot tell the size of " + host_path);
+    if (host.Open(hostPath)) return Fail(error, "cannot open " + hostPath);
+    const int64_t hostSize = host.Size();
+    if (hostSize < 0) return Fail(error, "cannot tell the size of " + hostPath);
     uint8_t head[0x20] = {};
-    size_t head_size = host.Read(head, sizeof head);
-    if (head_size >= 2 && head[0] == 'M' && head[1] == 'Z') {
+    size_t headSize = host.Read(head, sizeof head);
+    if (headSize >= 2 && head[0] == 'M' && head[1] == 'Z') {
         // The reader would take a non-zero header field as the base.
-        if (head_size < 0x20 || (head[0x1C] | head[0x1D] | head[0x1E] | head[0x1F]) != 0)
-            return Fail(error, host_path + ": executable header field 0x1C is in use");
+        if (headSize < 0x20 || (head[0x1C] | head[0x1D] | head[0x1E] | head[0x1F]) != 0)
+            return Fail(error, hostPath + ": executable header field 0x1C is in use");
     }
-    const uint64_t base = static_cast<uint64_t>(host_size);
-    if (base > kMax32) return Fail(error, host_path + " is larger than 4 GiB");
+    const uint64_t base = static_cast<uint64_t>(hostSize);
+    if (base > kMax32) return Fail(error, hostPath + " is larger than 4 GiB");
 
     std::error_code ec;
-    const auto permissions = std::filesystem::status(host_path, ec).permissions();
+    const auto permissions = std::filesystem::status(hostPath, ec).permissions();
     platform::CAtomicFileWriter out;
-    if (out.Open(host_path)) return Fail(error, "cannot write " + host_path);
+    if (out.Open(hostPath)) return Fail(error, "cannot write " + hostPath);
     CFileSink sink(out);
     if (host.Seek(0, 0) != 0 ||
         CopyFileBytes(host, base, [&](const uint8_t* data, size_t n) { return sink.Write(data, n); }))
-        return Fail(error, "cannot copy " + host_path);
+        return Fail(error, "cannot copy " + hostPath);
     uint64_t done = 0;
     if (WriteArchive(sink, Groups(0).front(), base, error, progress, done, DataSize())) return true;
     uint8_t tail[4];
     Store32(tail, static_cast<uint32_t>(base));
     if (sink.Write(tail, 4)) return Fail(error, "write failed");
     host.Close();
-    if (out.Commit()) return Fail(error, "cannot write " + host_path);
-    if (!ec) std::filesystem::permissions(host_path, permissions, ec);
+    if (out.Commit()) return Fail(error, "cannot write " + hostPath);
+    if (!ec) std::filesystem::permissions(hostPath, permissions, ec);
     return false;
 }
 
