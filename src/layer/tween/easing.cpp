@@ -70,8 +70,8 @@ struct SElastic {
     double sigma;
 };
 
-SElastic ElasticShape(double c, double d, double param1, double param2, double period_factor) {
-    SElastic e{param1, param2 != 0 ? param2 : d * period_factor, 0};
+SElastic ElasticShape(double c, double d, double param1, double param2, double periodFactor) {
+    SElastic e{param1, param2 != 0 ? param2 : d * periodFactor, 0};
     if (e.a == 0 || e.a < std::trunc(std::fabs(c))) {
         e.a = c;
         e.sigma = e.p / 4;

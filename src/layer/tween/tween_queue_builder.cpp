@@ -6,10 +6,10 @@ void CTweenQueueBuilder::Begin() {
     if (!m_queue) m_queue = std::make_unique<CTweenQueue>();
 }
 
-bool CTweenQueueBuilder::Append(std::unique_ptr<ITween> tween, std::string_view target_id) {
+bool CTweenQueueBuilder::Append(std::unique_ptr<ITween> tween, std::string_view targetId) {
     if (!m_queue) return true;
     m_queue->Append(std::move(tween));
-    m_touched.emplace(target_id);
+    m_touched.emplace(targetId);
     return false;
 }
 

@@ -25,7 +25,7 @@ public:
     bool IsBuilding() const { return m_queue != nullptr; }
     // Adds a member and notes its target id. True (failure) when no queue is
     // being built; the tween is then dropped.
-    bool Append(std::unique_ptr<ITween> tween, std::string_view target_id);
+    bool Append(std::unique_ptr<ITween> tween, std::string_view targetId);
     // Registers the queue as one tween and stops building; the caller adds
     // the returned id to every touched target. Nothing when not building.
     std::optional<SBuilt> End(CTweenRegistry& registry = TweenRegistry());
