@@ -25,19 +25,19 @@ std::optional<std::string> ConvertCharset(std::string_view text, const char* fro
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::string out;
     out.resize(text.size() * 4 + 16);
-    char* in_ptr = const_cast<char*>(text.data());
-    size_t in_left = text.size();
-    char* out_ptr = out.data();
-    size_t out_left = out.size();
+    char* inPtr = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
     bool failed = false;
-    while (in_left > 0) {
-        size_t r = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+    while (inLeft > 0) {
+        size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
         if (r != static_cast<size_t>(-1)) continue;
         if (errno == E2BIG) {
-            size_t used = out.size() - out_left;
+            size_t used = out.size() - outLeft;
             out.resize(out.size() * 2);
-            out_ptr = out.data() + used;
-            out_left = out.size() - used;
+            outPtr = out.data() + used;
+            outLeft = out.size() - used;
             continue;
         }
         failed = true;
@@ -46,21 +46,21 @@ std::optional<std::string> ConvertCharset(std::string_view text, const char* fro
     if (!failed) {
         // Flush the shift state (ISO-2022-JP ends in ASCII).
         for (;;) {
-            size_t r = iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
+            size_t r = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
             if (r != static_cast<size_t>(-1)) break;
             if (errno != E2BIG) {
                 failed = true;
                 break;
             }
-            size_t used = out.size() - out_left;
+            size_t used = out.size() - outLeft;
             out.resize(out.size() * 2);
-            out_ptr = out.data() + used;
-            out_left = out.size() - used;
+            outPtr = out.data() + used;
+            outLeft = out.size() - used;
         }
     }
     iconv_close(cd);
     if (failed) return std::nullopt;
-    out.resize(out.size() - out_left);
+    out.resize(out.size() - outLeft);
     return out;
 }
 

@@ -67,8 +67,8 @@ struct CSdlWindow::CImpl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int texture_width = 0;
-    int texture_height = 0;
+    int textureWidth = 0;
+    int textureHeight = 0;
 };
 
 CSdlWindow::CSdlWindow() : m_impl(std::make_unique<CImpl>()) {}
@@ -177,17 +177,17 @@ void CSdlWindow::Clear() {
     SDL_RenderPresent(m_impl->renderer);
 }
 
-void CSdlWindow::Present(const uint32_t* pixels, int width, int height, int pitch_bytes) {
+void CSdlWindow::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
     if (!m_impl->renderer || !pixels || width <= 0 || height <= 0) return;
-    if (!m_impl->texture || m_impl->texture_width != width || m_impl->texture_height != height) {
+    if (!m_impl->texture || m_impl->textureWidth != width || m_impl->textureHeight != height) {
         if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
         m_impl->texture =
             SDL_CreateTexture(m_impl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        m_impl->texture_width = width;
-        m_impl->texture_height = height;
+        m_impl->textureWidth = width;
+        m_impl->textureHeight = height;
         if (!m_impl->texture) return;
     }
-    SDL_UpdateTexture(m_impl->texture, nullptr, pixels, pitch_bytes);
+    SDL_UpdateTexture(m_impl->texture, nullptr, pixels, pitchBytes);
     SDL_SetRenderDrawColor(m_impl->renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_impl->renderer);
     SDL_RenderCopy(m_impl->renderer, m_impl->texture, nullptr, nullptr);

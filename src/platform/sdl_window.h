@@ -72,7 +72,7 @@ public:
     // Fills the client area with black.
     void Clear();
     // Shows a frame of 0xAARRGGBB pixels scaled to the client area.
-    void Present(const uint32_t* pixels, int width, int height, int pitch_bytes);
+    void Present(const uint32_t* pixels, int width, int height, int pitchBytes);
 
     // Next pending event; the key table is updated as events pass. False
     // when no event is pending.
