@@ -82,8 +82,8 @@ void CSha1::Update(std::string_view data) {
 std::array<uint8_t, 20> CSha1::Finish() {
     const uint64_t bits = m_length * 8;
     uint8_t pad[72] = {0x80};
-    const size_t pad_length = (m_buffered < 56 ? 56 : 120) - m_buffered;
-    Update(std::span<const uint8_t>(pad, pad_length));
+    const size_t padLength = (m_buffered < 56 ? 56 : 120) - m_buffered;
+    Update(std::span<const uint8_t>(pad, padLength));
     uint8_t tail[8];
     for (int i = 0; i < 8; ++i) tail[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
     Update(std::span<const uint8_t>(tail, 8));
@@ -113,11 +113,11 @@ std::array<uint8_t, 20> HmacSha1(std::string_view key, std::string_view message)
     for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x36;
     inner.Update(std::span<const uint8_t>(pad, 64));
     inner.Update(message);
-    const auto inner_digest = inner.Finish();
+    const auto innerDigest = inner.Finish();
     CSha1 outer;
     for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x5C;
     outer.Update(std::span<const uint8_t>(pad, 64));
-    outer.Update(std::span<const uint8_t>(inner_digest.data(), inner_digest.size()));
+    outer.Update(std::span<const uint8_t>(innerDigest.data(), innerDigest.size()));
     return outer.Finish();
 }
 

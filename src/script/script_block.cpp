@@ -5,8 +5,8 @@
 namespace velmora {
 
 const std::string& CScriptBlock::Empty() {
-    static const std::string empty;
-    return empty;
+    static const std::string kEmpty;
+    return kEmpty;
 }
 
 const std::string& CScriptBlock::Get(const std::string& key, const std::string& fallback) const {

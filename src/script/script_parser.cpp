@@ -210,7 +210,7 @@ void CScriptParser::ParseText() {
     std::string run;
     const char* piece = m_cursor;
     const char* last = nullptr;
-    size_t last_length = 0;
+    size_t lastLength = 0;
     while (true) {
         const char* before = m_cursor;
         if (SkipIgnorable(false, false)) {
@@ -236,33 +236,33 @@ void CScriptParser::ParseText() {
             if (m_cursor < m_end) {
                 last = m_cursor;
                 AdvanceChar();
-                last_length = static_cast<size_t>(m_cursor - last);
+                lastLength = static_cast<size_t>(m_cursor - last);
             }
             continue;
         }
         if (c == '\n') {
             run.append(piece, m_cursor);
-            const std::string last_char = last ? std::string(last, last_length) : std::string();
+            const std::string lastChar = last ? std::string(last, lastLength) : std::string();
             OnText(run);
-            OnTextEnd(last_char);
+            OnTextEnd(lastChar);
             Advance();
             return;
         }
         last = m_cursor;
         AdvanceChar();
-        last_length = static_cast<size_t>(m_cursor - last);
+        lastLength = static_cast<size_t>(m_cursor - last);
     }
 }
 
 void CScriptParser::ParseTag(char openChar) {
     const auto bracket = m_brackets.find(openChar);
     const char close = bracket == m_brackets.end() ? ']' : bracket->second;
-    const char name_delims[] = {' ', '\n', close, '\0'};
-    const char key_delims[] = {' ', '\n', '=', close, '\0'};
+    const char nameDelims[] = {' ', '\n', close, '\0'};
+    const char keyDelims[] = {' ', '\n', '=', close, '\0'};
 
     SkipIgnorable(true, false);
     std::string name;
-    ReadToken(name_delims, name);
+    ReadToken(nameDelims, name);
     Params params;
     if (m_cursor < m_end && *m_cursor == close) {
         Advance();
@@ -273,7 +273,7 @@ void CScriptParser::ParseTag(char openChar) {
     int position = 0;
     while (m_cursor < m_end) {
         std::string key;
-        ReadToken(key_delims, key);
+        ReadToken(keyDelims, key);
         if (m_cursor >= m_end) break;
         if (*m_cursor == close) {
             if (!key.empty()) params[std::to_string(position)] = key;
@@ -291,7 +291,7 @@ void CScriptParser::ParseTag(char openChar) {
                 ReadUntil("\"", value);
                 Advance();
             } else {
-                ReadToken(name_delims, value);
+                ReadToken(nameDelims, value);
                 if (m_cursor < m_end && *m_cursor == close) {
                     if (!key.empty()) params[key] = std::move(value);
                     Advance();
@@ -329,40 +329,40 @@ void CScriptParser::ParseLineCommand(char headChar) {
             ReadUntil(",\r\n", arg);
             args.push_back(std::move(arg));
             if (m_cursor >= m_end || *m_cursor != ',') {
-                const int end_line = m_line;
+                const int endLine = m_line;
                 Advance();
-                CallLineCommand(headChar, end_line, name, args);
+                CallLineCommand(headChar, endLine, name, args);
                 return;
             }
             Advance();
         }
     }
-    const int end_line = m_line;
+    const int endLine = m_line;
     if (m_cursor < m_end) Advance();
-    if (!name.empty()) CallLineCommand(headChar, end_line, name, args);
+    if (!name.empty()) CallLineCommand(headChar, endLine, name, args);
 }
 
 void CScriptParser::InsertText(const std::string& text) {
     if (m_inserting) return;
     // Own copy: a directive in the text may replace the string it came from.
     const std::string inserted = text;
-    const char* saved_cursor = m_cursor;
-    const char* saved_end = m_end;
-    const char* saved_text_start = m_textStart;
-    const int saved_head = m_lineHead;
+    const char* savedCursor = m_cursor;
+    const char* savedEnd = m_end;
+    const char* savedTextStart = m_textStart;
+    const int savedHead = m_lineHead;
     // Inserted text is not part of the file: its newlines count no lines.
-    const int saved_line = m_line;
+    const int savedLine = m_line;
     m_cursor = inserted.c_str();
     m_end = m_cursor + BeforeZero(inserted).size();
     m_lineHead = 1;
     m_inserting = true;
     Parse();
     m_inserting = false;
-    m_cursor = saved_cursor;
-    m_end = saved_end;
-    m_textStart = saved_text_start;
-    m_lineHead = saved_head;
-    m_line = saved_line;
+    m_cursor = savedCursor;
+    m_end = savedEnd;
+    m_textStart = savedTextStart;
+    m_lineHead = savedHead;
+    m_line = savedLine;
 }
 
 }  // namespace velmora

@@ -159,10 +159,10 @@ std::string CharacterReferenceToUtf8(std::string_view text) {
                 ++j;
             }
             uint32_t value = 0;
-            const size_t digits_start = j;
+            const size_t digitsStart = j;
             for (int d; j < text.size() && (d = DigitValue(text[j])) < base; ++j)
                 value = (value * base + d) & 0xFFFFFF;  // only the low 16 bits count
-            if (j > digits_start) {
+            if (j > digitsStart) {
                 AppendUtf8(out, value & 0xFFFF);
                 // The character after the number, normally ";".
                 i = j < text.size() ? j + 1 : j;

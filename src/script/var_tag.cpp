@@ -215,7 +215,7 @@ private:
 };
 
 const std::map<std::string, CVarCall::Function, std::less<>>& CVarCall::Table() {
-    static const std::map<std::string, Function, std::less<>> table = {
+    static const std::map<std::string, Function, std::less<>> kTable = {
         {"var_exist", &CVarCall::VarExist},
         {"delete", &CVarCall::Delete},
         {"array", &CVarCall::Array},
@@ -240,7 +240,7 @@ const std::map<std::string, CVarCall::Function, std::less<>>& CVarCall::Table() 
         {"file_update_time", &CVarCall::FileUpdateTime},
         {"file_crc", &CVarCall::FileCrc},
     };
-    return table;
+    return kTable;
 }
 
 void CVarCall::Run(const std::string& system) {
