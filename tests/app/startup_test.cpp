@@ -23,7 +23,7 @@ protected:
         platform::ClearPathCache();
     }
     test::CTempCurrentDir m_work{"velmora_startup_"};
-    const fs::path& m_dir = m_work.path();
+    const fs::path& m_dir = m_work.Path();
 };
 
 TEST_F(Startup, MissingSystemIniGivesDefaults) {
