@@ -57,7 +57,7 @@ protected:
     std::string Var(const std::string& name) { return m_engine->Variables().GetString(name); }
 
     test::CTempCurrentDir m_work{"velmora_engine_"};
-    const fs::path& m_dir = m_work.path();
+    const fs::path& m_dir = m_work.Path();
     std::unique_ptr<CVelmora> m_engine;
     uint32_t m_now = 1000;
 };
