@@ -56,12 +56,12 @@ TEST(Archive, NestedObjectIsLengthPrefixedArchive) {
     a.WriteObject(0, block);
     Bytes bytes = a.Finish();
     // outer table (4) + length (4) + nested table 3 entries (4 + 24) + data
-    const Bytes nested_data = {3, 0, 0, 0,                 // line
-                               3, 0, 0, 0, 'l', 'y', 'c',  // name
-                               1, 0, 0, 0, 2,   0,   0,   0, 'i', 'd', 2, 0, 0, 0, 'b', 'g'};
-    ASSERT_EQ(bytes.size(), 4 + 4 + 28 + nested_data.size());
-    EXPECT_EQ(bytes[4], 28 + nested_data.size());
-    EXPECT_EQ(Bytes(bytes.end() - nested_data.size(), bytes.end()), nested_data);
+    const Bytes nestedData = {3, 0, 0, 0,                 // line
+                              3, 0, 0, 0, 'l', 'y', 'c',  // name
+                              1, 0, 0, 0, 2,   0,   0,   0, 'i', 'd', 2, 0, 0, 0, 'b', 'g'};
+    ASSERT_EQ(bytes.size(), 4 + 4 + 28 + nestedData.size());
+    EXPECT_EQ(bytes[4], 28 + nestedData.size());
+    EXPECT_EQ(Bytes(bytes.end() - nestedData.size(), bytes.end()), nestedData);
 
     CArchive r(bytes);
     CScriptBlock back;

@@ -35,7 +35,7 @@ TEST_F(CorruptArchiveTest, FailsCleanlyAndKeepsEntriesReadBefore) {
         const char* what;
         EPackFormat format;
         std::function<void(Bytes&)> damage;
-        size_t entries_kept;
+        size_t entriesKept;
     };
     const Case cases[] = {
         {"empty file", EPackFormat::Pf2, [](Bytes& b) { b.clear(); }, 0},
@@ -96,7 +96,7 @@ TEST_F(CorruptArchiveTest, FailsCleanlyAndKeepsEntriesReadBefore) {
         CVelmoraPackFile file;
         EXPECT_TRUE(file.AddArchive("bad.pfs"));
         const CPackFile::EntryMap* entries = CPackFile::FindArchive("bad.pfs");
-        EXPECT_EQ(entries ? entries->size() : 0u, c.entries_kept);
+        EXPECT_EQ(entries ? entries->size() : 0u, c.entriesKept);
         // What was kept is readable and stays within the file.
         CPackFile::SetGameArchivePath("bad.pfs");
         if (entries) {

@@ -119,9 +119,9 @@ TEST(FileName, Parts) {
     struct Case {
         const char* path;
         const char* directory;
-        const char* with_separator;
+        const char* withSeparator;
         const char* title;
-        const char* without_extension;
+        const char* withoutExtension;
     } cases[] = {
         {"a\\b\\c.png", "a\\b", "a\\b\\", "c", "a\\b\\c"},
         {"c.tar.gz", "", "", "c.tar", "c.tar"},
@@ -134,9 +134,9 @@ TEST(FileName, Parts) {
         CFileName name(c.path);
         EXPECT_EQ(name.GetPath(), c.path);
         EXPECT_EQ(name.GetDirectory(), c.directory);
-        EXPECT_EQ(name.GetDirectoryWithSeparator(), c.with_separator);
+        EXPECT_EQ(name.GetDirectoryWithSeparator(), c.withSeparator);
         EXPECT_EQ(name.GetTitle(), c.title);
-        EXPECT_EQ(name.GetPathWithoutExtension(), c.without_extension);
+        EXPECT_EQ(name.GetPathWithoutExtension(), c.withoutExtension);
     }
 }
 
