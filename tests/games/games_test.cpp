@@ -20,8 +20,8 @@ using SRun = velmora::test::SEngineRun;
 
 fs::path WorkDir(const std::string& name, bool fresh) {
     // One folder for the whole program, removed as it ends.
-    static const velmora::test::CTempDir root("velmora_games_");
-    fs::path dir = root.path() / name;
+    static const velmora::test::CTempDir kRoot("velmora_games_");
+    fs::path dir = kRoot.Path() / name;
     if (fresh) fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

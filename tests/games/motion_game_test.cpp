@@ -28,10 +28,10 @@ protected:
     // Runs a game for a number of frames; its last frame goes to shot.
     void Run(const std::string& game, int frames, CSurface& shot, const std::string& options = "") {
         const std::string name = "run" + std::to_string(++m_runs);
-        const fs::path png = m_work.path() / (name + ".png");
+        const fs::path png = m_work.Path() / (name + ".png");
         const test::SEngineRun run = test::RunEngine(
             game, "-frames " + std::to_string(frames) + " -screenshot '" + png.string() + "' " + options,
-            m_work.path() / "save", m_work.path(), name);
+            m_work.Path() / "save", m_work.Path(), name);
         ASSERT_EQ(run.status, 0) << game << "\n" << run.err;
         ASSERT_FALSE(ReadPng(png.string(), shot)) << png;
         ASSERT_EQ(shot.GetWidth(), kWidth);
@@ -153,7 +153,7 @@ TEST_F(RuleGameTest, SoftEdgeHalfWay) {
 TEST_F(GameTest, SavedSceneComesBackTheSame) {
     CSurface first, second;
     Run("motion_save", 40, first);
-    ASSERT_TRUE(fs::exists(m_work.path() / "save" / "scene.dat"));
+    ASSERT_TRUE(fs::exists(m_work.Path() / "save" / "scene.dat"));
     // Spot checks of the first picture: the tween ended at left 40, the yoyo
     // back at top 5; the negative sprite is magenta over the background.
     EXPECT_EQ(At(first, 42, 7), 0xFF0000u);
