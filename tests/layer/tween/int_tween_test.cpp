@@ -206,7 +206,7 @@ TEST(IntTweenTest, EqualEndsEndAtTheFirstStep) {
 TEST(IntTweenTest, FinishJumpsToTheFinalValueOfTheWholeTween) {
     const struct {
         int yoyo;
-        int passes_done;  // reversals already made
+        int passesDone;  // reversals already made
         int want;
     } cases[] = {
         {0, 0, 200}, {1, 0, 100},  {3, 0, 100},
@@ -218,10 +218,10 @@ TEST(IntTweenTest, FinishJumpsToTheFinalValueOfTheWholeTween) {
         auto tween = log.Make(100, 200, 100);
         tween->SetYoyo(c.yoyo);
         tween->Update(0);
-        for (int i = 1; i <= c.passes_done; ++i) tween->Update(i * 100);
-        tween->Update(c.passes_done * 100 + 30);
+        for (int i = 1; i <= c.passesDone; ++i) tween->Update(i * 100);
+        tween->Update(c.passesDone * 100 + 30);
         tween->Finish();
-        EXPECT_EQ(log.Last(), c.want) << "yoyo " << c.yoyo << " after " << c.passes_done;
+        EXPECT_EQ(log.Last(), c.want) << "yoyo " << c.yoyo << " after " << c.passesDone;
         EXPECT_EQ(log.finished, 1);
         EXPECT_TRUE(tween->IsFinished());
         tween->Finish();

@@ -61,16 +61,16 @@ TEST(TweenSetTest, AddForgetsTweensThatAreGone) {
     CTweenRegistry registry;
     CTweenSet set;
     SValueLog log;
-    const int short_one = registry.RegisterTween(log.Make(0, 1, 0));
-    const int long_one = registry.RegisterTween(log.Make(0, 1, 1000));
-    set.Add(short_one, registry);
-    set.Add(long_one, registry);
+    const int shortOne = registry.RegisterTween(log.Make(0, 1, 0));
+    const int longOne = registry.RegisterTween(log.Make(0, 1, 1000));
+    set.Add(shortOne, registry);
+    set.Add(longOne, registry);
     registry.AdvanceTweens(0);
     registry.AdvanceTweens(16);
-    EXPECT_FALSE(registry.IsTweenRunning(short_one));
+    EXPECT_FALSE(registry.IsTweenRunning(shortOne));
     const int next = registry.RegisterTween(log.Make(0, 1, 1000));
     set.Add(next, registry);
-    EXPECT_EQ(set.Ids(), (std::set<int>{long_one, next}));
+    EXPECT_EQ(set.Ids(), (std::set<int>{longOne, next}));
     set.Add(0, registry);
     EXPECT_EQ(set.Ids().count(0), 0u);
 }
