@@ -39,9 +39,9 @@ std::vector<std::string> Stack(const CVelmora& engine) {
 class EngineSaveTest : public ::testing::Test {
 protected:
     EngineSaveTest() {
-        m_game = m_saves.path() + "/game";
+        m_game = m_saves.Path() + "/game";
         fs::create_directories(m_game);
-        m_savesDir = m_saves.path() + "/saves";
+        m_savesDir = m_saves.Path() + "/saves";
         CDynamicVariables& config = CDynamicVariables::Instance();
         config.SetString("SaveDataPath", m_savesDir);
         config.SetString("ini.Charset", "utf-8");

@@ -40,57 +40,57 @@ class SaveDataTest : public ::testing::Test {
 protected:
     SaveDataTest() {
         auto owned = std::make_unique<CFakeHost>();
-        host = owned.get();
-        data.SetHost(std::move(owned));
+        m_host = owned.get();
+        m_data.SetHost(std::move(owned));
     }
     ~SaveDataTest() override { platform::FailAtomicWritesAfter(-1); }
 
-    test::CTempSaveDir dir;
-    CSaveData data;
-    CFakeHost* host;
+    test::CTempSaveDir m_dir;
+    CSaveData m_data;
+    CFakeHost* m_host;
 };
 
 TEST_F(SaveDataTest, GlobalFileBytes) {
-    host->alreadyRead["a.iet"] = {1};
-    host->variables.SetInt("g.x", 5);
-    host->variables.SetInt("s.y", 2);
-    host->variables.SetInt("f.z", 3);
-    data.WriteSystemData(false);
-    EXPECT_EQ(dir.Read("saveg.dat"),
+    m_host->alreadyRead["a.iet"] = {1};
+    m_host->variables.SetInt("g.x", 5);
+    m_host->variables.SetInt("s.y", 2);
+    m_host->variables.SetInt("f.z", 3);
+    m_data.WriteSystemData(false);
+    EXPECT_EQ(m_dir.Read("saveg.dat"),
               Bytes({'B', 'O', 'W', 'G', 0xE8, 3, 0, 0,                                                     // header
                      2,   0,   0,   0,   1,    0, 0, 0, 20,  0,   0,   0,   2,   0, 0, 0,  41, 0, 0, 0,     // table
                      1,   0,   0,   0,   5,    0, 0, 0, 'a', '.', 'i', 'e', 't', 1, 0, 0,  0,  1, 0, 0, 0,  // id 1
                      1,   0,   0,   0,   3,    0, 0, 0, 'g', '.', 'x', 1,   0,   0, 0, '5'}));              // id 2
-    EXPECT_EQ(dir.Read("system.dat"), Bytes({'B', 'O', 'W', 'X', 0xE8, 3, 0, 0,                             //
-                                             1,   0,   0,   0,   1,    0, 0, 0, 12,  0,   0,   0,           //
-                                             1,   0,   0,   0,   3,    0, 0, 0, 's', '.', 'y', 1, 0, 0, 0, '2'}));
-    EXPECT_FALSE(host->variables.IsGlobalDataChanged());
+    EXPECT_EQ(m_dir.Read("system.dat"), Bytes({'B', 'O', 'W', 'X', 0xE8, 3, 0, 0,                           //
+                                               1,   0,   0,   0,   1,    0, 0, 0, 12,  0,   0,   0,         //
+                                               1,   0,   0,   0,   3,    0, 0, 0, 's', '.', 'y', 1, 0, 0, 0, '2'}));
+    EXPECT_FALSE(m_host->variables.IsGlobalDataChanged());
 }
 
 TEST_F(SaveDataTest, SystemDataOnlyAfterAGlobalChangeUnlessFinal) {
-    host->variables.SetInt("s.a", 1);
-    data.WriteSystemData(false);
-    EXPECT_FALSE(dir.Exists("saveg.dat"));
-    EXPECT_FALSE(dir.Exists("system.dat"));
-    data.WriteSystemData(true);
-    EXPECT_TRUE(dir.Exists("saveg.dat"));
-    EXPECT_TRUE(dir.Exists("system.dat"));
+    m_host->variables.SetInt("s.a", 1);
+    m_data.WriteSystemData(false);
+    EXPECT_FALSE(m_dir.Exists("saveg.dat"));
+    EXPECT_FALSE(m_dir.Exists("system.dat"));
+    m_data.WriteSystemData(true);
+    EXPECT_TRUE(m_dir.Exists("saveg.dat"));
+    EXPECT_TRUE(m_dir.Exists("system.dat"));
 
-    dir.Remove("saveg.dat");
-    dir.Remove("system.dat");
-    host->variables.SetInt("g.a", 1);
-    data.WriteSystemData(false);
-    EXPECT_TRUE(dir.Exists("saveg.dat"));
-    EXPECT_TRUE(dir.Exists("system.dat"));
-    dir.Remove("saveg.dat");
-    data.WriteSystemData(false);
-    EXPECT_FALSE(dir.Exists("saveg.dat")) << "the change was written already";
+    m_dir.Remove("saveg.dat");
+    m_dir.Remove("system.dat");
+    m_host->variables.SetInt("g.a", 1);
+    m_data.WriteSystemData(false);
+    EXPECT_TRUE(m_dir.Exists("saveg.dat"));
+    EXPECT_TRUE(m_dir.Exists("system.dat"));
+    m_dir.Remove("saveg.dat");
+    m_data.WriteSystemData(false);
+    EXPECT_FALSE(m_dir.Exists("saveg.dat")) << "the change was written already";
 }
 
 TEST_F(SaveDataTest, GlobalValuesComeBackAsStringsWithoutCountingAsChange) {
-    host->variables.SetInt("g.n", 5);
-    host->alreadyRead["main.iet"] = {0, 3};
-    data.WriteSystemData(true);
+    m_host->variables.SetInt("g.n", 5);
+    m_host->alreadyRead["main.iet"] = {0, 3};
+    m_data.WriteSystemData(true);
 
     auto owned = std::make_unique<CFakeHost>();
     CFakeHost* fresh = owned.get();
@@ -107,55 +107,55 @@ TEST_F(SaveDataTest, GlobalValuesComeBackAsStringsWithoutCountingAsChange) {
 }
 
 TEST_F(SaveDataTest, KindComesFromTheFileNotItsName) {
-    host->marker = "chapter 2";
-    data.SaveGame("saveg.dat", false);
-    host->marker = "now";
-    ASSERT_FALSE(data.LoadFile("saveg.dat"));
-    EXPECT_EQ(host->marker, "chapter 2");
-    EXPECT_EQ(host->gamesLoaded, 1);
+    m_host->marker = "chapter 2";
+    m_data.SaveGame("saveg.dat", false);
+    m_host->marker = "now";
+    ASSERT_FALSE(m_data.LoadFile("saveg.dat"));
+    EXPECT_EQ(m_host->marker, "chapter 2");
+    EXPECT_EQ(m_host->gamesLoaded, 1);
 }
 
 TEST_F(SaveDataTest, UnknownKindLoadsNothingButSucceeds) {
-    dir.Write("odd.dat", Bytes({'B', 'O', 'W', 'Q', 0xE8, 3, 0, 0, 0, 0, 0, 0}));
-    EXPECT_FALSE(data.LoadFile("odd.dat"));
-    EXPECT_EQ(host->gamesLoaded, 0);
+    m_dir.Write("odd.dat", Bytes({'B', 'O', 'W', 'Q', 0xE8, 3, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(m_data.LoadFile("odd.dat"));
+    EXPECT_EQ(m_host->gamesLoaded, 0);
 }
 
 TEST_F(SaveDataTest, MissingFilesFailQuietly) {
-    EXPECT_TRUE(data.LoadFile("saveg.dat"));
-    EXPECT_TRUE(data.LoadFile("system.dat"));
-    EXPECT_TRUE(data.LoadFile("nothing.dat"));
+    EXPECT_TRUE(m_data.LoadFile("saveg.dat"));
+    EXPECT_TRUE(m_data.LoadFile("system.dat"));
+    EXPECT_TRUE(m_data.LoadFile("nothing.dat"));
 }
 
 TEST_F(SaveDataTest, LuaHandlersGetTheFileNameAndAreDroppedOnFailure) {
     std::vector<std::string> calls;
-    data.callLuaWithFile = [&](const std::string& handler, const std::string& file, std::string& error) {
+    m_data.callLuaWithFile = [&](const std::string& handler, const std::string& file, std::string& error) {
         calls.push_back(handler + ":" + file);
         error = "boom";
         return handler == "bad";
     };
-    host->handlers["onSave"] = "saved";
-    host->handlers["onLoad"] = "bad";
-    data.SaveGame("slot.dat", true);
-    ASSERT_FALSE(data.LoadFile("slot.dat"));
+    m_host->handlers["onSave"] = "saved";
+    m_host->handlers["onLoad"] = "bad";
+    m_data.SaveGame("slot.dat", true);
+    ASSERT_FALSE(m_data.LoadFile("slot.dat"));
     EXPECT_EQ(calls, (std::vector<std::string>{"saved:slot.dat", "bad:slot.dat"}));
-    EXPECT_EQ(host->handlers["onSave"], "saved");
-    EXPECT_EQ(host->handlers["onLoad"], "") << "a failing handler is cleared";
-    EXPECT_TRUE(dir.Exists("slot.dat")) << "the file is written all the same";
+    EXPECT_EQ(m_host->handlers["onSave"], "saved");
+    EXPECT_EQ(m_host->handlers["onLoad"], "") << "a failing handler is cleared";
+    EXPECT_TRUE(m_dir.Exists("slot.dat")) << "the file is written all the same";
 }
 
 TEST_F(SaveDataTest, InterruptedWriteKeepsThePreviousFile) {
-    host->marker = "first";
-    data.SaveGame("slot.dat", false);
-    std::vector<uint8_t> before = dir.Read("slot.dat");
-    host->marker = std::string(4096, 'x');
+    m_host->marker = "first";
+    m_data.SaveGame("slot.dat", false);
+    std::vector<uint8_t> before = m_dir.Read("slot.dat");
+    m_host->marker = std::string(4096, 'x');
     platform::FailAtomicWritesAfter(100);
-    data.SaveGame("slot.dat", false);
+    m_data.SaveGame("slot.dat", false);
     platform::FailAtomicWritesAfter(-1);
-    EXPECT_EQ(dir.Read("slot.dat"), before);
-    host->marker = "other";
-    ASSERT_FALSE(data.LoadFile("slot.dat"));
-    EXPECT_EQ(host->marker, "first");
+    EXPECT_EQ(m_dir.Read("slot.dat"), before);
+    m_host->marker = "other";
+    ASSERT_FALSE(m_data.LoadFile("slot.dat"));
+    EXPECT_EQ(m_host->marker, "first");
 }
 
 // A saveg.dat whose bytes are damaged one way or another must leave the
@@ -172,22 +172,22 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 class SaveDataCorrupt : public SaveDataTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(SaveDataCorrupt, LeavesStateUnchanged) {
-    host->alreadyRead["a.iet"] = {1};
-    host->variables.SetInt("g.x", 5);
-    host->variables.SetString("g.y", "long enough value");
-    data.WriteSystemData(true);
-    std::vector<uint8_t> bytes = dir.Read("saveg.dat");
+    m_host->alreadyRead["a.iet"] = {1};
+    m_host->variables.SetInt("g.x", 5);
+    m_host->variables.SetString("g.y", "long enough value");
+    m_data.WriteSystemData(true);
+    std::vector<uint8_t> bytes = m_dir.Read("saveg.dat");
     ASSERT_EQ(bytes.size(), 93u);
     GetParam().apply(bytes);
-    dir.Write("saveg.dat", bytes);
+    m_dir.Write("saveg.dat", bytes);
 
-    host->alreadyRead = {{"b.iet", {9}}};
-    host->variables.Delete("");
-    host->variables.SetInt("g.x", 1);
-    EXPECT_TRUE(data.LoadFile("saveg.dat")) << GetParam().title;
-    EXPECT_EQ(host->alreadyRead, (std::map<std::string, std::set<int>>{{"b.iet", {9}}})) << GetParam().title;
-    EXPECT_EQ(host->variables.GetString("g.x"), "1") << GetParam().title;
-    EXPECT_EQ(host->variables.Find("g.y"), nullptr) << GetParam().title;
+    m_host->alreadyRead = {{"b.iet", {9}}};
+    m_host->variables.Delete("");
+    m_host->variables.SetInt("g.x", 1);
+    EXPECT_TRUE(m_data.LoadFile("saveg.dat")) << GetParam().title;
+    EXPECT_EQ(m_host->alreadyRead, (std::map<std::string, std::set<int>>{{"b.iet", {9}}})) << GetParam().title;
+    EXPECT_EQ(m_host->variables.GetString("g.x"), "1") << GetParam().title;
+    EXPECT_EQ(m_host->variables.Find("g.y"), nullptr) << GetParam().title;
 }
 
 // Archive layout after the 8-byte header: table at 8 (count, 2 entries),

@@ -56,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SaveFile, PathsStayInsideTheSaveDirectory) {
     test::CTempSaveDir dir;
-    EXPECT_EQ(SaveFilePath("a.dat"), dir.path() + "/a.dat");
-    EXPECT_EQ(SaveFilePath("sub\\b.dat"), dir.path() + "/sub/b.dat");
-    EXPECT_EQ(SaveFilePath("..x/c.dat"), dir.path() + "/..x/c.dat");
+    EXPECT_EQ(SaveFilePath("a.dat"), dir.Path() + "/a.dat");
+    EXPECT_EQ(SaveFilePath("sub\\b.dat"), dir.Path() + "/sub/b.dat");
+    EXPECT_EQ(SaveFilePath("..x/c.dat"), dir.Path() + "/..x/c.dat");
     // Shift_JIS "表" ends in the byte of `\`: it stays one character.
-    EXPECT_EQ(SaveFilePath("\x95\x5C.dat"), dir.path() + "/\xE8\xA1\xA8.dat");
+    EXPECT_EQ(SaveFilePath("\x95\x5C.dat"), dir.Path() + "/\xE8\xA1\xA8.dat");
     for (const char* bad : {"", "/etc/passwd", "\\abs.dat", "../up.dat", "sub/../../up.dat", "sub\\..\\x", ".."})
         EXPECT_EQ(SaveFilePath(bad), "") << bad;
     EXPECT_TRUE(WriteSaveFile("../escape.dat", SAVE_KIND_GAME, {}));

@@ -23,7 +23,7 @@ protected:
     }
     bool Saved(const std::string& name) const { return fs::exists(Work() / "save" / name); }
 
-    const fs::path& Work() const { return m_work.path(); }
+    const fs::path& Work() const { return m_work.Path(); }
 
     velmora::test::CTempDir m_work{"velmora_save_run_"};
     int m_runs = 0;

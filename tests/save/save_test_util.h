@@ -22,9 +22,9 @@ inline std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
 
 class CTempSaveDir {
 public:
-    CTempSaveDir() { CDynamicVariables::Instance().SetString("SaveDataPath", path()); }
-    std::string path() const { return m_dir.path().string(); }
-    std::string File(const std::string& name) const { return path() + "/" + name; }
+    CTempSaveDir() { CDynamicVariables::Instance().SetString("SaveDataPath", Path()); }
+    std::string Path() const { return m_dir.Path().string(); }
+    std::string File(const std::string& name) const { return Path() + "/" + name; }
     bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
     std::vector<uint8_t> Read(const std::string& name) const { return ReadBytes(File(name)); }
