@@ -27,9 +27,9 @@ public:
     int Random() override { return random; }
     std::string ScriptName() const override { return "first.iet"; }
     int Encoding() const override { return encoding; }
-    std::string SaveDirectory() const override { return save_directory; }
+    std::string SaveDirectory() const override { return saveDirectory; }
     bool SubsystemFunction(std::string_view system, const std::string& name, const CScriptBlock& block) override {
-        if (!answer_subsystem) return true;
+        if (!answerSubsystem) return true;
         vars.SetString(name, "answered " + std::string(system));
         return false;
     }
@@ -37,8 +37,8 @@ public:
     CVelmoraVariables vars;
     int random = 0;
     int encoding = ENCODING_SJIS;
-    std::string save_directory;
-    bool answer_subsystem = false;
+    std::string saveDirectory;
+    bool answerSubsystem = false;
 };
 
 class VarTagTest : public ::testing::Test {
@@ -270,7 +270,7 @@ TEST_F(VarTagTest, SubsystemFunctionsGoToTheHost) {
     EXPECT_FALSE(Exists("w"));
     ASSERT_EQ(m_sink.lines.size(), 1u);
     EXPECT_EQ(m_sink.lines[0].substr(0, 17), "2 first.iet(40): ");
-    m_host.answer_subsystem = true;
+    m_host.answerSubsystem = true;
     Var({{"name", "w"}, {"system", "get_layer_info"}});
     EXPECT_EQ(Get("w"), "answered get_layer_info");
 }
@@ -283,7 +283,7 @@ protected:
                        std::to_string(reinterpret_cast<uintptr_t>(this)));
         fs::create_directories(m_directory);
         std::ofstream(m_directory / "check.dat", std::ios::binary) << "123456789";
-        m_host.save_directory = m_directory.string();
+        m_host.saveDirectory = m_directory.string();
     }
     ~VarTagFiles() override {
         std::error_code error;
