@@ -31,15 +31,15 @@ TEST_F(LayerTagsTest, PlainColourLayersWhenTheFileIsMissing) {
         EXPECT_EQ(node->GetBackContent()->GetAnchorX(), 32);
         EXPECT_EQ(node->GetBackContent()->GetAnchorY(), 16);
     }
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(m_log.lines.empty());
 }
 
 TEST_F(LayerTagsTest, MissingFileWithoutColourIsLoggedAndMakesNothing) {
     Run("lyc", {{"id", "bg"}, {"file", "nothing_here"}, {"width", "64"}, {"height", "32"}});
     EXPECT_FALSE(Node("bg"));
     EXPECT_TRUE(
-        log.Has(1, "test.iet(1): [lyc file=\"nothing_here\"] 指定されたファイルは見つからないか、非対応形式です。"));
-    EXPECT_TRUE(host.records.empty());
+        m_log.Has(1, "test.iet(1): [lyc file=\"nothing_here\"] 指定されたファイルは見つからないか、非対応形式です。"));
+    EXPECT_TRUE(m_host.records.empty());
 }
 
 TEST_F(LayerTagsTest, ImageLayersShowAfterFlipWithOddSizesAnchoredInIntegers) {
@@ -49,24 +49,24 @@ TEST_F(LayerTagsTest, ImageLayersShowAfterFlipWithOddSizesAnchoredInIntegers) {
     ASSERT_TRUE(node);
     EXPECT_EQ(node->GetBackContent()->GetAnchorX(), 50);
     EXPECT_EQ(node->GetBackContent()->GetAnchorY(), 3);
-    ASSERT_EQ(host.records["bg"].size(), 1u);
-    EXPECT_EQ(host.records["bg"][0].name, "lyc");
+    ASSERT_EQ(m_host.records["bg"].size(), 1u);
+    EXPECT_EQ(m_host.records["bg"][0].name, "lyc");
 
     // Opaque pixels of a four-byte image blend as d + ((s - d) * 255 >> 8).
-    stage->Render();
+    m_stage->Render();
     EXPECT_EQ(Shown(5, 2), 0u) << "a new layer shows after the flip";
     Run("flip", {});
-    stage->Render();
+    m_stage->Render();
     EXPECT_EQ(Shown(5, 2), 0x0000FEu);
     Run("lyprop", {{"id", "bg"}, {"left", "10"}});
-    stage->Render();
+    m_stage->Render();
     EXPECT_EQ(Node("bg")->GetX(), 0) << "the change waits for the flip";
     Run("flip", {});
-    stage->Render();
+    m_stage->Render();
     EXPECT_EQ(Node("bg")->GetX(), 10);
     EXPECT_EQ(Shown(10, 2), 0x0000FEu);
-    ASSERT_EQ(host.records["bg"].size(), 2u);
-    EXPECT_EQ(host.records["bg"][1].name, "lyprop");
+    ASSERT_EQ(m_host.records["bg"].size(), 2u);
+    EXPECT_EQ(m_host.records["bg"][1].name, "lyprop");
 }
 
 TEST_F(LayerTagsTest, MaskMustBeAnEightBitImage) {
@@ -74,10 +74,10 @@ TEST_F(LayerTagsTest, MaskMustBeAnEightBitImage) {
     const std::string wrongMask = WritePng("mask32.png", 4, 4, 0xFFFFFFFF);
     Run("lyc", {{"id", "a"}, {"file", file}, {"mask", wrongMask}});
     EXPECT_FALSE(Node("a"));
-    EXPECT_TRUE(log.Has(
+    EXPECT_TRUE(m_log.Has(
         1, "test.iet(1): [lyc mask=\"" + wrongMask + "\"] 指定されたファイルは見つからないか、非対応形式です。"));
     // Both pictures went back to the cache.
-    EXPECT_TRUE(stage->GetSurfaceManager()->GetActiveSurfaces().empty());
+    EXPECT_TRUE(m_stage->GetSurfaceManager()->GetActiveSurfaces().empty());
 
     const std::string mask = WritePng("mask8.png", 4, 4, 0x80, PIXEL_BITS_8);
     Run("lyc", {{"id", "a"}, {"file", file}, {"mask", mask}});
@@ -92,22 +92,22 @@ TEST_F(LayerTagsTest, ReplacingALayerRemovesItsSubtreeAndTheirRecords) {
     EXPECT_EQ(Node("a.b")->GetKind(), LAYER_SET_CONTAINER);
     Run("lyc", {{"id", "a.x"}, {"width", "2"}, {"height", "2"}, {"color", "ffffff"}});
     Run("lyprop", {{"id", "a.x"}, {"top", "3"}});
-    ASSERT_EQ(host.records.size(), 2u);
+    ASSERT_EQ(m_host.records.size(), 2u);
 
     Run("lyc", {{"id", "a"}, {"width", "2"}, {"height", "2"}, {"color", "000000"}});
     EXPECT_EQ(Node("a")->GetKind(), LAYER_SET_LAYER);
     EXPECT_FALSE(Node("a.x"));
     EXPECT_FALSE(Node("a.b.c"));
-    EXPECT_EQ(host.records.size(), 1u);
-    EXPECT_EQ(host.records.count("a"), 1u);
+    EXPECT_EQ(m_host.records.size(), 1u);
+    EXPECT_EQ(m_host.records.count("a"), 1u);
 
     // Replayed tags change the tree but write no records.
     Run("lyc", {{"id", "z"}, {"width", "2"}, {"height", "2"}, {"color", "000000"}}, true);
     Run("lydel", {{"id", "a"}}, true);
     EXPECT_TRUE(Node("z"));
     EXPECT_FALSE(Node("a"));
-    EXPECT_EQ(host.records.count("a"), 1u);
-    EXPECT_EQ(host.records.count("z"), 0u);
+    EXPECT_EQ(m_host.records.count("a"), 1u);
+    EXPECT_EQ(m_host.records.count("z"), 0u);
 }
 
 TEST_F(LayerTagsTest, DeletingSubtreesAndNothing) {
@@ -116,9 +116,9 @@ TEST_F(LayerTagsTest, DeletingSubtreesAndNothing) {
     Run("animedel", {{"id", "ui"}});
     EXPECT_FALSE(Node("ui"));
     EXPECT_TRUE(Node("other"));
-    EXPECT_EQ(host.records.size(), 1u);
+    EXPECT_EQ(m_host.records.size(), 1u);
     Run("lydel", {{"id", "no.such.layer"}});
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(m_log.lines.empty());
     EXPECT_TRUE(Node("other"));
 }
 
@@ -140,16 +140,16 @@ TEST_F(LayerTagsTest, PropertiesOfTheRootMessageLayersAndImageLayers) {
     EXPECT_TRUE(node->IsDraggable());
 
     Run("lyprop", {{"id", "!"}, {"left", "7"}});
-    EXPECT_EQ(stage->GetRootLayer()->GetBackContent()->GetX(), 7);
+    EXPECT_EQ(m_stage->GetRootLayer()->GetBackContent()->GetX(), 7);
 
     // A message layer changes at once, not on the back page.
     Run("lyprop", {{"id", "~"}, {"top", "9"}});
-    EXPECT_EQ(stage->GetMessageLayers().at("").layer->GetY(), 9);
-    EXPECT_EQ(host.records["~"].size(), 1u);
+    EXPECT_EQ(m_stage->GetMessageLayers().at("").layer->GetY(), 9);
+    EXPECT_EQ(m_host.records["~"].size(), 1u);
 
     Run("lyprop", {{"id", "~nobody"}, {"top", "9"}});
-    EXPECT_TRUE(log.Has(2, "test.iet(1): [lyprop id=\"~nobody\"] 指定されたレイヤーが見つかりません。"));
-    EXPECT_EQ(host.records.count("~nobody"), 0u);
+    EXPECT_TRUE(m_log.Has(2, "test.iet(1): [lyprop id=\"~nobody\"] 指定されたレイヤーが見つかりません。"));
+    EXPECT_EQ(m_host.records.count("~nobody"), 0u);
 }
 
 TEST_F(LayerTagsTest, DragStartsAtTheMousePosition) {
@@ -161,16 +161,16 @@ TEST_F(LayerTagsTest, DragStartsAtTheMousePosition) {
     EXPECT_FALSE(layer->IsDragging()) << "a layer that is not draggable";
 
     Run("lyprop", {{"id", "knob"}, {"draggable", "1"}});
-    const size_t records = host.records["knob"].size();
+    const size_t records = m_host.records["knob"].size();
     layer = std::dynamic_pointer_cast<CLayer>(Node("knob")->GetBackLayer());
     ASSERT_TRUE(layer);
     Run("lydrag", {{"id", "knob"}});
     const CInput::Point mouse = CInput::Instance().GetMousePosition();
     EXPECT_EQ(layer->GetDragStart(), CPoint(mouse.x, mouse.y));
-    EXPECT_EQ(host.records["knob"].size(), records) << "lydrag records nothing";
+    EXPECT_EQ(m_host.records["knob"].size(), records) << "lydrag records nothing";
 
     Run("lydrag", {{"id", "ghost"}});
-    EXPECT_TRUE(log.Has(2, "test.iet(1): [lydrag id=\"ghost\"] 指定されたレイヤーが見つかりません。"));
+    EXPECT_TRUE(m_log.Has(2, "test.iet(1): [lydrag id=\"ghost\"] 指定されたレイヤーが見つかりません。"));
 }
 
 TEST_F(LayerTagsTest, PixelEditsByMode) {
@@ -192,8 +192,8 @@ TEST_F(LayerTagsTest, PixelEditsByMode) {
         EXPECT_EQ(PixelOf(Node("p")->GetSurface(), 2, 1), c.after) << c.mode << " " << c.color;
     }
     // Every lyedit is recorded, even one whose mode does nothing.
-    EXPECT_EQ(host.records["p"].size(), 2u);
-    EXPECT_EQ(host.records["p"][1].Get("mode"), "unknown");
+    EXPECT_EQ(m_host.records["p"].size(), 2u);
+    EXPECT_EQ(m_host.records["p"][1].Get("mode"), "unknown");
 }
 
 TEST_F(LayerTagsTest, EditsNeverReachOtherLayersOrTheCachedPicture) {
@@ -227,12 +227,12 @@ TEST_F(LayerTagsTest, BlendDrawsTheSourceLayerAtItsPlace) {
         }
 
     Run("lyedit", {{"id", "canvas"}, {"mode", "blend"}, {"src", "ghost"}});
-    EXPECT_TRUE(log.Has(2, "test.iet(1): [lyedit src=\"ghost\"] 指定されたレイヤーが見つかりません。"));
+    EXPECT_TRUE(m_log.Has(2, "test.iet(1): [lyedit src=\"ghost\"] 指定されたレイヤーが見つかりません。"));
     Run("lyedit", {{"id", "!"}, {"mode", "negative"}});
-    EXPECT_TRUE(log.Has(2, "test.iet(1): [lyedit id=\"!\"] 指定されたレイヤーが見つかりません。"));
+    EXPECT_TRUE(m_log.Has(2, "test.iet(1): [lyedit id=\"!\"] 指定されたレイヤーが見つかりません。"));
     Run("lyc", {{"id", "box.inner"}, {"width", "2"}, {"height", "2"}, {"color", "ffffff"}});
     Run("lyedit", {{"id", "box"}, {"mode", "negative"}});
-    EXPECT_TRUE(log.Has(2, "test.iet(1): [lyedit id=\"box\"] このレイヤーにはサーフェイスがありません。"));
+    EXPECT_TRUE(m_log.Has(2, "test.iet(1): [lyedit id=\"box\"] このレイヤーにはサーフェイスがありません。"));
 }
 
 }  // namespace

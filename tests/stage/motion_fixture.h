@@ -80,26 +80,26 @@ protected:
         CDynamicVariables::Instance().SetMap("ApplicationArguments", {{"fsr", ""}});
         CDynamicVariables::Instance().SetInt("ini.Width", kWidth);
         CDynamicVariables::Instance().SetInt("ini.Height", kHeight);
-        host.saveDirectory = (m_dir.path() / "save").string();
+        m_host.saveDirectory = (m_dir.Path() / "save").string();
         m_window = std::make_unique<CHeadlessWindow>(kWidth, kHeight);
         SStageOptions options;
         options.window = m_window.get();
         options.fileFactory = std::make_shared<CFileFactory>();
-        stage = std::make_unique<CStage>(std::move(options));
-        tags = std::make_unique<CLayerTags>(*stage, host);
-        tags->Register([this](const std::string& name, TagHandler handler) { table[name] = handler; });
+        m_stage = std::make_unique<CStage>(std::move(options));
+        m_tags = std::make_unique<CLayerTags>(*m_stage, m_host);
+        m_tags->Register([this](const std::string& name, TagHandler handler) { m_table[name] = handler; });
     }
     void TearDown() override {
-        tags.reset();
+        m_tags.reset();
         TweenRegistry().Clear();
-        stage.reset();
+        m_stage.reset();
         CDynamicVariables::Destroy();
     }
 
     void Run(const std::string& name, std::map<std::string, std::string> params, bool replay = false) {
         CScriptBlock block = Tag(name, std::move(params));
-        ASSERT_TRUE(table.count(name)) << name;
-        table[name](block, replay);
+        ASSERT_TRUE(m_table.count(name)) << name;
+        m_table[name](block, replay);
     }
     // A w x h PNG of one colour (0xAARRGGBB; bits as the surface) in the
     // test folder; returns its full name.
@@ -112,27 +112,27 @@ protected:
     std::string WritePng(const std::string& name, ISurface& surface) {
         std::vector<uint8_t> bytes;
         EXPECT_FALSE(CPng::Save(surface, bytes, -1));
-        const std::string path = (m_dir.path() / name).string();
+        const std::string path = (m_dir.Path() / name).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path;
     }
-    std::shared_ptr<CVelmoraLayer> Node(const std::string& path) { return stage->GetRootLayer()->FindChild(path); }
+    std::shared_ptr<CVelmoraLayer> Node(const std::string& path) { return m_stage->GetRootLayer()->FindChild(path); }
     CSoftRenderer& Screen() {
-        return *std::dynamic_pointer_cast<CSoftRenderer>(stage->GetRenderer()->GetActiveRenderer());
+        return *std::dynamic_pointer_cast<CSoftRenderer>(m_stage->GetRenderer()->GetActiveRenderer());
     }
     // The last composed frame at (x, y), without the fourth byte.
     uint32_t Shown(int x, int y) { return uint32_t(Screen().GetScreen()->GetPixel(CPoint(x, y))) & 0xFFFFFF; }
     // One frame at time now (ms): tweens, then the picture.
     void Frame(unsigned now) {
         TweenRegistry().AdvanceTweens(now);
-        stage->Render();
+        m_stage->Render();
     }
 
-    CLogCapture log;
-    CFakeHost host;
-    std::unique_ptr<CStage> stage;
-    std::unique_ptr<CLayerTags> tags;
-    std::map<std::string, TagHandler> table;
+    CLogCapture m_log;
+    CFakeHost m_host;
+    std::unique_ptr<CStage> m_stage;
+    std::unique_ptr<CLayerTags> m_tags;
+    std::map<std::string, TagHandler> m_table;
 
     CTempDir m_dir{"velmora_motion_"};
 

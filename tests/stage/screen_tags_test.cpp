@@ -40,17 +40,17 @@ TEST_F(ScreenTagsTest, CrossFadeHalfWayAndItsEnd) {
     Frame(0);
     Run("lyc", {{"id", "bg"}, {"width", "40"}, {"height", "20"}, {"color", "0000ff"}});
     Run("trans", {{"type", "1"}, {"time", "1000"}});
-    EXPECT_EQ(host.status, 2);
+    EXPECT_EQ(m_host.status, 2);
     Frame(1000);
     EXPECT_EQ(Shown(20, 10), 0x202020u) << "the new page starts transparent";
     Frame(1500);
     ExpectNear(Shown(20, 10), Mix(0x202020, 0x0000FF, 127), 1, "half-way");
     EXPECT_EQ(Shown(3, 3), 0xFF0000u) << "the red square is on both pages";
-    EXPECT_EQ(host.resumes, 0);
+    EXPECT_EQ(m_host.resumes, 0);
     Frame(2000);
-    EXPECT_EQ(host.resumes, 1);
-    EXPECT_EQ(host.status, 0);
-    EXPECT_EQ(stage->GetTransitionState(), 0);
+    EXPECT_EQ(m_host.resumes, 1);
+    EXPECT_EQ(m_host.status, 0);
+    EXPECT_EQ(m_stage->GetTransitionState(), 0);
     Frame(2016);
     EXPECT_EQ(Shown(20, 10), 0x0000FFu);
 }
@@ -76,12 +76,12 @@ TEST_F(RuleTransitionTest, HardAndSoftEdgesHalfWay) {
         const uint32_t before = vague ? 0x202020 : 0x0000FF, after = vague ? 0x0000FF : 0x202020;
         Run("lyc", {{"id", "bg"}, {"width", "40"}, {"height", "20"}, {"color", vague ? "0000ff" : "202020"}});
         Run("trans", {{"type", "2"}, {"time", "1000"}, {"rule", Rule()}, {"vague", std::to_string(vague)}});
-        ASSERT_EQ(stage->GetTransitionState(), 2);
-        EXPECT_EQ(stage->GetThreshold(), -vague);
+        ASSERT_EQ(m_stage->GetTransitionState(), 2);
+        EXPECT_EQ(m_stage->GetThreshold(), -vague);
         Frame(1000);
         Frame(1500);
         const int threshold = (-vague + 255 + vague) / 2;  // 127.5 truncated
-        ASSERT_EQ(stage->GetThreshold(), threshold);
+        ASSERT_EQ(m_stage->GetThreshold(), threshold);
         for (int x = 6; x < kWidth; x += 3) {
             const int r = RuleAt(x), lo = threshold - vague, hi = threshold + vague;
             const int mask = r <= lo ? 255 : r >= hi ? 0 : int(float(hi - r) * (256.0f / float(2 * vague)));
@@ -89,20 +89,20 @@ TEST_F(RuleTransitionTest, HardAndSoftEdgesHalfWay) {
                        "vague " + std::to_string(vague) + " x " + std::to_string(x) + " mask " + std::to_string(mask));
         }
         Frame(2000);
-        EXPECT_EQ(stage->GetTransitionState(), 0);
-        EXPECT_FALSE(stage->GetTransitionLayer()->GetMask());
+        EXPECT_EQ(m_stage->GetTransitionState(), 0);
+        EXPECT_FALSE(m_stage->GetTransitionLayer()->GetMask());
     }
 }
 
 TEST_F(RuleTransitionTest, RulesThatCannotBeUsedStartNothing) {
     Run("trans", {{"type", "2"}, {"time", "1000"}, {"rule", "no_such_rule"}});
-    EXPECT_TRUE(log.Has(1, "test.iet(1): エクスターナルトランジション用のルール画像が読み込めません。"));
+    EXPECT_TRUE(m_log.Has(1, "test.iet(1): エクスターナルトランジション用のルール画像が読み込めません。"));
     const std::string colour = WritePng("colour.png", 4, 4, 0xFF808080);
     Run("trans", {{"type", "2"}, {"time", "1000"}, {"rule", colour}});
-    EXPECT_TRUE(log.Has(
+    EXPECT_TRUE(m_log.Has(
         1, "test.iet(1): エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。"));
-    EXPECT_EQ(stage->GetTransitionState(), 0);
-    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(m_stage->GetTransitionState(), 0);
+    EXPECT_EQ(m_host.status, 0);
 }
 
 TEST_F(ScreenTagsTest, InputModesOfTheWait) {
@@ -113,55 +113,55 @@ TEST_F(ScreenTagsTest, InputModesOfTheWait) {
     };
     for (const Case& c : {Case{nullptr, false, 2}, Case{"0", false, 4}, Case{"0", true, 4}, Case{"2", false, 4},
                           Case{"2", true, 2}, Case{"1", false, 2}}) {
-        host.status = 0;
-        host.fastForward = c.fastForward;
+        m_host.status = 0;
+        m_host.fastForward = c.fastForward;
         std::map<std::string, std::string> params{{"type", "1"}, {"time", "100"}};
         if (c.input) params["input"] = c.input;
         Run("trans", params);
-        EXPECT_EQ(host.status, c.status) << (c.input ? c.input : "absent") << " " << c.fastForward;
-        tags->FinishFade();
-        EXPECT_EQ(stage->GetTransitionState(), 0);
+        EXPECT_EQ(m_host.status, c.status) << (c.input ? c.input : "absent") << " " << c.fastForward;
+        m_tags->FinishFade();
+        EXPECT_EQ(m_stage->GetTransitionState(), 0);
     }
-    host.status = 0;
+    m_host.status = 0;
     Run("trans", {{"type", "7"}, {"time", "100"}});
-    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(m_host.status, 0);
     Run("trans", {{"type", "0"}});
-    EXPECT_TRUE(host.oneFrame);
+    EXPECT_TRUE(m_host.oneFrame);
 }
 
 TEST_F(ScreenTagsTest, AClickEndsTheTransitionAtOnce) {
     Run("lyc", {{"id", "bg"}, {"width", "40"}, {"height", "20"}, {"color", "0000ff"}});
     Run("trans", {{"type", "1"}, {"time", "1000"}});
     Frame(0);
-    tags->FinishFade();
-    EXPECT_EQ(host.resumes, 1);
-    EXPECT_EQ(stage->GetTransitionState(), 0);
+    m_tags->FinishFade();
+    EXPECT_EQ(m_host.resumes, 1);
+    EXPECT_EQ(m_stage->GetTransitionState(), 0);
     Frame(16);
     EXPECT_EQ(Shown(20, 10), 0x0000FFu);
-    EXPECT_EQ(tags->FadeTween(), 0);
+    EXPECT_EQ(m_tags->FadeTween(), 0);
 }
 
 TEST_F(ScreenTagsTest, StageFadeFlipsAndCallsBack) {
     int finished = 0;
-    tags->StartStageFade([&] { ++finished; });
-    EXPECT_EQ(stage->GetTransitionState(), 1);
+    m_tags->StartStageFade([&] { ++finished; });
+    EXPECT_EQ(m_stage->GetTransitionState(), 1);
     Frame(0);
     Frame(999);
     EXPECT_EQ(finished, 0);
     Frame(1000);
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(stage->GetTransitionState(), 0);
+    EXPECT_EQ(m_stage->GetTransitionState(), 0);
 }
 
 TEST_F(ScreenTagsTest, ThumbnailsOfTheCapturedScreen) {
     Run("savess", {{"file", "none"}});
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(host.saveDirectory) / "none.png"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_host.saveDirectory) / "none.png"));
 
     Frame(0);
     Run("takess", {});
     Run("savess", {{"file", "save\\thumb01"}, {"width", "20"}, {"height", "10"}});
     CSurface thumb;
-    ASSERT_FALSE(ReadPng(host.saveDirectory + "/save/thumb01.png", thumb));
+    ASSERT_FALSE(ReadPng(m_host.saveDirectory + "/save/thumb01.png", thumb));
     ASSERT_EQ(thumb.GetWidth(), 20);
     ASSERT_EQ(thumb.GetHeight(), 10);
     // The red square (2..5, 2..5) lands at 1..2 of the half-size picture;
@@ -171,7 +171,7 @@ TEST_F(ScreenTagsTest, ThumbnailsOfTheCapturedScreen) {
 
     Run("savess", {{"file", "full"}});
     CSurface fullSize;
-    ASSERT_FALSE(ReadPng(host.saveDirectory + "/full.png", fullSize));
+    ASSERT_FALSE(ReadPng(m_host.saveDirectory + "/full.png", fullSize));
     EXPECT_EQ(fullSize.GetWidth(), kWidth);
     EXPECT_EQ(fullSize.GetHeight(), kHeight);
 }

@@ -11,7 +11,7 @@ protected:
     void SetUp() override {
         MotionTest::SetUp();
         Run("lyc", {{"id", "ch"}, {"width", "4"}, {"height", "4"}, {"color", "ffffff"}});
-        host.records.clear();
+        m_host.records.clear();
     }
     const IDisplayObject& Fore() { return *Node("ch")->GetForeContent(); }
     const IDisplayObject& Back() { return *Node("ch")->GetBackContent(); }
@@ -62,12 +62,12 @@ TEST_F(TweenTagsTest, ParametersAndTheirRecords) {
          "alpha"},
     };
     for (const Case& c : cases) {
-        host.records.clear();
+        m_host.records.clear();
         auto params = c.params;
         params["id"] = "ch";
         Run("lytween", params);
-        ASSERT_EQ(host.records["ch"].size(), 1u) << c.key;
-        const CScriptBlock& record = host.records["ch"][0];
+        ASSERT_EQ(m_host.records["ch"].size(), 1u) << c.key;
+        const CScriptBlock& record = m_host.records["ch"][0];
         EXPECT_EQ(record.name, c.recorded) << c.key << "=" << c.value;
         EXPECT_EQ(record.Get(c.key), c.value) << c.recorded;
         if (record.name == "lyprop") {
@@ -78,10 +78,10 @@ TEST_F(TweenTagsTest, ParametersAndTheirRecords) {
     }
     // Replayed tweens record nothing; a property outside the list makes no
     // tween and no record.
-    host.records.clear();
+    m_host.records.clear();
     Run("lytween", {{"id", "ch"}, {"param", "left"}, {"to", "5"}, {"time", "100"}}, true);
     Run("lytween", {{"id", "ch"}, {"param", "width"}, {"to", "5"}, {"time", "100"}});
-    EXPECT_TRUE(host.records.empty());
+    EXPECT_TRUE(m_host.records.empty());
 }
 
 TEST_F(TweenTagsTest, ScalesArePercentAndEasesByName) {
@@ -98,30 +98,30 @@ TEST_F(TweenTagsTest, ScalesArePercentAndEasesByName) {
 TEST_F(TweenTagsTest, FinishActions) {
     // sync: the script waits until the end; sync wins over delete.
     Run("lytween", {{"id", "ch"}, {"param", "left"}, {"to", "9"}, {"time", "100"}, {"sync", "1"}, {"delete", "1"}});
-    EXPECT_EQ(host.status, 4);
+    EXPECT_EQ(m_host.status, 4);
     TweenRegistry().AdvanceTweens(0);
     TweenRegistry().AdvanceTweens(100);
-    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(m_host.status, 0);
     EXPECT_TRUE(Node("ch"));
 
     // An event handler runs at the end.
     Run("lytween", {{"id", "ch"}, {"param", "left"}, {"to", "9"}, {"time", "100"}, {"label", "*done"}, {"call", "1"}});
     TweenRegistry().AdvanceTweens(200);
-    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(m_host.events.empty());
     TweenRegistry().AdvanceTweens(300);
-    ASSERT_EQ(host.events.size(), 1u);
-    EXPECT_EQ(host.events[0].Get("label"), "*done");
-    EXPECT_EQ(host.events[0].Get("call"), "1");
+    ASSERT_EQ(m_host.events.size(), 1u);
+    EXPECT_EQ(m_host.events[0].Get("label"), "*done");
+    EXPECT_EQ(m_host.events[0].Get("call"), "1");
 
     // delete removes the layer and its records at the end.
-    host.records.clear();
+    m_host.records.clear();
     Run("lytween", {{"id", "ch"}, {"param", "alpha"}, {"from", "255"}, {"to", "0"}, {"time", "100"}, {"delete", "1"}});
-    EXPECT_EQ(host.records["ch"].size(), 1u);
+    EXPECT_EQ(m_host.records["ch"].size(), 1u);
     TweenRegistry().AdvanceTweens(400);
     EXPECT_TRUE(Node("ch"));
     TweenRegistry().AdvanceTweens(500);
     EXPECT_FALSE(Node("ch"));
-    EXPECT_EQ(host.records.count("ch"), 0u);
+    EXPECT_EQ(m_host.records.count("ch"), 0u);
 }
 
 TEST_F(TweenTagsTest, TweendelJumpsToTheEndAndReleasesTheScript) {
@@ -135,16 +135,16 @@ TEST_F(TweenTagsTest, TweendelJumpsToTheEndAndReleasesTheScript) {
     Run("lytween", {{"id", "ch"}, {"param", "top"}, {"from", "0"}, {"to", "90"}, {"time", "1000"}, {"loop", "-1"}});
     TweenRegistry().AdvanceTweens(0);
     TweenRegistry().AdvanceTweens(300);
-    EXPECT_EQ(host.status, 4);
-    ASSERT_EQ(host.records["ch"].size(), 2u);
+    EXPECT_EQ(m_host.status, 4);
+    ASSERT_EQ(m_host.records["ch"].size(), 2u);
     Run("lytweendel", {{"id", "ch"}});
     EXPECT_EQ(Fore().GetX(), 10) << "an odd reversal count ends at the start value";
     EXPECT_EQ(Fore().GetY(), 90);
-    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(m_host.status, 0);
     // The endless tween's record gives way to the values it ended at.
-    ASSERT_EQ(host.records["ch"].size(), 2u);
-    EXPECT_EQ(host.records["ch"][0].name, "lyprop");
-    const CScriptBlock& end = host.records["ch"][1];
+    ASSERT_EQ(m_host.records["ch"].size(), 2u);
+    EXPECT_EQ(m_host.records["ch"][0].name, "lyprop");
+    const CScriptBlock& end = m_host.records["ch"][1];
     EXPECT_EQ(end.name, "lyprop");
     EXPECT_EQ(end.Get("left"), "10");
     EXPECT_EQ(end.Get("top"), "90");
@@ -153,7 +153,7 @@ TEST_F(TweenTagsTest, TweendelJumpsToTheEndAndReleasesTheScript) {
     EXPECT_FALSE(Node("ch")->IsTweening());
 
     Run("lytweendel", {{"id", "nobody"}});
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(m_log.lines.empty());
 }
 
 TEST_F(TweenTagsTest, TweenSetsRunTheirMembersOneAfterTheOther) {
@@ -187,21 +187,21 @@ TEST_F(TweenTagsTest, TweenSetsRunTheirMembersOneAfterTheOther) {
 
 TEST_F(TweenTagsTest, MessageLayersAndTheRoot) {
     Run("lytween", {{"id", "~"}, {"param", "top"}, {"from", "0"}, {"to", "100"}, {"time", "100"}});
-    auto& sets = stage->GetMessageLayerTweens();
+    auto& sets = m_stage->GetMessageLayerTweens();
     ASSERT_EQ(sets.count(""), 1u);
     EXPECT_TRUE(sets.at("").IsAnyRunning());
     TweenRegistry().AdvanceTweens(0);
     TweenRegistry().AdvanceTweens(50);
-    EXPECT_EQ(stage->GetMessageLayers().at("").layer->GetY(), 50);
+    EXPECT_EQ(m_stage->GetMessageLayers().at("").layer->GetY(), 50);
     Run("lytweendel", {{"id", "~"}});
-    EXPECT_EQ(stage->GetMessageLayers().at("").layer->GetY(), 100);
+    EXPECT_EQ(m_stage->GetMessageLayers().at("").layer->GetY(), 100);
 
     Run("lytween", {{"id", "!"}, {"param", "left"}, {"from", "-5"}, {"to", "5"}, {"time", "100"}});
-    EXPECT_EQ(stage->GetRootLayer()->GetX(), -5);
-    EXPECT_TRUE(stage->GetRootLayer()->IsTweening());
+    EXPECT_EQ(m_stage->GetRootLayer()->GetX(), -5);
+    EXPECT_TRUE(m_stage->GetRootLayer()->IsTweening());
 
     Run("lytween", {{"id", "~ghost"}, {"param", "top"}, {"to", "1"}});
-    EXPECT_TRUE(log.Has(2, "test.iet(1): [lytween id=\"~ghost\"] 指定されたレイヤーが見つかりません。"));
+    EXPECT_TRUE(m_log.Has(2, "test.iet(1): [lytween id=\"~ghost\"] 指定されたレイヤーが見つかりません。"));
 }
 
 TEST_F(TweenTagsTest, DeletedLayersStopTheirTweens) {
@@ -226,8 +226,8 @@ TEST_F(TweenTagsTest, SceneTweenDefinitions) {
     Run("scetween", {{"mode", "add"}, {"type", "backlog_up_out"}, {"param", "width"}});
     Run("scetween", {{"mode", "add"}, {"type", "sideways"}, {"param", "left"}});
     Run("scetween", {{"mode", "remove"}, {"type", "in"}});
-    ASSERT_EQ(host.sceneTweens["in"].size(), 2u);
-    const CTweenInfo& first = host.sceneTweens["in"].front();
+    ASSERT_EQ(m_host.sceneTweens["in"].size(), 2u);
+    const CTweenInfo& first = m_host.sceneTweens["in"].front();
     EXPECT_EQ(first.property, 3);
     EXPECT_TRUE(first.entire);
     EXPECT_EQ(first.diff, 98304);
@@ -236,19 +236,19 @@ TEST_F(TweenTagsTest, SceneTweenDefinitions) {
     EXPECT_TRUE(first.randomDelay);
     EXPECT_EQ(first.ease, EASE_OUT_BACK);
     EXPECT_FALSE(first.out);
-    const CTweenInfo& second = host.sceneTweens["in"].back();
+    const CTweenInfo& second = m_host.sceneTweens["in"].back();
     EXPECT_EQ(second.property, 2);
     EXPECT_FALSE(second.entire);
     EXPECT_EQ(second.diff, -255);
     EXPECT_EQ(second.time, 40);
     EXPECT_EQ(second.ease, EASE_UNSET);
-    ASSERT_EQ(host.sceneTweens["backlog_up_out"].size(), 1u);
-    EXPECT_EQ(host.sceneTweens["backlog_up_out"].front().property, 6);
-    EXPECT_TRUE(host.sceneTweens["backlog_up_out"].front().out);
-    EXPECT_EQ(host.sceneTweens.count("sideways"), 0u);
+    ASSERT_EQ(m_host.sceneTweens["backlog_up_out"].size(), 1u);
+    EXPECT_EQ(m_host.sceneTweens["backlog_up_out"].front().property, 6);
+    EXPECT_TRUE(m_host.sceneTweens["backlog_up_out"].front().out);
+    EXPECT_EQ(m_host.sceneTweens.count("sideways"), 0u);
 
     Run("scetween", {{"mode", "init"}, {"type", "in"}});
-    EXPECT_TRUE(host.sceneTweens["in"].empty());
+    EXPECT_TRUE(m_host.sceneTweens["in"].empty());
 }
 
 }  // namespace
