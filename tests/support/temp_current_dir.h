@@ -13,13 +13,13 @@ namespace velmora::test {
 class CTempCurrentDir {
 public:
     explicit CTempCurrentDir(const std::string& prefix) : m_dir(prefix), m_previous(platform::GetCurrentDir()) {
-        platform::SetCurrentDir(m_dir.path().string());
+        platform::SetCurrentDir(m_dir.Path().string());
         platform::ClearPathCache();
     }
     // Leaves the folder before it is removed.
     ~CTempCurrentDir() { platform::SetCurrentDir(m_previous); }
 
-    const std::filesystem::path& path() const { return m_dir.path(); }
+    const std::filesystem::path& Path() const { return m_dir.Path(); }
 
 private:
     CTempDir m_dir;
