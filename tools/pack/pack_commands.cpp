@@ -124,8 +124,8 @@ int Create(const std::string& out, const std::string& dir, EPackFormat format, u
     if (!fs::is_directory(dir, ec)) return Error(dir + " is not a directory");
     const fs::path root = fs::canonical(dir, ec);
     if (ec) return Error("cannot read " + dir);
-    const fs::path out_path = fs::weakly_canonical(out, ec);
-    const std::string out_prefix = out_path.string();
+    const fs::path outPath = fs::weakly_canonical(out, ec);
+    const std::string outPrefix = outPath.string();
 
     CPackWriter writer(format);
     fs::recursive_directory_iterator it(root, ec), end;
@@ -135,8 +135,7 @@ int Create(const std::string& out, const std::string& dir, EPackFormat format, u
         if (!it->is_regular_file(ec)) continue;
         const std::string full = it->path().string();
         // The archive being written (and its parts) is not part of itself.
-        if (full == out_prefix || (full.size() == out_prefix.size() + 4 && full.rfind(out_prefix + ".", 0) == 0))
-            continue;
+        if (full == outPrefix || (full.size() == outPrefix.size() + 4 && full.rfind(outPrefix + ".", 0) == 0)) continue;
         std::string name = it->path().lexically_relative(root).generic_string();
         if (name.find('\\') != std::string::npos)
             return Error("file name holds a backslash, which archives use as separator: " + full);
@@ -153,13 +152,13 @@ int Create(const std::string& out, const std::string& dir, EPackFormat format, u
     size_t parts = 0;
     for (int k = 0; k < kMaxPackParts; ++k)
         if (fs::exists(PackPartPath(out, k), ec)) ++parts;
-    const size_t written_parts = writer.PartCount(split);
-    if (parts > written_parts)
+    const size_t writtenParts = writer.PartCount(split);
+    if (parts > writtenParts)
         std::fprintf(
             stderr,
             "velmora-pack: warning: %s has %zu older part files (%s.NNN) that the engine will merge in; remove them\n",
-            out.c_str(), parts - written_parts, out.c_str());
-    std::fprintf(stderr, "%s: %zu entries, %zu part files\n", out.c_str(), writer.Entries().size(), written_parts);
+            out.c_str(), parts - writtenParts, out.c_str());
+    std::fprintf(stderr, "%s: %zu entries, %zu part files\n", out.c_str(), writer.Entries().size(), writtenParts);
     return 0;
 }
 
@@ -195,12 +194,12 @@ int Extract(const std::string& archive, const std::string& dir) {
         }
         // A symbolic link already in the target tree could lead outside it.
         fs::path target = root;
-        bool through_link = false;
+        bool throughLink = false;
         for (const auto& part : parts) {
             target /= part;
-            if (fs::is_symlink(fs::symlink_status(target, ec))) through_link = true;
+            if (fs::is_symlink(fs::symlink_status(target, ec))) throughLink = true;
         }
-        if (through_link) {
+        if (throughLink) {
             Error("refused entry that passes through a symbolic link: " + name);
             ++failures;
             continue;
