@@ -70,7 +70,7 @@ public:
 #undef VELMORA_GL_DECLARE
 
     // glTextureBarrier (4.5 or ARB_texture_barrier) or glTextureBarrierNV.
-    PFNGLTEXTUREBARRIERPROC TextureBarrier = nullptr;
+    PFNGLTEXTUREBARRIERPROC TextureBarrier = nullptr;  // NOLINT(readability-identifier-naming): as GL names it
 };
 
 }  // namespace velmora
