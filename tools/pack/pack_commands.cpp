@@ -1,7 +1,6 @@
 #include "pack_commands.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -10,7 +9,7 @@
 #include "file/pack_file.h"
 #include "file/pack_writer.h"
 #include "platform/file_system.h"
-#include "platform/terminal.h"
+#include "progress_bar.h"
 
 namespace velmora::pack {
 
@@ -22,38 +21,6 @@ int Error(const std::string& text) {
     std::fprintf(stderr, "velmora-pack: %s\n", text.c_str());
     return 1;
 }
-
-// The bar redraws its line with \r, which a dumb terminal shows badly.
-bool ShowsProgress() {
-    const char* term = std::getenv("TERM");
-    if (term && std::string(term) == "dumb") return false;
-    return platform::IsStderrTerminal();
-}
-
-class CProgressBar {
-public:
-    explicit CProgressBar(const char* label) : m_label(label), m_enabled(ShowsProgress()) {}
-    ~CProgressBar() {
-        if (m_shown) std::fputc('\n', stderr);
-    }
-    void operator()(uint64_t done, uint64_t total) {
-        if (!m_enabled) return;
-        const int percent = total ? static_cast<int>(done * 100 / total) : 100;
-        if (percent == m_last) return;
-        m_last = percent;
-        m_shown = true;
-        const int filled = percent * 30 / 100;
-        std::fprintf(stderr, "\r%s [%.*s%.*s] %3d%%", m_label, filled, "##############################", 30 - filled,
-                     "..............................", percent);
-        std::fflush(stderr);
-    }
-
-private:
-    const char* m_label;
-    bool m_enabled;
-    bool m_shown = false;
-    int m_last = -1;
-};
 
 // Loads an archive (and its parts) with the engine's reader; a fault in the
 // main archive is reported with its reason.
@@ -145,7 +112,7 @@ int Create(const std::string& out, const std::string& dir, EPackFormat format, u
 
     std::string error;
     {
-        CProgressBar bar("packing");
+        tools::CProgressBar bar("packing");
         if (writer.Write(out, &error, split, std::ref(bar))) return Error(out + ": " + error);
     }
     // Leftover parts of an earlier build would be merged in by the engine.
@@ -184,7 +151,7 @@ int Extract(const std::string& archive, const std::string& dir) {
     uint64_t total = 0, done = 0;
     for (const auto& [name, header] : *entries) total += header.size;
     int failures = 0;
-    CProgressBar bar("extracting");
+    tools::CProgressBar bar("extracting");
     for (const auto& [name, header] : *entries) {
         const std::vector<std::string> parts = SafeComponents(name);
         if (parts.empty()) {
@@ -223,7 +190,7 @@ int Append(const std::string& executable, const std::string& archive) {
     CPackWriter writer(format);
     for (const auto& [name, header] : *entries) writer.AddFile(name, header.archivePath, header.offset, header.size);
     std::string error;
-    CProgressBar bar("appending");
+    tools::CProgressBar bar("appending");
     if (writer.AppendTo(executable, &error, std::ref(bar))) return Error(executable + ": " + error);
     return 0;
 }
