@@ -45,7 +45,8 @@ bool IsSpaceCode(int code, int encoding) { return code == 32 || IsFullWidthSpace
 
 uint32_t CodeToUnicode(int code, int encoding) {
     if (code <= 0 || code > 0xFFFF) return 0;
-    if (encoding == ENCODING_UTF8) return static_cast<uint32_t>(code);
+    // A lone surrogate is half a character.
+    if (encoding == ENCODING_UTF8) return code >= 0xD800 && code <= 0xDFFF ? 0 : static_cast<uint32_t>(code);
     if (code < 0x80) return static_cast<uint32_t>(code);
     if (encoding != ENCODING_SJIS && encoding != ENCODING_EUCJP) return 0;
     const auto units = platform::ConvertCharset(CodeBytes(code), platform::CharsetName(encoding), "UTF-16LE");

@@ -1,6 +1,7 @@
 #include "text/installed_fonts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,7 +17,12 @@ namespace {
 constexpr size_t kMaxCandidates = 8;
 
 FcConfig* Config() {
-    static FcConfig* const kConfig = FcInit() ? FcConfigGetCurrent() : nullptr;
+    static FcConfig* const kConfig = [] {
+        if (!FcInit()) return static_cast<FcConfig*>(nullptr);
+        // Fontconfig's caches go with the process, not into leak reports.
+        std::atexit([] { FcFini(); });
+        return FcConfigGetCurrent();
+    }();
     return kConfig;
 }
 
@@ -96,6 +102,13 @@ bool HasFamily(FcPattern* font, const std::string& family) {
     return false;
 }
 
+bool IsSerifFamily(FcPattern* font) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (IsSerifName(reinterpret_cast<const char*>(name))) return true;
+    return false;
+}
+
 // The family as it is named in Japanese when the font has such a name.
 std::string FamilyName(FcPattern* font) {
     FcChar8* first = nullptr;
@@ -145,17 +158,19 @@ std::vector<CInstalledFont> Resolve(const std::string& face, int charset, bool b
     if (!sorted) return {};
 
     const bool wantFixed = !IsProportionalName(face);
-    // Rank 0: the named family; 1: the language in the wanted spacing;
-    // 2: the language; 3: any outline font. Fontconfig's order within.
+    const bool wantSerif = IsSerifName(face);
+    // Rank 0: the named family. Then fonts of the language: 1 of the wanted
+    // kind (serif or not) and spacing, 2 of the kind, 3 of the spacing, 4
+    // any; 5: any outline font. Fontconfig's order within a rank.
     std::vector<std::pair<int, FcPattern*>> ranked;
     for (int i = 0; i < sorted->nfont; ++i) {
         FcPattern* font = sorted->fonts[i];
         if (!IsOutline(font)) continue;
-        int rank = 3;
+        int rank = 5;
         if (!face.empty() && HasFamily(font, face))
             rank = 0;
         else if (CoversLanguage(font, language))
-            rank = IsFixedPitch(font) == wantFixed ? 1 : 2;
+            rank = 1 + (IsSerifFamily(font) == wantSerif ? 0 : 2) + (IsFixedPitch(font) == wantFixed ? 0 : 1);
         ranked.emplace_back(rank, font);
     }
     std::ranges::stable_sort(ranked, {}, &std::pair<int, FcPattern*>::first);

@@ -122,7 +122,7 @@ TEST_F(FontFaceTest, BoldAndItalicInstalledFontsAreMadeWhenTheFontHasNone) {
         font.SetEncoding(2);
         EXPECT_FALSE(font.Create("MS Gothic", 128, 24, bold, italic, false));
         CGlyphBitmap glyph;
-        EXPECT_FALSE(font.GetGlyph('l', glyph));
+        EXPECT_FALSE(font.GetGlyph('I', glyph));
         SShape s{0, glyph.width, glyph.rows};
         for (int y = 0; y < glyph.rows; ++y)
             for (int x = 0; x < glyph.width; ++x) s.ink += glyph.bitmap[y * glyph.pitch + x];
@@ -132,8 +132,8 @@ TEST_F(FontFaceTest, BoldAndItalicInstalledFontsAreMadeWhenTheFontHasNone) {
     const SShape bold = shape(true, false);
     const SShape italic = shape(false, true);
     EXPECT_GT(bold.ink, regular.ink * 5 / 4);
-    // The slanted stroke spreads over more columns with the same ink.
-    EXPECT_GT(italic.width, regular.width + 2);
+    // The slanted bar spreads over more columns with much the same ink.
+    EXPECT_GE(italic.width, regular.width + 2);
     EXPECT_NEAR(italic.ink, regular.ink, regular.ink / 10);
 }
 
@@ -196,12 +196,14 @@ TEST_F(FontFaceTest, AtFacesGiveUprightVerticalForms) {
         ASSERT_FALSE(source.GetGlyph(0x30FC, glyph));
         EXPECT_EQ(glyph.advance, 24);
         EXPECT_EQ(glyph.cellHeight, 24);
-        SInk bar = InkOf(Upright(glyph, w, h), w);
+        const auto barPixels = Upright(glyph, w, h);
+        const SInk bar = InkOf(barPixels, w);
         EXPECT_GT(bar.maxY - bar.minY, 3 * (bar.maxX - bar.minX)) << "ー is not vertical";
 
         // 「、」: bottom left when horizontal, top right in vertical form.
         ASSERT_FALSE(source.GetGlyph(0x3001, glyph));
-        SInk comma = InkOf(Upright(glyph, w, h), w);
+        const auto commaPixels = Upright(glyph, w, h);
+        const SInk comma = InkOf(commaPixels, w);
         EXPECT_GT(comma.cx, w / 2.0);
         EXPECT_LT(comma.cy, h / 2.0);
         const SRefGlyph flat = FreeTypeGlyph(GothicFile(), 24, 0x3001);

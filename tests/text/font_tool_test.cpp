@@ -56,7 +56,7 @@ TEST_F(FontToolTest, EveryFormatItWritesTheEngineReadsGlyphForGlyph) {
         SCOPED_TRACE(c.options);
         const std::string face = "f" + std::to_string(n++);
         std::string out;
-        ASSERT_EQ(Tool(face + "_12.rft '" + GothicFile() + "' --size 12 " + c.options, &out), 0) << Errors();
+        ASSERT_EQ(Tool("rft " + face + "_12.rft '" + GothicFile() + "' --size 12 " + c.options, &out), 0) << Errors();
         EXPECT_NE(out.find(" glyphs of 12 pixels"), std::string::npos) << out;
         CFileFactory files;
         CGraphicLoaders loaders(files);
@@ -79,12 +79,16 @@ TEST_F(FontToolTest, EveryFormatItWritesTheEngineReadsGlyphForGlyph) {
                     const int rx = x - ref.left, ry = y - ref.top;
                     const int want = rx >= 0 && ry >= 0 && rx < ref.width && ry < ref.rows ? ref.At(rx, ry) : 0;
                     ASSERT_EQ(glyph.bitmap[y * glyph.pitch + x * bpp + bpp - 1], want) << x << "," << y;
-                    if (c.color) ASSERT_EQ(glyph.bitmap[y * glyph.pitch + x * 4], 255);
+                    if (c.color) {
+                        ASSERT_EQ(glyph.bitmap[y * glyph.pitch + x * 4], 255);
+                    }
                 }
         }
         // Characters the font lacks have no entry (U+E000 is private use).
         CGlyphBitmap glyph;
-        if (c.encoding == 2) EXPECT_TRUE(font.GetGlyph(0xE000, glyph));
+        if (c.encoding == 2) {
+            EXPECT_TRUE(font.GetGlyph(0xE000, glyph));
+        }
     }
 }
 

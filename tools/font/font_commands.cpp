@@ -51,7 +51,11 @@ std::vector<uint8_t> GlyphImage(const CGlyphBitmap& glyph, bool color) {
     if (glyph.advance <= 0 || glyph.cellHeight <= 0 ||
         image.Init(glyph.advance, glyph.cellHeight, color ? PIXEL_BITS_32 : PIXEL_BITS_8, 0))
         return png;
-    image.Clear();
+    // Colour cells are white throughout, so that scaled edges stay light.
+    if (color)
+        image.Fill(0x00FFFFFF);
+    else
+        image.Clear();
     for (int y = 0; y < glyph.rows; ++y) {
         const uint8_t* from = glyph.bitmap + static_cast<ptrdiff_t>(y) * glyph.pitch;
         uint8_t* to = image.GetLine(glyph.top + y);
