@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/encoding.h"
+#include "base/utf8.h"
 #include "platform/charset.h"
 
 namespace velmora {
@@ -17,21 +18,6 @@ std::string CodeBytes(int code) {
     if (code > 0xFF) bytes += static_cast<char>((code >> 8) & 0xFF);
     bytes += static_cast<char>(code & 0xFF);
     return bytes;
-}
-
-std::string Utf8Of(uint32_t cp) {
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
 }
 
 }  // namespace
@@ -59,7 +45,9 @@ int UnicodeToCode(uint32_t codePoint, int encoding) {
     if (codePoint == 0 || codePoint > 0xFFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
     if (encoding == ENCODING_UTF8 || codePoint < 0x80) return static_cast<int>(codePoint);
     if (encoding != ENCODING_SJIS && encoding != ENCODING_EUCJP) return 0;
-    const auto bytes = platform::ConvertCharset(Utf8Of(codePoint), "UTF-8", platform::CharsetName(encoding));
+    std::string utf8;
+    AppendUtf8(utf8, codePoint);
+    const auto bytes = platform::ConvertCharset(utf8, "UTF-8", platform::CharsetName(encoding));
     if (!bytes || bytes->empty() || bytes->size() > 2) return 0;
     int code = 0;
     for (char c : *bytes) code = code << 8 | static_cast<uint8_t>(c);
