@@ -1,8 +1,11 @@
 #include "text/font_renderer.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "base/encoding.h"
+#include "base/utf8.h"
 #include "text/glyph_cell.h"
 
 namespace velmora {
@@ -34,38 +37,6 @@ std::shared_ptr<CFontRenderer::CGlyphStore> StoreFor(const ISurfaceFactory& fact
     auto store = std::make_shared<CFontRenderer::CGlyphStore>();
     stores[&factory] = store;
     return store;
-}
-
-// The first UTF-16 unit of the UTF-8 character at the start of text; 0 for
-// a malformed one.
-int FirstUtf16Unit(std::string_view text) {
-    const auto b0 = static_cast<uint8_t>(text[0]);
-    if (b0 < 0x80) return b0;
-    int extra = 0;
-    uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        extra = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        extra = 2;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        extra = 3;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < static_cast<size_t>(extra) + 1) return 0;
-    for (int i = 1; i <= extra; ++i) {
-        const auto b = static_cast<uint8_t>(text[static_cast<size_t>(i)]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are no characters.
-    static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    if (cp >= 0x10000) return static_cast<int>(0xD800 + ((cp - 0x10000) >> 10));
-    return static_cast<int>(cp);
 }
 
 }  // namespace
@@ -144,7 +115,13 @@ int CFontRenderer::GetCharCode(std::string_view text) const {
             return first * 256 + static_cast<uint8_t>(text[1]);
         return first;
     }
-    case ENCODING_UTF8: return FirstUtf16Unit(text);
+    case ENCODING_UTF8: {
+        uint32_t codePoint = 0;
+        if (DecodeUtf8(text, codePoint) == 0) return 0;
+        // Past U+FFFF: the high surrogate comes first.
+        if (codePoint >= 0x10000) return static_cast<int>(0xD800 + ((codePoint - 0x10000) >> 10));
+        return static_cast<int>(codePoint);
+    }
     default: return 0;
     }
 }
@@ -193,6 +170,20 @@ CFontRenderer::CClippedSurface CFontRenderer::GetGlyph(int code, uint32_t color,
     surface.Unlock();
     m_store->cells.emplace(std::move(key), cell);
     return cell;
+}
+
+bool ApplyFontProperty(CFontRenderer& renderer, std::string_view face, int size, uint8_t style) {
+    using namespace font_style;
+    const bool bold = style & kBold, italic = style & kItalic, underline = style & kUnderline;
+    const bool strikeout = style & kStrikeout, single = style & kSingle;
+    bool failed = false;
+    if (!renderer.GetFont() || renderer.GetFace() != face || renderer.GetSize() != size || renderer.IsBold() != bold ||
+        renderer.IsItalic() != italic || renderer.IsUnderline() != underline || renderer.IsStrikeout() != strikeout ||
+        renderer.IsSingle() != single)
+        failed = renderer.SetFont(face, 128, size, bold, italic, underline, strikeout, single);
+    renderer.SetShadow(style & kShadow);
+    renderer.SetOutline(style & kOutline);
+    return failed;
 }
 
 }  // namespace velmora

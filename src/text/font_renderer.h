@@ -6,11 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "graphics/geometry.h"
@@ -120,5 +118,22 @@ private:
     uint8_t m_size = 0;
     uint8_t m_style = 0;
 };
+
+// The style bits of a message layer's font property, as scripts set them.
+namespace font_style {
+inline constexpr uint8_t kSingle = 0x01;
+inline constexpr uint8_t kShadow = 0x02;
+inline constexpr uint8_t kOutline = 0x04;
+inline constexpr uint8_t kBold = 0x08;
+inline constexpr uint8_t kItalic = 0x10;
+inline constexpr uint8_t kUnderline = 0x20;
+inline constexpr uint8_t kStrikeout = 0x40;
+}  // namespace font_style
+
+// Brings the renderer to a message layer's font settings: SetFont (Shift_JIS
+// character set) only when the face, size or a style of the font differs,
+// then shadow and outline. True when SetFont fails; the renderer then keeps
+// its font, and shadow and outline are still set.
+[[nodiscard]] bool ApplyFontProperty(CFontRenderer& renderer, std::string_view face, int size, uint8_t style);
 
 }  // namespace velmora

@@ -88,19 +88,19 @@ class FontRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(GothicFile().empty());
-        files.files["gothic.ttf"] = ReadBytes(GothicFile());
-        loaders.AddLoader(std::make_shared<CPng>());
+        m_files.files["gothic.ttf"] = ReadBytes(GothicFile());
+        m_loaders.AddLoader(std::make_shared<CPng>());
     }
     std::unique_ptr<CFontRenderer> Renderer(ISurfaceFactory& factory) {
         auto renderer = std::make_unique<CFontRenderer>(
-            std::vector<std::shared_ptr<CFont>>{std::make_shared<CFreeTypeFont>(files),
-                                                std::make_shared<CRenderedFont>(loaders, files)},
+            std::vector<std::shared_ptr<CFont>>{std::make_shared<CFreeTypeFont>(m_files),
+                                                std::make_shared<CRenderedFont>(m_loaders, m_files)},
             factory);
         renderer->SetEncoding(2);
         return renderer;
     }
-    CMemoryFileFactory files;
-    CGraphicLoaders loaders{files};
+    CMemoryFileFactory m_files;
+    CGraphicLoaders m_loaders{m_files};
 };
 
 TEST_F(FontRendererTest, EachGlyphIsDrawnOncePerFaceSizeStyleAndColours) {
@@ -147,9 +147,9 @@ TEST_F(FontRendererTest, NoFontCodeZeroAndUndrawableCharactersGiveEmptyCells) {
 TEST_F(FontRendererTest, ASetFontNoSourceAcceptsKeepsThePreviousFont) {
     CSurfaceFactory factory;
     CLogCapture log;
-    files.files["broken.ttf"] = ReadBytes(GothicFile());
-    files.files["broken.ttf"].resize(2000);
-    files.files["noise.ttf"] = Bytes(std::string(5000, 'x'));
+    m_files.files["broken.ttf"] = ReadBytes(GothicFile());
+    m_files.files["broken.ttf"].resize(2000);
+    m_files.files["noise.ttf"] = Bytes(std::string(5000, 'x'));
     auto renderer = Renderer(factory);
     ASSERT_FALSE(renderer->SetFont("gothic.ttf", 128, 24, false, false, true, false, false));
     const auto font = renderer->GetFont();
@@ -196,7 +196,7 @@ TEST(FontRendererCodes, CharacterCodesFollowTheEncoding) {
 }
 
 TEST_F(FontRendererTest, AGlyphTallerThanTheAtlasIsClippedToIt) {
-    files.files["huge_24.rft"] =
+    m_files.files["huge_24.rft"] =
         MakeRftBytes('1', false, {{'A', GreyPng(600, 700, [](int x, int y) { return (x + y) & 0xFF; })}});
     CSurfaceFactory factory;
     auto renderer = Renderer(factory);
@@ -207,6 +207,38 @@ TEST_F(FontRendererTest, AGlyphTallerThanTheAtlasIsClippedToIt) {
     ASSERT_FALSE(cell.IsEmpty());
     EXPECT_EQ(cell.GetRect().GetWidth(), 512);
     EXPECT_EQ(cell.GetRect().GetHeight(), 512);
+}
+
+// Counts the faces it is asked to open.
+class CCountingFont : public CFreeTypeFont {
+public:
+    using CFreeTypeFont::CFreeTypeFont;
+    bool Create(std::string_view face, int charset, int size, bool bold, bool italic, bool single) override {
+        ++creates;
+        return CFreeTypeFont::Create(face, charset, size, bold, italic, single);
+    }
+    int creates = 0;
+};
+
+TEST_F(FontRendererTest, AFontPropertyReopensTheFontOnlyWhenItChanges) {
+    CSurfaceFactory factory;
+    auto font = std::make_shared<CCountingFont>(m_files);
+    CFontRenderer renderer({font}, factory);
+    using namespace font_style;
+    ASSERT_FALSE(ApplyFontProperty(renderer, "gothic.ttf", 24, kBold | kUnderline | kShadow));
+    EXPECT_EQ(renderer.GetStyle(), CFontRenderer::kBold | CFontRenderer::kUnderline | CFontRenderer::kShadow);
+    // Shadow and outline need no new font.
+    ASSERT_FALSE(ApplyFontProperty(renderer, "gothic.ttf", 24, kBold | kUnderline | kOutline));
+    EXPECT_EQ(renderer.GetStyle(), CFontRenderer::kBold | CFontRenderer::kUnderline | CFontRenderer::kOutline);
+    EXPECT_EQ(font->creates, 1);
+    ASSERT_FALSE(ApplyFontProperty(renderer, "gothic.ttf", 20, kBold | kUnderline | kOutline));
+    EXPECT_EQ(font->creates, 2);
+    // A face no source has: the font stays, the effects follow.
+    EXPECT_TRUE(ApplyFontProperty(renderer, "missing.ttf", 20, kItalic | kShadow));
+    EXPECT_EQ(renderer.GetFace(), "gothic.ttf");
+    EXPECT_EQ(renderer.GetStyle(), CFontRenderer::kBold | CFontRenderer::kUnderline | CFontRenderer::kShadow);
+    // Single asks for 1-bit glyphs, which the outline-file source refuses.
+    EXPECT_TRUE(ApplyFontProperty(renderer, "gothic.ttf", 20, kBold | kUnderline | kSingle));
 }
 
 }  // namespace
