@@ -4,6 +4,7 @@
 
 #include "base/encoding.h"
 #include "base/log.h"
+#include "platform/charset.h"
 
 namespace velmora {
 
@@ -23,8 +24,14 @@ std::shared_ptr<const std::vector<uint8_t>> CFreeTypeFont::ReadFontFile(const st
     if (it != shared.end()) {
         if (auto bytes = it->second.lock()) return bytes;
     }
+    auto file = m_files.Create();
+    if (!file || file->Open(name)) return nullptr;
     auto bytes = std::make_shared<std::vector<uint8_t>>();
-    if (ReadWholeFile(m_files, name, *bytes, kMaxFontFileSize)) return nullptr;
+    if (ReadWholeFile(*file, *bytes, kMaxFontFileSize)) {
+        Log(1, "font %s: cannot read the file (cut short, or larger than %zu MiB)",
+            platform::ToUtf8(name, m_encoding).c_str(), kMaxFontFileSize >> 20);
+        return nullptr;
+    }
     // Expired entries go as new ones come, so the map stays small.
     std::erase_if(shared, [](const auto& entry) { return entry.second.expired(); });
     shared[name] = bytes;
@@ -44,7 +51,7 @@ bool CFreeTypeFont::Create(std::string_view face, int charset, int size, bool bo
     auto opened = std::make_unique<CFreeTypeFace>();
     std::string error;
     if (opened->OpenMemory(std::move(bytes), 0, size, error)) {
-        Log(1, "font %s: %s", fileName.c_str(), error.c_str());
+        Log(1, "font %s: %s", platform::ToUtf8(fileName, m_encoding).c_str(), error.c_str());
         return true;
     }
     m_face = std::move(opened);

@@ -6,6 +6,7 @@
 #include "base/encoding.h"
 #include "base/log.h"
 #include "file/ini.h"
+#include "platform/charset.h"
 
 namespace velmora {
 
@@ -43,7 +44,7 @@ bool CRenderedFont::Create(std::string_view face, int charset, int size, bool bo
     if (!file->OpenEntry(fileName, 0)) {
         std::vector<uint8_t> text;
         if (ReadWholeFile(*file, text, kRftHeaderLimit)) {
-            Log(1, "font %s: unreadable header", fileName.c_str());
+            Log(1, "font %s: unreadable header", platform::ToUtf8(fileName, m_encoding).c_str());
             return true;
         }
         CIni ini;
@@ -94,7 +95,8 @@ bool CRenderedFont::GetGlyph(int code, CGlyphBitmap& out) {
         return true;
     }
     if (m_loaders.Load(*m_surface, *m_file)) {
-        Log(2, "font %s: the glyph of code 0x%X is no image", m_fileName.c_str(), static_cast<unsigned>(code));
+        Log(2, "font %s: the glyph of code 0x%X is no image", platform::ToUtf8(m_fileName, m_encoding).c_str(),
+            static_cast<unsigned>(code));
         return true;
     }
     const int width = m_surface->GetWidth();
