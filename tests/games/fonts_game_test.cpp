@@ -1,20 +1,27 @@
 // The installed fonts a game lists with get_font, through the engine binary.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "games/engine_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// The values of name.0, name.1 ... in the dump.
+// The values of name.0, name.1 ... in the dump (none of them holds a quote).
 std::vector<std::string> Elements(const std::string& vars, const std::string& name) {
     std::vector<std::string> values;
-    const std::regex element("\"" + name + "\\.[0-9]+\": \"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(vars.begin(), vars.end(), element); it != std::sregex_iterator(); ++it)
-        values.push_back((*it)[1]);
+    const std::string key = "\"" + name + ".";
+    for (size_t at = vars.find(key); at != std::string::npos; at = vars.find(key, at + 1)) {
+        size_t i = at + key.size();
+        const size_t digits = i;
+        while (i < vars.size() && vars[i] >= '0' && vars[i] <= '9') ++i;
+        if (i == digits || vars.compare(i, 4, "\": \"") != 0) continue;
+        const size_t end = vars.find('"', i + 4);
+        if (end != std::string::npos) values.push_back(vars.substr(i + 4, end - i - 4));
+    }
     return values;
 }
 

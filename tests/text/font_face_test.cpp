@@ -3,6 +3,8 @@
 // "@" faces in vertical form; the installed families scripts can list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "font_test_util.h"
 #include "platform/charset.h"
 #include "rft_test_writer.h"
@@ -24,42 +26,42 @@ class FontFaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(GothicFile().empty()) << "IPAGothic is not installed (scripts/setup.sh)";
-        files.files["gothic.ttf"] = ReadBytes(GothicFile());
-        loaders.AddLoader(std::make_shared<CPng>());
-        sources = MakeFontSources(files, loaders);
-        renderer = std::make_unique<CFontRenderer>(sources, surfaces);
-        renderer->SetEncoding(2);
+        m_files.files["gothic.ttf"] = ReadBytes(GothicFile());
+        m_loaders.AddLoader(std::make_shared<CPng>());
+        m_sources = MakeFontSources(m_files, m_loaders);
+        m_renderer = std::make_unique<CFontRenderer>(m_sources, m_surfaces);
+        m_renderer->SetEncoding(2);
     }
-    CMemoryFileFactory files;
-    CGraphicLoaders loaders{files};
-    CSurfaceFactory surfaces;
-    std::vector<std::shared_ptr<CFont>> sources;
-    std::unique_ptr<CFontRenderer> renderer;
+    CMemoryFileFactory m_files;
+    CGraphicLoaders m_loaders{m_files};
+    CSurfaceFactory m_surfaces;
+    std::vector<std::shared_ptr<CFont>> m_sources;
+    std::unique_ptr<CFontRenderer> m_renderer;
 };
 
 TEST_F(FontFaceTest, TheFirstSourceThatHasTheFaceDrawsIt) {
-    files.files["pre_24.rft"] = MakeRftBytes('1', false, {{'A', GreyPng(9, 24, [](int, int) { return 200; })}});
+    m_files.files["pre_24.rft"] = MakeRftBytes('1', false, {{'A', GreyPng(9, 24, [](int, int) { return 200; })}});
     struct SCase {
         const char* face;
         int source;  // 0 font file, 1 pre-rendered, 2 installed
     } const cases[] = {{"gothic.ttf", 0}, {"pre", 1}, {"MS Gothic", 2}, {"gothic.ttf_missing", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
-        ASSERT_FALSE(renderer->SetFont(c.face, 128, 24, false, false, false, false, false));
-        EXPECT_EQ(renderer->GetFont(), sources[size_t(c.source)]);
-        EXPECT_FALSE(renderer->GetGlyph('A', 0xFFFFFF, 0, 0).IsEmpty());
+        ASSERT_FALSE(m_renderer->SetFont(c.face, 128, 24, false, false, false, false, false));
+        EXPECT_EQ(m_renderer->GetFont(), m_sources[size_t(c.source)]);
+        EXPECT_FALSE(m_renderer->GetGlyph('A', 0xFFFFFF, 0, 0).IsEmpty());
     }
     // 1-bit glyphs only come from the installed fonts.
-    ASSERT_FALSE(renderer->SetFont("gothic.ttf", 128, 24, false, false, false, false, true));
-    EXPECT_EQ(renderer->GetFont(), sources[2]);
-    ASSERT_FALSE(renderer->SetFont("pre", 128, 24, false, false, false, false, true));
-    EXPECT_EQ(renderer->GetFont(), sources[2]);
+    ASSERT_FALSE(m_renderer->SetFont("gothic.ttf", 128, 24, false, false, false, false, true));
+    EXPECT_EQ(m_renderer->GetFont(), m_sources[2]);
+    ASSERT_FALSE(m_renderer->SetFont("pre", 128, 24, false, false, false, false, true));
+    EXPECT_EQ(m_renderer->GetFont(), m_sources[2]);
 }
 
 TEST_F(FontFaceTest, FontFilesAreReadOncePerName) {
-    CFreeTypeFont a(files), b(files);
+    CFreeTypeFont a(m_files), b(m_files);
     ASSERT_FALSE(a.Create("gothic.ttf", 128, 24, false, false, false));
-    files.files.erase("gothic.ttf");
+    m_files.files.erase("gothic.ttf");
     // The bytes of the live font serve the second one.
     EXPECT_FALSE(b.Create("gothic.ttf", 128, 16, false, false, false));
 }
@@ -182,9 +184,9 @@ TEST_F(FontFaceTest, AtFacesGiveUprightVerticalForms) {
     for (const char* face : {"@MS Gothic", "@gothic.ttf"}) {
         SCOPED_TRACE(face);
         // The game's font file serves "@gothic.ttf" as well.
-        auto font = std::make_shared<CFreeTypeFont>(files);
+        auto font = std::make_shared<CFreeTypeFont>(m_files);
         auto installed = std::make_shared<CSystemFont>();
-        CFontRenderer vertical({font, installed}, surfaces);
+        CFontRenderer vertical({font, installed}, m_surfaces);
         vertical.SetEncoding(2);
         ASSERT_FALSE(vertical.SetFont(face, 128, 24, false, false, false, false, false));
         CFont& source = *vertical.GetFont();

@@ -33,7 +33,7 @@ protected:
     }
     std::string Errors() { return ReadText("tool.err"); }
 
-    CTempCurrentDir dir{"velmora_font_tool_"};
+    CTempCurrentDir m_dir{"velmora_font_tool_"};
 };
 
 struct SFormatCase {

@@ -175,7 +175,7 @@ class GlyphCellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(GothicFile().empty()) << "IPAGothic is not installed (scripts/setup.sh)";
-        files.files["gothic.ttf"] = ReadBytes(GothicFile());
+        m_files.files["gothic.ttf"] = ReadBytes(GothicFile());
     }
     void SetStyle(CFontRenderer& renderer, const SEffects& e, bool single = false, const char* face = "gothic.ttf") {
         ASSERT_FALSE(renderer.SetFont(face, 128, kSize, false, false, e.underline, e.strikeout, single));
@@ -194,8 +194,8 @@ protected:
     }
 
     static constexpr int kSize = 24;
-    CMemoryFileFactory files;
-    CSurfaceFactory surfaces;
+    CMemoryFileFactory m_files;
+    CSurfaceFactory m_surfaces;
 };
 
 struct SCase {
@@ -220,8 +220,8 @@ const SCase kCases[] = {
 TEST_F(GlyphCellTest, CellsMatchFreeTypeCoveragePaintedByTheRules) {
     for (const SCase& c : kCases) {
         SCOPED_TRACE(c.label);
-        auto font = std::make_shared<CFreeTypeFont>(files);
-        CFontRenderer renderer({font}, surfaces);
+        auto font = std::make_shared<CFreeTypeFont>(m_files);
+        CFontRenderer renderer({font}, m_surfaces);
         renderer.SetEncoding(2);
         SetStyle(renderer, c.effects);
         const SLines lines = LinesOf(*font);
@@ -238,10 +238,10 @@ TEST_F(GlyphCellTest, CellsMatchFreeTypeCoveragePaintedByTheRules) {
 
 TEST_F(GlyphCellTest, ShadowAndOutlineOfAnAdvanceTenGlyphTakeThirteenByTwentySeven) {
     // A glyph image of 10 x 24 in a pre-rendered font: advance 10, cell height 24.
-    files.files["tiny_24.rft"] = MakeRftBytes('1', false, {{'A', GreyPng(10, 24, [](int x, int) { return x * 25; })}});
-    CGraphicLoaders loaders(files);
+    m_files.files["tiny_24.rft"] = MakeRftBytes('1', false, {{'A', GreyPng(10, 24, [](int x, int) { return x * 25; })}});
+    CGraphicLoaders loaders(m_files);
     loaders.AddLoader(std::make_shared<CPng>());
-    CFontRenderer renderer({std::make_shared<CRenderedFont>(loaders, files)}, surfaces);
+    CFontRenderer renderer({std::make_shared<CRenderedFont>(loaders, m_files)}, m_surfaces);
     ASSERT_FALSE(renderer.SetFont("tiny", 128, 24, false, false, false, false, false));
     renderer.SetShadow(true);
     renderer.SetOutline(true);
@@ -257,8 +257,8 @@ TEST_F(GlyphCellTest, ColourGlyphsKeepTheirOwnColours) {
         const uint32_t alpha = (x + y) % 3 == 0 ? 0 : 60 + 20 * uint32_t(x + y);
         return alpha << 24 | uint32_t(x * 40) << 16 | uint32_t(y * 20) << 8 | 0x33;
     };
-    files.files["paint_12.rft"] = MakeRftBytes('2', false, {{'A', ColorPng(6, 12, color)}});
-    CGraphicLoaders loaders(files);
+    m_files.files["paint_12.rft"] = MakeRftBytes('2', false, {{'A', ColorPng(6, 12, color)}});
+    CGraphicLoaders loaders(m_files);
     loaders.AddLoader(std::make_shared<CPng>());
     SSource source;
     source.width = source.advance = 6;
@@ -270,7 +270,7 @@ TEST_F(GlyphCellTest, ColourGlyphsKeepTheirOwnColours) {
         }
     for (const SEffects& e : {SEffects{}, SEffects{true, false, false, false}, SEffects{true, true, false, false}}) {
         SCOPED_TRACE(std::to_string(e.shadow) + std::to_string(e.outline));
-        CFontRenderer renderer({std::make_shared<CRenderedFont>(loaders, files)}, surfaces);
+        CFontRenderer renderer({std::make_shared<CRenderedFont>(loaders, m_files)}, m_surfaces);
         ASSERT_FALSE(renderer.SetFont("paint", 128, 12, false, false, false, false, false));
         renderer.SetShadow(e.shadow);
         renderer.SetOutline(e.outline);
@@ -285,7 +285,7 @@ TEST_F(GlyphCellTest, SingleDrawsOneBitGlyphsOfTheInstalledFont) {
         SCOPED_TRACE(e.shadow ? "shadow, outline, underline" : "plain");
         auto font = std::make_shared<CSystemFont>();
         // The outline-file source refuses 1-bit glyphs; the installed font draws them.
-        CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files), font}, surfaces);
+        CFontRenderer renderer({std::make_shared<CFreeTypeFont>(m_files), font}, m_surfaces);
         renderer.SetEncoding(2);
         SetStyle(renderer, e, true, "IPAGothic");
         ASSERT_EQ(renderer.GetFont(), font);
@@ -298,9 +298,9 @@ TEST_F(GlyphCellTest, SingleDrawsOneBitGlyphsOfTheInstalledFont) {
 }
 
 TEST_F(GlyphCellTest, ShiftJisCodesDrawTheSameGlyphAsUnicode) {
-    CFontRenderer utf({std::make_shared<CFreeTypeFont>(files)}, surfaces);
+    CFontRenderer utf({std::make_shared<CFreeTypeFont>(m_files)}, m_surfaces);
     utf.SetEncoding(2);
-    CFontRenderer sjis({std::make_shared<CFreeTypeFont>(files)}, surfaces);
+    CFontRenderer sjis({std::make_shared<CFreeTypeFont>(m_files)}, m_surfaces);
     sjis.SetEncoding(0);
     ASSERT_FALSE(utf.SetFont("gothic.ttf", 128, kSize, false, false, false, false, false));
     ASSERT_FALSE(sjis.SetFont("gothic.ttf", 128, kSize, false, false, false, false, false));

@@ -1,5 +1,5 @@
 // Pre-rendered .rft fonts written by the test's own writer: the entry of a
-// code in each format, the rft3 header, spaces without entries, and files
+// code in each format, the rft3 header, spaces without entries, and m_files
 // that are cut short or lie about their entries.
 #include "text/rendered_font.h"
 
@@ -20,12 +20,12 @@ namespace {
 class RenderedFontTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loaders.AddLoader(std::make_shared<CPng>());
+        m_loaders.AddLoader(std::make_shared<CPng>());
         CRenderedFontFile::ClearHeaderCache();
     }
-    // A font of the files, created for face at size; null when Create fails.
+    // A font of the m_files, created for face at size; null when Create fails.
     std::unique_ptr<CRenderedFont> Font(const std::string& face, int size, int encoding = 0) {
-        auto font = std::make_unique<CRenderedFont>(loaders, files);
+        auto font = std::make_unique<CRenderedFont>(m_loaders, m_files);
         font->SetEncoding(encoding);
         if (font->Create(face, 128, size, false, false, false)) return nullptr;
         return font;
@@ -41,8 +41,8 @@ protected:
         return GreyPng(w, h, [code](int x, int y) { return (code + x * 7 + y * 3) & 0xFF; });
     }
 
-    CMemoryFileFactory files;
-    CGraphicLoaders loaders{files};
+    CMemoryFileFactory m_files;
+    CGraphicLoaders m_loaders{m_files};
 };
 
 struct SFormat {
@@ -66,7 +66,7 @@ TEST_F(RenderedFontTest, EveryFormatFindsItsEntries) {
         }
         if (f.digit == '3') entries[0] = Bytes(Header(f.utf8 ? "UTF-8" : "SHIFT_JIS"));
         const std::string name = std::string("fmt") + f.digit + (f.utf8 ? "u" : "");
-        files.files[name + "_24.rft"] = MakeRftBytes(f.digit, f.utf8, entries);
+        m_files.files[name + "_24.rft"] = MakeRftBytes(f.digit, f.utf8, entries);
         auto font = Font(name, 24, f.encoding);
         ASSERT_TRUE(font);
         EXPECT_EQ(font->IsColor(), f.digit == '2');
@@ -108,9 +108,9 @@ TEST_F(RenderedFontTest, Rft3Utf8KeepsHiraganaAEntryOnePlusNinetyFourPlusItsOffs
     Put32(file, 4 + 8 * size_t(index), uint32_t(file.size()));
     Put32(file, 8 + 8 * size_t(index), uint32_t(glyph.size()));
     file.insert(file.end(), glyph.begin(), glyph.end());
-    files.files["u_24.rft"] = file;
+    m_files.files["u_24.rft"] = file;
 
-    CRenderedFontFile entry(files);
+    CRenderedFontFile entry(m_files);
     ASSERT_FALSE(entry.OpenEntry("u_24.rft", 0x3042));
     EXPECT_EQ(entry.GetVersion(), 3);
     EXPECT_TRUE(entry.IsUtf8());
@@ -123,7 +123,7 @@ TEST_F(RenderedFontTest, Rft3Utf8KeepsHiraganaAEntryOnePlusNinetyFourPlusItsOffs
 
 TEST_F(RenderedFontTest, SpacesWithoutEntriesStillAdvance) {
     // rft0 has no slot for the full-width space 0x8140.
-    files.files["old_20.rft"] = MakeRftBytes('0', false, {{'A', Image(10, 20, 'A')}});
+    m_files.files["old_20.rft"] = MakeRftBytes('0', false, {{'A', Image(10, 20, 'A')}});
     auto font = Font("old", 20);
     ASSERT_TRUE(font);
     struct SCase {
@@ -149,7 +149,7 @@ TEST_F(RenderedFontTest, SpacesWithoutEntriesStillAdvance) {
 }
 
 TEST_F(RenderedFontTest, Rft3HeaderGivesLinesAndColour) {
-    files.files["h_24.rft"] =
+    m_files.files["h_24.rft"] =
         MakeRftBytes('3', false,
                      {{0, Bytes(Header("SHIFT_JIS", 1))},
                       {'A', ColorPng(4, 24, [](int x, int y) { return 0x80112233u + uint32_t(x + y); })}});
@@ -171,8 +171,8 @@ TEST_F(RenderedFontTest, Rft3HeaderGivesLinesAndColour) {
 
 TEST_F(RenderedFontTest, CodesOfAnotherEncodingAreLookedUpInTheFilesOwn) {
     // A Shift_JIS file in a UTF-8 game, and a UTF-8 file in a Shift_JIS game.
-    files.files["s_24.rft"] = MakeRftBytes('1', false, {{0x82A0, Image(9, 24, 1)}, {'A', Image(4, 24, 2)}});
-    files.files["w_24.rft"] =
+    m_files.files["s_24.rft"] = MakeRftBytes('1', false, {{0x82A0, Image(9, 24, 1)}, {'A', Image(4, 24, 2)}});
+    m_files.files["w_24.rft"] =
         MakeRftBytes('3', true, {{0, Bytes(Header("utf-8"))}, {0x3042, Image(11, 24, 3)}, {'A', Image(4, 24, 4)}});
     CGlyphBitmap glyph;
     auto sjisFile = Font("s", 24, 2);
@@ -186,8 +186,8 @@ TEST_F(RenderedFontTest, CodesOfAnotherEncodingAreLookedUpInTheFilesOwn) {
 }
 
 TEST_F(RenderedFontTest, EntryViewsStayInsideTheirEntry) {
-    files.files["v_24.rft"] = MakeRftBytes('1', false, {{'A', Bytes("0123456789")}, {'B', Bytes("abc")}});
-    CRenderedFontFile entry(files);
+    m_files.files["v_24.rft"] = MakeRftBytes('1', false, {{'A', Bytes("0123456789")}, {'B', Bytes("abc")}});
+    CRenderedFontFile entry(m_files);
     EXPECT_TRUE(entry.Open("v_24.rft"));
     ASSERT_FALSE(entry.OpenEntry("v_24.rft", 'A'));
     char buffer[32] = {};
@@ -242,7 +242,7 @@ TEST_F(RenderedFontTest, CutShortAndLyingFilesFailWithoutHarm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string face = "bad" + std::to_string(n++);
-        files.files[face + "_24.rft"] = c.bytes;
+        m_files.files[face + "_24.rft"] = c.bytes;
         auto font = Font(face, 24);
         ASSERT_EQ(font == nullptr, c.createFails);
         if (!font) continue;
