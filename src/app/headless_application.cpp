@@ -3,6 +3,7 @@
 #include "input/input.h"
 #include "platform/clock.h"
 #include "platform/dynamic_variables.h"
+#include "platform/gamepad_state.h"
 #include "platform/key_state.h"
 
 namespace velmora {
@@ -33,6 +34,17 @@ bool CHeadlessApplication::PumpMessages() {
         // Game coordinates: the headless picture is shown at its own size.
         case SInputEvent::MOVE: platform::SetCursorClientPosition(e.x, e.y); break;
         case SInputEvent::WHEEL: CInput::Instance().Wheel(e.up); break;
+        case SInputEvent::PAD_DOWN: platform::SetPadButton(0, e.key, true); break;
+        case SInputEvent::PAD_UP: platform::SetPadButton(0, e.key, false); break;
+        case SInputEvent::PAD_AXIS: platform::SetPadAxis(0, e.key, e.value); break;
+        case SInputEvent::FOCUS:
+            platform::SetWindowForeground(e.up);
+            // As a window that loses the focus, keys held stay unseen.
+            if (!e.up) {
+                platform::ReleaseAllKeys();
+                platform::ReleaseAllPads();
+            }
+            break;
         }
     }
     platform::AdvanceVirtualClock(m_fps.Period());

@@ -9,10 +9,8 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kUnavailable[] = {
-    // layer events
-    "lyevent"sv, "setonclick"sv, "delonclick"sv, "setonrollover"sv, "delonrollover"sv, "setonrollout"sv,
-    "delonrollout"sv, "setondragin"sv, "delondragin"sv, "setondrag"sv, "delondrag"sv, "setondragout"sv,
-    "delondragout"sv, "setonsoundfinish"sv, "delonsoundfinish"sv,
+    // sound finish events (with the sound)
+    "setonsoundfinish"sv, "delonsoundfinish"sv,
     // animation
     "anime"sv,
     // message layers

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "base/log.h"
 #include "engine/minimal_stage.h"
 #include "platform/charset.h"
 #include "platform/dynamic_variables.h"
@@ -224,7 +225,11 @@ bool CVelmora::RunEventAction(const CScriptBlock& action) {
         const std::string& file = action.Get("file");
         const std::string& label = action.Get("label");
         bool call = action.GetBool("call", false);
-        if (call ? Call(file, label) : Jump(file, label)) return true;
+        if (call ? Call(file, label) : Jump(file, label)) {
+            Log(1, "%s 指定された場所は見つかりません。",
+                DescribePlace(action, call ? "call" : "jump", file, &label).c_str());
+            return true;
+        }
     } else if (action.Has("handler")) {
         // Run the handler on a cursor of its own so that execution comes
         // back to the interrupted place as soon as it has run.

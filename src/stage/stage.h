@@ -37,6 +37,7 @@ struct SStageOptions {
 };
 
 class CLayerTags;
+class CLayerEventTags;
 
 // A transition between the fore and back pages: the captured old picture,
 // the rule picture and the mask made from it.
@@ -202,6 +203,7 @@ private:
     int m_clearCount = 2;
     // Last: the tags go before what they work on.
     std::unique_ptr<CLayerTags> m_tags;
+    std::unique_ptr<CLayerEventTags> m_eventTags;
 };
 
 }  // namespace velmora
