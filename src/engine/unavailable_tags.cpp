@@ -12,7 +12,7 @@ constexpr std::string_view kUnavailable[] = {
     // layer events
     "lyevent"sv, "setonclick"sv, "delonclick"sv, "setonrollover"sv, "delonrollover"sv, "setonrollout"sv,
     "delonrollout"sv, "setondragin"sv, "delondragin"sv, "setondrag"sv, "delondrag"sv, "setondragout"sv,
-    "delondragout"sv, "setonsoundfinish"sv, "delonsoundfinish"sv,
+    "delondragout"sv,
     // animation
     "anime"sv,
     // message layers
@@ -20,9 +20,6 @@ constexpr std::string_view kUnavailable[] = {
     "/ruby"sv, "link"sv, "/link"sv, "linkreset"sv, "linkenable"sv, "linkdisable"sv, "chgmsg"sv, "/chgmsg"sv,
     // backlog
     "backlog"sv, "backloglayer"sv, "writebacklog"sv,
-    // sound
-    "splay"sv, "sfadein"sv, "sfadeout"sv, "sstop"sv, "sxfade"sv, "sfade"sv, "seplay"sv, "sefadein"sv, "sefadeout"sv,
-    "sestop"sv, "voice"sv, "/voice"sv,
     // Lua, network, debugging, video, widgets
     "calllua"sv, "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "video"sv,
     "dialog"sv, "slider"sv, "uidel"sv, "ime"sv};
