@@ -3,13 +3,14 @@
 // the engine's decoder (with and without the conversion to the output
 // format) against libvorbisfile alone on the same bytes.
 #include <benchmark/benchmark.h>
-#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <vorbis/vorbisfile.h>
 
 #include "common/bench_report.h"
 #include "sound/mixer.h"
@@ -28,7 +29,8 @@ constexpr int kCallbackFrames = 1024;
 std::vector<int16_t> Tone(size_t frames, int rate, int channels, double frequency) {
     std::vector<int16_t> samples(frames * static_cast<size_t>(channels));
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(9000 * std::sin(2 * M_PI * frequency * static_cast<double>(i / channels) / rate));
+        samples[i] =
+            static_cast<int16_t>(9000 * std::sin(2 * M_PI * frequency * static_cast<double>(i / channels) / rate));
     return samples;
 }
 

@@ -22,6 +22,7 @@ struct CVorbis::SStream {
         if (size == 0) return 0;
         const size_t left = s->bytes.size() - s->cursor;
         const size_t items = std::min(count, left / size);
+        if (items == 0) return 0;
         std::memcpy(out, s->bytes.data() + s->cursor, items * size);
         s->cursor += items * size;
         return items;

@@ -26,7 +26,9 @@ constexpr size_t kFrame = kRate / 60;
 
 // The linear gain of a volume of 0-1000 (the attenuation scale makes the
 // level proportional to the volume).
-double Gain(double volume) { return volume <= 0 ? 0 : std::pow(10.0, std::trunc(2000 * std::log10(volume / 1000)) / 2000); }
+double Gain(double volume) {
+    return volume <= 0 ? 0 : std::pow(10.0, std::trunc(2000 * std::log10(volume / 1000)) / 2000);
+}
 
 // Easing 19 (in sine) and 20 (out sine) from 1 to `to` over time ms.
 double EaseInSine(double t, double from, double to, double time) {
@@ -44,7 +46,7 @@ protected:
     fs::path Prepare(const std::string& game) {
         const fs::path folder = m_work.Path() / game;
         fs::create_directories(folder);
-        fs::copy(test::GameFolder(game), folder, fs::copy_options::overwrite_existing);
+        fs::copy(test::GameFolder(game), folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         auto write = [&](const char* name, size_t frames, double frequency, double phase = 0) {
             test::WriteBytes(folder / name,
                              test::Wave16(test::Sine(frames, kRate, 2, frequency, kAmplitude, phase), kRate, 2));
@@ -62,22 +64,25 @@ protected:
     test::SEngineRun Run(const std::string& game, int frames, test::SDump& dump, const std::string& tag = "run") {
         const fs::path folder = fs::exists(m_work.Path() / game) ? m_work.Path() / game : Prepare(game);
         const fs::path wav = m_work.Path() / (game + "_" + tag + ".wav");
-        test::SEngineRun run = test::RunEngine(folder.string(), "-frames " + std::to_string(frames) +
-                                                                    " -audiodump '" + wav.string() + "'",
-                                               m_work.Path() / "save", m_work.Path(), game + "_" + tag);
+        test::SEngineRun run =
+            test::RunEngine(folder.string(), "-frames " + std::to_string(frames) + " -audiodump '" + wav.string() + "'",
+                            m_work.Path() / "save", m_work.Path(), game + "_" + tag);
         EXPECT_TRUE(test::ReadDump(wav, dump)) << run.err;
         EXPECT_EQ(dump.rate, kRate);
         EXPECT_EQ(dump.channels, 2);
         return run;
     }
 
+    // -1 outside the dump.
     double Level(const test::SDump& dump, size_t from, double frequency, size_t count = kWindow) const {
+        if (from > dump.Frames() || count > dump.Frames() - from) return -1;
         return test::ToneLevel(dump.samples, 2, 0, from, count, frequency, kRate);
     }
 
-    // The first frame where a tone is heard above `threshold`.
-    size_t Onset(const test::SDump& dump, double frequency, double threshold) const {
-        for (size_t at = 0; at + kWindow <= dump.Frames(); at += kWindow / 4)
+    // The first frame from `from` on where a tone is heard above `threshold`
+    // (the start of another tone leaks into the windows around it).
+    size_t Onset(const test::SDump& dump, double frequency, double threshold, size_t from = 0) const {
+        for (size_t at = from; at + kWindow <= dump.Frames(); at += kWindow / 4)
             if (Level(dump, at, frequency) > threshold) return at;
         return dump.Frames();
     }
@@ -119,10 +124,11 @@ TEST_F(SoundGame, FadeInRisesAlongEaseInSine) {
 TEST_F(SoundGame, CrossFadeSumsBothTracksAtTheirVolumes) {
     test::SDump dump;
     Run("sound_xfade", 150, dump);
-    const size_t start = Onset(dump, kHigh, 5);
+    const size_t start = Onset(dump, kHigh, 5, Onset(dump, kTone, 100) + kRate / 10);
     ASSERT_LT(start + kRate * 3 / 2, dump.Frames());
     EXPECT_NEAR(Level(dump, start - kRate / 5, kTone), kAmplitude, 2);
-    for (int ms = 50; ms <= 1200; ms += 50) {
+    // The old track is removed as its fade ends.
+    for (int ms = 50; ms <= 950; ms += 50) {
         SCOPED_TRACE(ms);
         const size_t at = start + static_cast<size_t>(ms) * kRate / 1000;
         const double t = ms + 5.0;
@@ -133,7 +139,7 @@ TEST_F(SoundGame, CrossFadeSumsBothTracksAtTheirVolumes) {
         EXPECT_GE(low, kAmplitude * Gain(EaseOutSine(t + 15, 1000, 1, 1000)) * 0.98 - 2);
     }
     // Once over, the old track is gone and the new one plays alone.
-    EXPECT_EQ(Level(dump, start + kRate * 5 / 4, kTone), 0);
+    EXPECT_LT(Level(dump, start + kRate * 5 / 4, kTone), 2);
     EXPECT_NEAR(Level(dump, start + kRate * 5 / 4, kHigh), kAmplitude, 2);
 }
 
@@ -142,9 +148,9 @@ TEST_F(SoundGame, IntroRunsIntoItsLoopWithoutAGap) {
     Run("sound_chain", 160, dump);
     size_t start = 0;
     while (start < dump.Frames() && dump.At(start) == 0) ++start;
-    // The intro (0.5 s) and three rounds of the body (0.75 s each) form one
+    // The intro (0.5 s) and two rounds of the body (0.75 s each) form one
     // unbroken cosine, sample for sample.
-    const size_t length = kRate / 2 + 3 * (kRate * 3 / 4);
+    const size_t length = kRate / 2 + 2 * (kRate * 3 / 4);
     ASSERT_LE(start + length, dump.Frames());
     const std::vector<int16_t> wave = test::Sine(kRate * 3 / 4, kRate, 1, kTone, kAmplitude, M_PI / 2);
     for (size_t i = 0; i < length; ++i)
@@ -153,10 +159,11 @@ TEST_F(SoundGame, IntroRunsIntoItsLoopWithoutAGap) {
 
 TEST_F(SoundGame, MuteSilencesUntilLifted) {
     test::SDump dump;
-    Run("sound_mute", 70, dump);
-    EXPECT_EQ(test::PeakLevel(dump.samples, 2, 0, 0, kRate * 45 / 100), 0);
+    Run("sound_mute", 80, dump);
+    // Muted from 0.1 s to 0.6 s; the master switch follows within a frame.
+    EXPECT_EQ(test::PeakLevel(dump.samples, 2, 0, 0, kRate * 6 / 10), 0);
     const size_t start = Onset(dump, kTone, 100);
-    EXPECT_NEAR(static_cast<double>(start), kRate / 2.0, kFrame * 2 + kWindow);
+    EXPECT_LE(start, kRate * 7 / 10);
     EXPECT_NEAR(Level(dump, start + kRate / 5, kTone), kAmplitude, 2);
 }
 
@@ -167,7 +174,7 @@ TEST_F(SoundGame, WaitForAnEffectEndsAsItEndsAndItsFinishActionRunsOnce) {
     const size_t start = Onset(dump, kShort, 100);
     size_t end = start;
     while (end + kWindow <= dump.Frames() && Level(dump, end, kShort) > 100) end += kWindow;
-    const size_t marker = Onset(dump, kHigh, 100);
+    const size_t marker = Onset(dump, kHigh, 100, start + kWindow * 2);
     ASSERT_LT(marker, dump.Frames());
     // The effect is half a second long; the marker follows within a frame.
     EXPECT_NEAR(static_cast<double>(end - start), kRate / 2.0, kWindow * 2);

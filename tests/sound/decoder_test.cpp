@@ -28,8 +28,7 @@ std::vector<uint8_t> ReadAll(ISound& sound) {
 
 std::vector<int16_t> AsSamples(const std::vector<uint8_t>& bytes) {
     std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(bytes[i * 2] | bytes[i * 2 + 1] << 8);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(bytes[i * 2] | bytes[i * 2 + 1] << 8);
     return samples;
 }
 
@@ -42,7 +41,9 @@ protected:
         loaders->AddLoader(std::make_shared<CWaveLoader>(files));
         return loaders;
     }
-    void Write(const std::string& name, std::span<const uint8_t> bytes) { test::WriteBytes(m_dir.Path() / name, bytes); }
+    void Write(const std::string& name, std::span<const uint8_t> bytes) {
+        test::WriteBytes(m_dir.Path() / name, bytes);
+    }
     std::shared_ptr<ISound> Load(const std::string& name) {
         std::shared_ptr<ISound> sound;
         if (Loaders()->LoadFile(sound, name)) return nullptr;
@@ -100,7 +101,8 @@ TEST_F(SoundFiles, HostileWavesDoNotOpen) {
         return h;
     };
     const SCase cases[] = {
-        {"stereo 16-bit with block align 3", with([](SWaveHeader& h) {
+        {"stereo 16-bit with block align 3",
+         with([](SWaveHeader& h) {
              h.rate = 44100;
              h.blockAlign = 3;
          }),

@@ -73,8 +73,8 @@ protected:
 };
 
 TEST(Volume, AttenuationTable) {
-    const std::pair<int, int> cases[] = {{1000, 0},    {1500, 0},      {500, -602},    {1, -6000},
-                                         {0, -10000}, {-5, -10000},   {999, 0},       {100, -2000}};
+    const std::pair<int, int> cases[] = {{1000, 0},   {1500, 0},    {500, -602}, {1, -6000},
+                                         {0, -10000}, {-5, -10000}, {999, 0},    {100, -2000}};
     for (auto [volume, attenuation] : cases) EXPECT_EQ(VolumeToAttenuation(volume), attenuation) << volume;
     EXPECT_EQ(AttenuationToGain(0), 65536);
     EXPECT_EQ(AttenuationToGain(-10000), 0);
@@ -195,7 +195,8 @@ protected:
         auto loaders = std::make_shared<CSoundLoaders>(files);
         loaders->AddLoader(std::make_shared<CWaveLoader>(files));
         m_manager = std::make_unique<CSoundManager>(std::make_shared<CDeviceSoundFactory>(m_mixer), loaders);
-        test::WriteBytes(m_dir.Path() / "tone.wav", test::Wave16(test::Sine(kRate * 2, kRate, 2, 1000, 16000), kRate, 2));
+        test::WriteBytes(m_dir.Path() / "tone.wav",
+                         test::Wave16(test::Sine(kRate * 2, kRate, 2, 1000, 16000), kRate, 2));
     }
     test::CTempCurrentDir m_dir{"velmora_sound_"};
     std::unique_ptr<CSoundManager> m_manager;
@@ -212,10 +213,11 @@ TEST_F(Managers, MasterVolumeAndMuteScaleEveryEntry) {
     EXPECT_EQ(m_manager->GetState(99), 0);
     m_manager->SetMasterVolume(500);
     EXPECT_EQ(m_manager->GetVolume(a), 800) << "the entry keeps its own volume";
-    m_units += 1024000;
+    m_units += 1024000 / 10;
+    m_mixer.Advance();
     m_out.clear();
     m_manager->SetMute(true);
-    m_units += 1024000;
+    m_units += 1024000 / 10;
     m_mixer.Advance();
     EXPECT_EQ(test::PeakLevel(m_out, 2, 0, 0, OutFrames()), 0);
     m_manager->SetMute(false);
@@ -223,8 +225,8 @@ TEST_F(Managers, MasterVolumeAndMuteScaleEveryEntry) {
     m_units += 1024000 / 10;
     m_mixer.Advance();
     // a (800 x 500 / 1000 = 400) and b (500) together.
-    const double expected = 16000.0 * (AttenuationToGain(VolumeToAttenuation(400)) +
-                                       AttenuationToGain(VolumeToAttenuation(500))) / 65536.0;
+    const double expected =
+        16000.0 * (AttenuationToGain(VolumeToAttenuation(400)) + AttenuationToGain(VolumeToAttenuation(500))) / 65536.0;
     EXPECT_NEAR(test::PeakLevel(m_out, 2, 0, 0, OutFrames()), expected, 3);
     m_manager->Remove(a);
     EXPECT_EQ(m_manager->GetState(a), 0);

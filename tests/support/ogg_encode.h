@@ -2,13 +2,13 @@
 // encoder independent of the decoder under test.
 #pragma once
 
-#include <vorbis/vorbisenc.h>
-
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <vector>
+
+#include <vorbis/vorbisenc.h>
 
 namespace velmora::test {
 
@@ -52,8 +52,8 @@ inline std::vector<uint8_t> EncodeOgg(std::span<const int16_t> interleaved, int 
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
             for (size_t i = 0; i < n; ++i)
                 for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = interleaved[(at + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)] /
-                                   32768.0f;
+                    buffer[c][i] =
+                        interleaved[(at + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)] / 32768.0f;
         }
         vorbis_analysis_wrote(&dsp, static_cast<int>(n));
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {

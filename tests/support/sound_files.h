@@ -122,8 +122,7 @@ inline bool ReadDump(const std::filesystem::path& path, SDump& dump) {
     const size_t size = u32(40);
     if (size > bytes.size() - 44) return false;
     dump.samples.resize(size / 2);
-    for (size_t i = 0; i < dump.samples.size(); ++i)
-        dump.samples[i] = static_cast<int16_t>(u16(44 + i * 2));
+    for (size_t i = 0; i < dump.samples.size(); ++i) dump.samples[i] = static_cast<int16_t>(u16(44 + i * 2));
     return true;
 }
 
