@@ -55,8 +55,8 @@ BENCHMARK(BM_Mix)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // Ten seconds of 44.1 kHz stereo music.
 const std::vector<uint8_t>& OggBytes() {
-    static const std::vector<uint8_t> bytes = test::EncodeOgg(Tone(44100 * 10, 44100, 2, 440), 44100, 2, 0.4f);
-    return bytes;
+    static const std::vector<uint8_t> kBytes = test::EncodeOgg(Tone(44100 * 10, 44100, 2, 440), 44100, 2, 0.4f);
+    return kBytes;
 }
 
 struct SMemory {

@@ -182,6 +182,22 @@ TEST_F(SoundGame, WaitForAnEffectEndsAsItEndsAndItsFinishActionRunsOnce) {
     EXPECT_GE(marker + kWindow, start + kRate / 2);
 }
 
+TEST_F(SoundGame, EffectGainFollowsItsVariableAndSkippedEffectsStaySilent) {
+    test::SDump dump;
+    test::SEngineRun run = Run("sound_gain", 45, dump);
+    for (const auto& [name, value] : {std::pair{"f.info.playing", "1"},
+                                      {"f.info.gain", "1000"},
+                                      {"f.all.playing", "0"},
+                                      {"f.all.size", "1"},
+                                      {"f.all.0.id", "se1"},
+                                      {"f.all.0.gain", "1000"}})
+        EXPECT_TRUE(test::HasVar(run.vars, name, value)) << name << " in " << run.vars;
+    const size_t start = Onset(dump, kTone, 100);
+    EXPECT_NEAR(Level(dump, start + kRate / 10, kTone), kAmplitude, 2);
+    EXPECT_NEAR(Level(dump, start + kRate / 2, kTone), kAmplitude * Gain(300), 2);
+    EXPECT_LT(Level(dump, start + kRate / 10, kShort), 2);
+}
+
 TEST_F(SoundGame, LoadedGamePlaysItsMusicAndLoopingEffectsAgain) {
     test::SDump first, second;
     Run("sound_save", 60, first, "first");
