@@ -36,7 +36,7 @@ std::string Absolute(const std::string& path) {
 }  // namespace
 
 void MakePathOptionsAbsolute(CommandLineTable& args) {
-    for (const char* key : {"game", "savedir", "screenshot", "dumpvars", "input"}) {
+    for (const char* key : {"game", "savedir", "screenshot", "dumpvars", "input", "audiodump"}) {
         auto it = args.find(key);
         if (it != args.end() && !it->second.empty()) it->second = Absolute(it->second);
     }

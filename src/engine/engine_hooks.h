@@ -27,14 +27,6 @@ struct CEngineHooks {
     // The tag filter: true when the block is consumed; sets error on failure.
     std::function<bool(CScriptBlock& block, std::string& error)> tagFilter;
 
-    // --- sound ---
-    std::function<void()> updateSound;
-    // Whether the named sound effect is still playing.
-    std::function<bool(const std::string& name)> isSoundEffectPlaying;
-    std::function<bool(int handle)> isSoundPlaying;
-    // Handle of a playing sound effect by name (0 = none).
-    std::function<int(const std::string& name)> soundEffectHandle;
-
     // --- video and HTTP ---
     std::function<bool(const std::string& layer)> isVideoLayerDone;
     std::function<bool()> isVideoEnded;

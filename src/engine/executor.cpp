@@ -194,9 +194,9 @@ bool CVelmora::RunWaitStatus() {
     }
     if (m_caret.waitUntil != 0 && static_cast<int32_t>(m_now - m_caret.waitUntil) > 0) {
         bool soundsPlaying = false;
-        if (m_modes.autoMode && m_hooks.isSoundEffectPlaying)
+        if (m_modes.autoMode)
             soundsPlaying = std::any_of(m_modeSettings.syncSe.begin(), m_modeSettings.syncSe.end(),
-                                        [this](const std::string& n) { return m_hooks.isSoundEffectPlaying(n); });
+                                        [this](const std::string& n) { return m_sound->IsEffectPlaying(n); });
         if (!soundsPlaying) {
             SetStatus(STATUS_RUNNING);
             return true;
@@ -208,7 +208,7 @@ bool CVelmora::RunWaitStatus() {
     else if (m_caret.waitForClear)
         over = !layer || layer->IsClearDone();
     else if (m_caret.waitForSound)
-        over = !m_hooks.isSoundPlaying || !m_hooks.isSoundPlaying(m_caret.soundHandle);
+        over = !m_sound->IsEffectHandlePlaying(m_caret.soundHandle);
     else if (m_caret.waitForVideo)
         over = !m_hooks.isVideoLayerDone || m_hooks.isVideoLayerDone(m_caret.videoLayer);
     if (over) {

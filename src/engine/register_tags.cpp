@@ -15,6 +15,8 @@ void CVelmora::RegisterTags() {
     RegisterSaveTags(*this);
     m_stage->Attach(m_stageHost,
                     [this](const std::string& name, TagHandler handler) { m_tags.Register(name, std::move(handler)); });
+    m_sound->Attach(m_soundHost,
+                    [this](const std::string& name, TagHandler handler) { m_tags.Register(name, std::move(handler)); });
     // Last: a placeholder never stands in for a real handler.
     RegisterUnavailableTags(*this);
 }

@@ -29,6 +29,8 @@ public:
             m_engine.Variables().SetInt(name, config.GetInt("ini.Height"));
         else if (system == "get_font")
             GetFontFunction(m_engine.Variables(), name, block, m_engine.Encoding());
+        else if (system == "get_sound_info")
+            m_engine.Sound().WriteSoundInfo(name, block);
         else
             return true;
         return false;

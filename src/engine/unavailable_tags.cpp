@@ -9,8 +9,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kUnavailable[] = {
-    // sound finish events (with the sound)
-    "setonsoundfinish"sv, "delonsoundfinish"sv,
     // animation
     "anime"sv,
     // message layers
@@ -18,9 +16,6 @@ constexpr std::string_view kUnavailable[] = {
     "/ruby"sv, "link"sv, "/link"sv, "linkreset"sv, "linkenable"sv, "linkdisable"sv, "chgmsg"sv, "/chgmsg"sv,
     // backlog
     "backlog"sv, "backloglayer"sv, "writebacklog"sv,
-    // sound
-    "splay"sv, "sfadein"sv, "sfadeout"sv, "sstop"sv, "sxfade"sv, "sfade"sv, "seplay"sv, "sefadein"sv, "sefadeout"sv,
-    "sestop"sv, "voice"sv, "/voice"sv,
     // Lua, network, debugging, video, widgets
     "calllua"sv, "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "video"sv,
     "dialog"sv, "slider"sv, "uidel"sv, "ime"sv};

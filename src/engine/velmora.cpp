@@ -37,8 +37,10 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
 }
 
 CVelmora::~CVelmora() {
-    // The stage goes first: its tags and tweens call back into the engine.
+    // The stage and the sound go first: their tags and tweens call back into
+    // the engine.
     m_stage.reset();
+    m_sound.reset();
 }
 
 std::string CVelmora::ToUtf8(std::string_view text) const { return platform::ToUtf8(text, m_encoding); }
@@ -99,6 +101,7 @@ bool CVelmora::Init() {
     m_luaHandlers.clear();
     m_fadeEnd = 0;
 
+    m_sound->Reset();
     m_stage->Reset(m_encoding);
 
     m_variables.SetInt("s.bgmvol", 1000);
@@ -145,7 +148,7 @@ void CVelmora::CallLuaHandler(const std::string& event) {
 void CVelmora::Update(uint32_t now) {
     m_now = now;
     m_stage->Update(now);
-    if (m_hooks.updateSound) m_hooks.updateSound();
+    m_sound->Update();
 
     if (m_log.GetMode() == 2) {
         std::string text = m_log.TakePending();
@@ -156,6 +159,7 @@ void CVelmora::Update(uint32_t now) {
     m_layerEvents.firstClickHandled = false;
     m_layerEvents.firstRolloverHandled = false;
 
+    m_sound->SyncVariables();
     CallLuaHandler("onEnterFrame");
 
     if (m_modes.autoMode &&

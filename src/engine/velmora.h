@@ -19,12 +19,14 @@
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
 #include "engine/engine_window.h"
+#include "engine/sound_host.h"
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
 #include "input/key_config.h"
 #include "save/save_data.h"
 #include "save/tween_info_serializer.h"
 #include "script/velmora_variables.h"
+#include "sound/sound_system.h"
 #include "stage/engine_stage.h"
 
 namespace velmora {
@@ -81,6 +83,7 @@ public:
     CSaveData& SaveData() { return m_saveData; }
     CVelmoraKeyConfig& KeyConfig() { return m_keyConfig; }
     IEngineStage& Stage() { return *m_stage; }
+    CSoundSystem& Sound() { return *m_sound; }
     CEngineLog& LogSink() { return m_log; }
     CCaret& Caret() { return m_caret; }
     const std::deque<CCaret>& CallStack() const { return m_callStack; }
@@ -159,6 +162,9 @@ private:
     IEngineWindow* m_window;
     CStageHost m_stageHost{*this};
     std::unique_ptr<IEngineStage> m_stage;
+    // Music, effects and their tags (state group 17).
+    CSoundHost m_soundHost{*this};
+    std::unique_ptr<CSoundSystem> m_sound = std::make_unique<CSoundSystem>();
     SModes m_modes;
     CTagTable m_tags;
     CVelmoraKeyConfig m_keyConfig;
