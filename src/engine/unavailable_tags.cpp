@@ -23,9 +23,9 @@ constexpr std::string_view kUnavailable[] = {
     // sound
     "splay"sv, "sfadein"sv, "sfadeout"sv, "sstop"sv, "sxfade"sv, "sfade"sv, "seplay"sv, "sefadein"sv, "sefadeout"sv,
     "sestop"sv, "voice"sv, "/voice"sv,
-    // Lua, network, debugging, video, widgets
-    "calllua"sv, "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "video"sv,
-    "dialog"sv, "slider"sv, "uidel"sv, "ime"sv};
+    // network, debugging, video, widgets
+    "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "video"sv, "dialog"sv,
+    "slider"sv, "uidel"sv, "ime"sv};
 }  // namespace
 
 std::span<const std::string_view> UnavailableTagNames() { return kUnavailable; }
