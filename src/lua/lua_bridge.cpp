@@ -24,6 +24,8 @@ struct CLua::SRuntime {
     int depth = 0;
     uint32_t deadline = 0;
     uint32_t timeLimit = kDefaultTimeLimit;
+    // The outermost call ran past its deadline.
+    bool late = false;
 };
 
 namespace {
@@ -44,7 +46,8 @@ void* Allocate(void* data, void* block, size_t oldSize, size_t newSize) {
         runtime->used -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && newSize - oldSize > runtime->limit - runtime->used) return nullptr;
+    if (newSize > oldSize && (runtime->used > runtime->limit || newSize - oldSize > runtime->limit - runtime->used))
+        return nullptr;
     void* grown = std::realloc(block, newSize);
     if (!grown) return nullptr;
     runtime->used = runtime->used - oldSize + newSize;
@@ -54,11 +57,15 @@ void* Allocate(void* data, void* block, size_t oldSize, size_t newSize) {
 void TimeHook(lua_State* L, lua_Debug*) {
     void* data = nullptr;
     lua_getallocf(L, &data);
-    const auto* runtime = static_cast<const CLua::SRuntime*>(data);
+    auto* runtime = static_cast<CLua::SRuntime*>(data);
     if (runtime->depth == 0 || runtime->timeLimit == 0) return;
-    if (static_cast<int32_t>(platform::WallTimeGetTime() - runtime->deadline) < 0) return;
-    // Raised at every look once late, so a pcall inside the chunk cannot
-    // keep it running.
+    if (!runtime->late && static_cast<int32_t>(platform::WallTimeGetTime() - runtime->deadline) < 0) return;
+    // Once late, every instruction raises the error, so that a pcall in the
+    // chunk cannot catch it and go on.
+    if (!runtime->late) {
+        runtime->late = true;
+        lua_sethook(L, TimeHook, LUA_MASKCOUNT, 1);
+    }
     lua_pushstring(L, CLua::kTooLong);
     lua_error(L);
 }
@@ -164,6 +171,8 @@ std::string CLua::LastErrorForLog() const {
 
 void CLua::SetTimeLimit(int ms) { m_runtime->timeLimit = ms > 0 ? static_cast<uint32_t>(ms) : 0; }
 
+void CLua::SetMemoryLimit(size_t bytes) { m_runtime->limit = bytes; }
+
 void CLua::PushSelf() { lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_selfRef); }
 
 void CLua::SetTagFilter(int index) {
@@ -179,7 +188,10 @@ bool CLua::ProtectedCall(int arguments, int results) {
     SRuntime& runtime = *m_runtime;
     if (runtime.depth++ == 0) runtime.deadline = platform::WallTimeGetTime() + runtime.timeLimit;
     const int status = lua_pcall(m_state, arguments, results, 0);
-    --runtime.depth;
+    if (--runtime.depth == 0 && runtime.late) {
+        runtime.late = false;
+        lua_sethook(m_state, TimeHook, LUA_MASKCOUNT, kHookInterval);
+    }
     if (status == 0) return false;
     m_lastError = ErrorText(m_state);
     lua_pop(m_state, 1);

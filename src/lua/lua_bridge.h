@@ -65,6 +65,8 @@ public:
     // The longest one call into Lua may run, in ms of wall time; 0 or less:
     // no limit.
     void SetTimeLimit(int ms);
+    // The memory the state may hold (kMemoryLimit unless set).
+    void SetMemoryLimit(size_t bytes);
 
     // --- for the class methods, tests and benchmarks ---
     lua_State* State() { return m_state; }

@@ -33,6 +33,14 @@ std::vector<uint32_t> GroupFunctions(std::span<const std::vector<uint32_t>> upva
     return groups;
 }
 
+std::vector<uint32_t> CountUpvalueUses(std::span<const std::vector<uint32_t>> upvalueIds, uint32_t upvalueCount) {
+    std::vector<uint32_t> uses(upvalueCount, 0);
+    for (const std::vector<uint32_t>& ids : upvalueIds)
+        for (uint32_t id : ids)
+            if (id < upvalueCount) ++uses[id];
+    return uses;
+}
+
 }  // namespace pluto
 
 void OpenPluto(lua_State* L) {

@@ -33,15 +33,19 @@ enum ETag : uint8_t {
 };
 
 // Values nest at most this deep (tables in tables, upvalues of functions).
-inline constexpr int kMaxDepth = 2000;
+inline constexpr int kMaxDepth = 200;
 
 // Closures that share upvalues are rebuilt together; one such group may
-// hold at most this many distinct upvalues.
-inline constexpr size_t kMaxGroupUpvalues = 240;
+// share at most this many upvalues (those that only one closure holds do
+// not count).
+inline constexpr size_t kMaxGroupUpvalues = 180;
 
 // Groups functions that share an upvalue (directly or through others): the
 // group number of each function. upvalueIds[f] lists f's upvalue ids, each
 // below upvalueCount.
 std::vector<uint32_t> GroupFunctions(std::span<const std::vector<uint32_t>> upvalueIds, uint32_t upvalueCount);
+
+// How many slots hold each upvalue id.
+std::vector<uint32_t> CountUpvalueUses(std::span<const std::vector<uint32_t>> upvalueIds, uint32_t upvalueCount);
 
 }  // namespace velmora::pluto

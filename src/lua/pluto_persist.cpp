@@ -154,7 +154,6 @@ std::string CPersister::Message() const {
 
 bool CPersister::Write(int depth) {
     lua_State* L = m_state;
-    if (depth > kMaxDepth) return Fail("%s nests too deeply");
     if (!lua_checkstack(L, 8)) return Fail("%s: out of stack space");
     const int value = lua_gettop(L);
     switch (lua_type(L, value)) {
@@ -183,6 +182,7 @@ bool CPersister::Write(int depth) {
 
 bool CPersister::WriteReference(int value, int depth) {
     lua_State* L = m_state;
+    if (depth > kMaxDepth) return Fail("%s nests too deeply");
     lua_pushvalue(L, value);
     lua_rawget(L, kPermanents);
     if (!lua_isnil(L, -1)) {
@@ -357,17 +357,15 @@ uint32_t CPersister::UpvalueId(int function, uint32_t functionIndex, int slot) {
 
 bool CPersister::CheckGroups() {
     const std::vector<uint32_t> groups = GroupFunctions(m_functionUpvalues, m_upvalueCount);
-    std::vector<std::vector<uint32_t>> ids(groups.size());
-    std::vector<uint32_t> members(groups.size(), 0);
-    for (size_t f = 0; f < groups.size(); ++f) {
-        ++members[groups[f]];
-        ids[groups[f]].insert(ids[groups[f]].end(), m_functionUpvalues[f].begin(), m_functionUpvalues[f].end());
-    }
-    for (size_t g = 0; g < groups.size(); ++g) {
-        if (members[g] < 2) continue;
-        std::sort(ids[g].begin(), ids[g].end());
-        const auto distinct = static_cast<size_t>(std::unique(ids[g].begin(), ids[g].end()) - ids[g].begin());
-        if (distinct > kMaxGroupUpvalues) return Fail("closures sharing upvalues hold too many upvalues together");
+    const std::vector<uint32_t> uses = CountUpvalueUses(m_functionUpvalues, m_upvalueCount);
+    std::vector<std::vector<uint32_t>> shared(groups.size());
+    for (size_t f = 0; f < groups.size(); ++f)
+        for (uint32_t id : m_functionUpvalues[f])
+            if (uses[id] > 1) shared[groups[f]].push_back(id);
+    for (std::vector<uint32_t>& ids : shared) {
+        std::sort(ids.begin(), ids.end());
+        const auto distinct = static_cast<size_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
+        if (distinct > kMaxGroupUpvalues) return Fail("closures share too many upvalues among them");
     }
     return false;
 }

@@ -3,6 +3,7 @@
 // every function must load and dump again to exactly its bytes. Closures
 // that shared upvalues are rebuilt by a small generated chunk that creates
 // them around the same locals, as the compiler would have.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -28,7 +29,7 @@ constexpr int kFunctions = 4;  // index + 1 -> function
 
 // Lua 5.1's chunk header as lua_dump writes it on this kind of machine
 // (little-endian, 4-byte int and instruction, 8-byte size_t and number):
-// the generated chunks are written in this layout.
+// functions in a string must carry it, and the generated chunks use it.
 constexpr char kChunkHeader[12] = {0x1B, 'L', 'u', 'a', 0x51, 0, 1, 4, 8, 4, 8, 0};
 constexpr size_t kChunkHeaderSize = sizeof kChunkHeader;
 
@@ -39,9 +40,12 @@ enum EOpcode : uint32_t {
     OP_SETTABLE = 9,
     OP_NEWTABLE = 10,
     OP_RETURN = 30,
+    OP_CLOSE = 35,
     OP_CLOSURE = 36
 };
 constexpr uint32_t kMaxBx = (1u << 18) - 1;
+// Registers a Lua 5.1 function may use.
+constexpr uint32_t kMaxStack = 250;
 
 uint32_t Abc(uint32_t op, uint32_t a, uint32_t b, uint32_t c) { return op | (a << 6) | (c << 14) | (b << 23); }
 uint32_t Abx(uint32_t op, uint32_t a, uint32_t bx) { return op | (a << 6) | (bx << 14); }
@@ -67,6 +71,71 @@ int DumpWriter(lua_State*, const void* data, size_t size, void* out) {
     static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
     return 0;
 }
+
+// Walks the layout of a dumped function before Lua loads it: every count
+// and size must fit in the bytes that are left, so that loading never sets
+// aside more memory than the string itself holds.
+class CDumpLayout {
+public:
+    explicit CDumpLayout(std::string_view code) : m_rest(code) {}
+
+    bool IsSound() { return Skip(kChunkHeaderSize) && Function(0) && m_rest.empty(); }
+
+private:
+    bool Skip(size_t size) {
+        if (m_rest.size() < size) return false;
+        m_rest.remove_prefix(size);
+        return true;
+    }
+    bool Int(int32_t& value) {
+        if (m_rest.size() < 4) return false;
+        uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(static_cast<uint8_t>(m_rest[i])) << (8 * i);
+        value = static_cast<int32_t>(bits);
+        m_rest.remove_prefix(4);
+        return value >= 0;
+    }
+    // A count of items of at least each bytes apiece.
+    bool Count(int32_t& count, size_t each) { return Int(count) && static_cast<size_t>(count) <= m_rest.size() / each; }
+    bool String() {
+        if (m_rest.size() < 8) return false;
+        uint64_t size = 0;
+        for (int i = 0; i < 8; ++i) size |= static_cast<uint64_t>(static_cast<uint8_t>(m_rest[i])) << (8 * i);
+        m_rest.remove_prefix(8);
+        return size <= m_rest.size() && Skip(static_cast<size_t>(size));
+    }
+    bool Function(int depth) {
+        int32_t count = 0;
+        int32_t unused = 0;
+        if (depth > kMaxDepth || !String() || !Int(unused) || !Int(unused) || !Skip(4)) return false;
+        if (!Count(count, 4) || !Skip(static_cast<size_t>(count) * 4)) return false;
+        if (!Count(count, 1)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            if (m_rest.empty()) return false;
+            const auto type = static_cast<uint8_t>(m_rest[0]);
+            m_rest.remove_prefix(1);
+            const bool ok = type == LUA_TNIL       ? true
+                            : type == LUA_TBOOLEAN ? Skip(1)
+                            : type == LUA_TNUMBER  ? Skip(8)
+                            : type == LUA_TSTRING  ? String()
+                                                   : false;
+            if (!ok) return false;
+        }
+        if (!Count(count, 1)) return false;
+        for (int32_t i = 0; i < count; ++i)
+            if (!Function(depth + 1)) return false;
+        if (!Count(count, 4) || !Skip(static_cast<size_t>(count) * 4)) return false;
+        if (!Count(count, 16)) return false;
+        for (int32_t i = 0; i < count; ++i)
+            if (!String() || !Skip(8)) return false;
+        if (!Count(count, 8)) return false;
+        for (int32_t i = 0; i < count; ++i)
+            if (!String()) return false;
+        return true;
+    }
+
+    std::string_view m_rest;
+};
 
 class CUnpersister {
 public:
@@ -178,6 +247,9 @@ bool CUnpersister::LoadFunction(const SFunction& function) {
     lua_State* L = m_state;
     if (function.code.size() < kChunkHeaderSize || function.code[0] != '\033')
         return Damaged("a function is not compiled Lua");
+    if (function.code.substr(0, kChunkHeaderSize) != std::string_view(kChunkHeader, kChunkHeaderSize))
+        return Fail("a function was compiled for another kind of machine");
+    if (!CDumpLayout(function.code).IsSound()) return Damaged("a function's sizes run past its end");
     SChunkReader reader{function.code};
     if (lua_load(L, ReadChunk, &reader, "=(pluto)") != 0) {
         const char* message = lua_tostring(L, -1);
@@ -215,26 +287,38 @@ bool CUnpersister::LoadFunctions() {
 
 bool CUnpersister::BuildGroup(const std::vector<uint32_t>& members) {
     lua_State* L = m_state;
-    // A register per distinct upvalue, then the result table, the closure
-    // and its key.
+    // A register per shared upvalue; then the result table, the closure,
+    // its key, and scratch registers for upvalues of one closure alone,
+    // closed after each closure so that the next one gets new ones.
+    std::vector<std::vector<uint32_t>> upvalueIds;
+    upvalueIds.reserve(m_functions.size());
+    for (const SFunction& function : m_functions) upvalueIds.push_back(function.upvalues);
+    const std::vector<uint32_t> uses = CountUpvalueUses(upvalueIds, m_upvalueCount);
     std::vector<uint32_t> registerOf(m_upvalueCount, UINT32_MAX);
-    uint32_t locals = 0;
+    uint32_t shared = 0;
     for (uint32_t f : members)
         for (uint32_t id : m_functions[f].upvalues)
-            if (registerOf[id] == UINT32_MAX) registerOf[id] = locals++;
-    if (locals > kMaxGroupUpvalues || members.size() > kMaxBx) return Damaged("too many shared upvalues");
-    const uint32_t table = locals;
-    const uint32_t closure = locals + 1;
-    const uint32_t key = locals + 2;
+            if (uses[id] > 1 && registerOf[id] == UINT32_MAX) registerOf[id] = shared++;
+    if (shared > kMaxGroupUpvalues || members.size() > kMaxBx) return Damaged("too many shared upvalues");
+    const uint32_t table = shared;
+    const uint32_t closure = shared + 1;
+    const uint32_t key = shared + 2;
+    const uint32_t scratch = shared + 3;
+    uint32_t maxStack = scratch;
     std::vector<uint32_t> code;
     code.push_back(Abc(OP_NEWTABLE, table, 0, 0));
     for (uint32_t i = 0; i < members.size(); ++i) {
         code.push_back(Abx(OP_CLOSURE, closure, i));
-        for (uint32_t id : m_functions[members[i]].upvalues) code.push_back(Abc(OP_MOVE, 0, registerOf[id], 0));
+        uint32_t own = scratch;
+        for (uint32_t id : m_functions[members[i]].upvalues)
+            code.push_back(Abc(OP_MOVE, 0, uses[id] > 1 ? registerOf[id] : own++, 0));
+        if (own > scratch) code.push_back(Abc(OP_CLOSE, scratch, 0, 0));
+        maxStack = std::max(maxStack, own);
         code.push_back(Abx(OP_LOADK, key, i));
         code.push_back(Abc(OP_SETTABLE, table, key, closure));
     }
     code.push_back(Abc(OP_RETURN, table, 2, 0));
+    if (maxStack > kMaxStack) return Damaged("a function has too many upvalues");
 
     std::string chunk(kChunkHeader, kChunkHeaderSize);
     PutLe(chunk, 0, 8);  // no source name: the chunk name stands
@@ -243,7 +327,7 @@ bool CUnpersister::BuildGroup(const std::vector<uint32_t>& members) {
     chunk.push_back(0);  // upvalues
     chunk.push_back(0);  // parameters
     chunk.push_back(0);  // vararg flags
-    chunk.push_back(static_cast<char>(locals + 3));
+    chunk.push_back(static_cast<char>(maxStack));
     PutLe(chunk, code.size(), 4);
     for (uint32_t instruction : code) PutLe(chunk, instruction, 4);
     PutLe(chunk, members.size(), 4);
@@ -260,9 +344,6 @@ bool CUnpersister::BuildGroup(const std::vector<uint32_t>& members) {
     PutLe(chunk, 0, 4);  // local names
     PutLe(chunk, 0, 4);  // upvalue names
 
-    // The header of the functions must be the one written above.
-    if (m_functions[members[0]].code.substr(0, kChunkHeaderSize) != std::string_view(kChunkHeader, kChunkHeaderSize))
-        return Fail("closures sharing upvalues cannot be rebuilt on this machine");
     SChunkReader reader{chunk};
     if (lua_load(L, ReadChunk, &reader, "=(pluto)") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
         lua_pop(L, 1);
@@ -278,7 +359,6 @@ bool CUnpersister::BuildGroup(const std::vector<uint32_t>& members) {
 
 bool CUnpersister::ReadValue(int depth) {
     lua_State* L = m_state;
-    if (depth > kMaxDepth) return Damaged("values nest too deeply");
     if (!lua_checkstack(L, 8)) return Fail("out of stack space");
     uint8_t tag = 0;
     if (ReadU8(tag)) return true;
@@ -328,6 +408,7 @@ bool CUnpersister::ReadValue(int depth) {
 
 bool CUnpersister::ReadTable(int depth) {
     lua_State* L = m_state;
+    if (depth > kMaxDepth) return Damaged("values nest too deeply");
     lua_newtable(L);
     const int table = lua_gettop(L);
     if (m_tableCount == INT32_MAX) return Damaged("too many tables");
