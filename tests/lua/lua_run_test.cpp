@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LuaGame,
                              SCase{"filter",
                                    "lua_filter",
                                    "-frames 2",
-                                   {{"printed", "hello"}, {"blocked", "lua"}, {"done", "1"}},
+                                   {{"printed", "「hello」"}, {"blocked", "lua"}, {"done", "1"}},
                                    {{"[Lua] TagFilter alreadyread: main.iet:11: bad filter\n", 2}}},
                              // Set in frame 1, called in each of the nine frames after.
                              SCase{"enterFrame", "lua_hooks", "-frames 10", {{"frames", "9"}}, {}},
