@@ -90,6 +90,10 @@ private:
     // Writes the value on top of the stack (it stays there).
     bool Write(int depth);
     bool WriteReference(int value, int depth);
+    // A value written before is written as a reference to its index in the
+    // work table at seen; true when it was.
+    bool WriteIfSeen(int value, int seen, ETag tag);
+    void Remember(int value, int seen, uint32_t index);
     bool WriteTable(int value, int depth);
     bool WriteFunction(int value);
     uint32_t UpvalueId(int function, uint32_t functionIndex, int slot);
@@ -204,21 +208,30 @@ bool CPersister::WriteReference(int value, int depth) {
     }
 }
 
-bool CPersister::WriteTable(int value, int depth) {
+bool CPersister::WriteIfSeen(int value, int seen, ETag tag) {
     lua_State* L = m_state;
     lua_pushvalue(L, value);
-    lua_rawget(L, kTables);
-    if (lua_isnumber(L, -1)) {
-        const auto index = static_cast<uint32_t>(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-        Put(TAG_TABLE_REF);
-        PutU32(m_body, index);
-        return false;
+    lua_rawget(L, seen);
+    const bool found = lua_isnumber(L, -1) != 0;
+    if (found) {
+        Put(tag);
+        PutU32(m_body, static_cast<uint32_t>(lua_tonumber(L, -1)));
     }
     lua_pop(L, 1);
+    return found;
+}
+
+void CPersister::Remember(int value, int seen, uint32_t index) {
+    lua_State* L = m_state;
     lua_pushvalue(L, value);
-    lua_pushnumber(L, m_tableCount++);
-    lua_rawset(L, kTables);
+    lua_pushnumber(L, index);
+    lua_rawset(L, seen);
+}
+
+bool CPersister::WriteTable(int value, int depth) {
+    lua_State* L = m_state;
+    if (WriteIfSeen(value, kTables, TAG_TABLE_REF)) return false;
+    Remember(value, kTables, m_tableCount++);
     Put(TAG_TABLE);
     if (lua_getmetatable(L, value)) {
         if (Write(depth + 1)) {
@@ -250,20 +263,9 @@ bool CPersister::WriteTable(int value, int depth) {
 
 bool CPersister::WriteFunction(int value) {
     lua_State* L = m_state;
-    lua_pushvalue(L, value);
-    lua_rawget(L, kFunctionIndex);
-    if (lua_isnumber(L, -1)) {
-        const auto index = static_cast<uint32_t>(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-        Put(TAG_FUNCTION);
-        PutU32(m_body, index);
-        return false;
-    }
-    lua_pop(L, 1);
+    if (WriteIfSeen(value, kFunctionIndex, TAG_FUNCTION)) return false;
     const uint32_t index = m_functionCount++;
-    lua_pushvalue(L, value);
-    lua_pushnumber(L, index);
-    lua_rawset(L, kFunctionIndex);
+    Remember(value, kFunctionIndex, index);
     lua_pushvalue(L, value);
     lua_rawseti(L, kFunctionList, static_cast<int>(index) + 1);
 
