@@ -236,12 +236,11 @@ void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
             Log(3, "%s(%d): %s%s", ToUtf8(m_caret.script).c_str(), block.line, ToUtf8(block.name).c_str(),
                 traceText.c_str());
     }
-    if (!internal && block.line != -1 && m_hooks.tagFilter) {
-        std::string error;
-        bool consumed = m_hooks.tagFilter(block, error);
-        if (!error.empty())
-            Log(1, "[Lua] TagFilter %s: %s", ToUtf8(block.name).c_str(), error.c_str());
-        else if (consumed)
+    if (!internal && block.line != -1 && m_lua->HasTagFilter()) {
+        const CLua::SFilterResult filter = m_lua->FilterTag(block);
+        if (filter.failed)
+            Log(1, "[Lua] TagFilter %s: %s", ToUtf8(block.name).c_str(), m_lua->LastErrorForLog().c_str());
+        else if (filter.consumed)
             return;
     }
     if (const TagHandler* handler = m_tags.Find(block.name)) {

@@ -13,10 +13,12 @@ void CVelmora::RegisterTags() {
     RegisterMessageTags(*this);
     RegisterScriptTags(*this);
     RegisterSaveTags(*this);
-    m_stage->Attach(m_stageHost,
-                    [this](const std::string& name, TagHandler handler) { m_tags.Register(name, std::move(handler)); });
-    m_sound->Attach(m_soundHost,
-                    [this](const std::string& name, TagHandler handler) { m_tags.Register(name, std::move(handler)); });
+    const TagRegistrar registrar = [this](const std::string& name, TagHandler handler) {
+        m_tags.Register(name, std::move(handler));
+    };
+    m_stage->Attach(m_stageHost, registrar);
+    m_sound->Attach(m_soundHost, registrar);
+    m_lua->Attach(registrar);
     // Last: a placeholder never stands in for a real handler.
     RegisterUnavailableTags(*this);
 }

@@ -16,9 +16,9 @@ constexpr std::string_view kUnavailable[] = {
     "/ruby"sv, "link"sv, "/link"sv, "linkreset"sv, "linkenable"sv, "linkdisable"sv, "chgmsg"sv, "/chgmsg"sv,
     // backlog
     "backlog"sv, "backloglayer"sv, "writebacklog"sv,
-    // Lua, network, debugging, video, widgets
-    "calllua"sv, "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "video"sv,
-    "dialog"sv, "slider"sv, "uidel"sv, "ime"sv};
+    // network, debugging, video, widgets
+    "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "video"sv, "dialog"sv,
+    "slider"sv, "uidel"sv, "ime"sv};
 }  // namespace
 
 std::span<const std::string_view> UnavailableTagNames() { return kUnavailable; }

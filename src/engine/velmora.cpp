@@ -32,6 +32,12 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
       m_random(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
     m_variables.AddQuote('\'');
     m_log.SetDepthSource([this] { return m_callStack.size(); });
+    m_lua = std::make_unique<CLua>(m_luaHost);
+    m_saveData.callLuaWithFile = [this](const std::string& handler, const std::string& file, std::string& error) {
+        if (!m_lua->CallFunction(handler, {{"file", file}})) return false;
+        error = m_lua->LastErrorForLog();
+        return true;
+    };
     RegisterTags();
     m_keyConfig.InstallDefaults();
 }
@@ -91,6 +97,7 @@ bool CVelmora::Init() {
 
     m_log.SetMode(config.GetInt("ini.DebugMode"));
     m_log.SetLevel(config.GetInt("ini.DebugLevel"));
+    m_lua->SetTimeLimit(config.Has("ini.LuaTimeLimit") ? config.GetInt("ini.LuaTimeLimit") : CLua::kDefaultTimeLimit);
 
     m_modeSettings = SModeSettings{};
     m_glyphs = SGlyphs{};
@@ -133,16 +140,14 @@ void CVelmora::SetConstantVariables() {
 }
 
 void CVelmora::CallLuaHandler(const std::string& event) {
-    // Checked before the lookup: this runs every frame.
-    if (!m_hooks.callLua) return;
     auto it = m_luaHandlers.find(event);
     if (it == m_luaHandlers.end() || it->second.empty()) return;
-    std::string& handler = it->second;
-    std::string error;
-    if (m_hooks.callLua(handler, error)) {
-        Log(1, "[Lua] %s %s: %s", event.c_str(), handler.c_str(), error.c_str());
-        handler.clear();
-    }
+    // A copy: the handler may set another one while it runs.
+    const std::string handler = it->second;
+    if (!m_lua->CallFunction(handler, {})) return;
+    Log(1, "[Lua] %s %s: %s", event.c_str(), ToUtf8(handler).c_str(), m_lua->LastErrorForLog().c_str());
+    std::string& slot = m_luaHandlers[event];
+    if (slot == handler) slot.clear();
 }
 
 void CVelmora::Update(uint32_t now) {

@@ -19,10 +19,12 @@
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
 #include "engine/engine_window.h"
+#include "engine/lua_host.h"
 #include "engine/sound_host.h"
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
 #include "input/key_config.h"
+#include "lua/lua_bridge.h"
 #include "save/save_data.h"
 #include "save/tween_info_serializer.h"
 #include "script/velmora_variables.h"
@@ -106,6 +108,8 @@ public:
     CGlyphInfo& CurrentGlyphInfo();
     // Lua handler names by event (onEnterFrame ...).
     std::map<std::string, std::string>& LuaHandlers() { return m_luaHandlers; }
+    // The Lua state lives as long as the engine: `reset` and loads keep it.
+    CLua& Lua() { return *m_lua; }
     // Text effect definitions of the message layers, by list: in, out, show,
     // hide.
     std::array<CSceneTweenMap, 4>& SceneTweenMaps() { return m_sceneTweens; }
@@ -197,6 +201,8 @@ private:
     SDirection m_direction;
     SEventActions m_eventActions;
     std::map<std::string, std::string> m_luaHandlers;
+    CLuaHost m_luaHost{*this};
+    std::unique_ptr<CLua> m_lua;
     bool m_autoClick = false;
     int m_videoSkipMode = 0;
 };
