@@ -1,5 +1,9 @@
 #include "engine/caret.h"
 
+#include <algorithm>
+
+#include "save/saved_tags.h"
+
 namespace velmora {
 
 template <class Self, class Fields>
@@ -26,6 +30,16 @@ void CCaret::Save(CArchive& archive) const {
     archive.Write(2, savedPrevious);
     CFieldSaver saver(archive);
     VisitFields(*this, saver);
+}
+
+bool CCaret::CanHaveBeenSaved() const {
+    // Save turns the modal statuses into the one they return to.
+    const bool kept =
+        status == STATUS_RUNNING || status == STATUS_CLICK_WAIT || status == STATUS_STOPPED || status == STATUS_WAITING;
+    const bool known = previousStatus >= STATUS_RUNNING && previousStatus <= STATUS_ENDED;
+    return kept && known && std::all_of(pendingBlocks.begin(), pendingBlocks.end(), [](const CScriptBlock& queued) {
+               return IsSavedBlockAllowed(ESavedBlockKind::ACTION, queued);
+           });
 }
 
 void CCaret::Load(CArchive& archive) {

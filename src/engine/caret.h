@@ -54,6 +54,11 @@ public:
         waitForReveal = waitForClear = waitForSound = waitForVideo = false;
     }
 
+    // Whether a save can have written this cursor: a status a save keeps
+    // (running, click wait, stopped, waiting) and queued blocks that
+    // actions may hold.
+    bool CanHaveBeenSaved() const;
+
     // Ids 1 status, 2 previous status, 3 script, 4 position, 6 pending
     // blocks, 7 click wait by wait, 8 block; id 5 (wait until) is only read.
     void Save(CArchive& archive) const override;

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "engine/register_tags.h"
 #include "engine/velmora.h"
+#include "save/saved_tags.h"
 
 namespace velmora {
 
@@ -72,18 +73,41 @@ public:
     void Apply() {
         for (auto& apply : m_apply) apply();
     }
+    // A field held what no save writes (a foreign tag, a status no save
+    // keeps).
+    bool Corrupt() const { return m_corrupt; }
 
 private:
+    // What each kind of field may hold; other fields hold no blocks.
+    template <class T>
+    static bool CanHaveBeenSaved(const T&) {
+        return true;
+    }
+    static bool CanHaveBeenSaved(const CCaret& caret) { return caret.CanHaveBeenSaved(); }
+    static bool CanHaveBeenSaved(const std::deque<CCaret>& stack) {
+        return std::all_of(stack.begin(), stack.end(), [](const CCaret& entry) { return entry.CanHaveBeenSaved(); });
+    }
+    static bool CanHaveBeenSaved(const CScriptBlock& action) {
+        return IsSavedBlockAllowed(ESavedBlockKind::ACTION, action);
+    }
+    static bool CanHaveBeenSaved(const std::map<int, CScriptBlock>& actions) {
+        return std::all_of(actions.begin(), actions.end(), [](const auto& entry) {
+            return IsSavedBlockAllowed(ESavedBlockKind::ACTION, entry.second);
+        });
+    }
+
     template <class T, class Set>
     void Stage(int id, Set set) {
         if (!m_archive.Has(id)) return;
         T value{};
         if (m_archive.Read(id, value)) return;
+        if (!CanHaveBeenSaved(value)) m_corrupt = true;
         m_apply.push_back([set = std::move(set), value = std::move(value)]() mutable { set(std::move(value)); });
     }
 
     CArchive& m_archive;
     std::vector<std::function<void()>> m_apply;
+    bool m_corrupt = false;
 };
 
 int EventActionId(int slot) { return slot == EVENT_DIRECTION_CHANGE ? kDirectionActionId : kFirstEventActionId + slot; }
@@ -169,15 +193,18 @@ void CSaveGame::SaveGameFields(CArchive& a, bool withBacklog) {
 
 bool CSaveGame::LoadGame(CArchive& a) {
     CVelmora& e = m_engine;
+    // Without a cursor there is nowhere to continue: the game would start
+    // again from its first block as if it had loaded.
+    if (!a.Has(3)) return true;
     CGameFieldLoader loader(a);
     VisitFields(loader);
     CSaveRecords records;
-    records.LoadRecords(a);
+    const bool recordsCorrupt = records.LoadRecords(a) || !records.HoldsOnlyRecordedTags();
     // The store of the loaded game: a new one with the engine's encoding.
     CVelmoraVariables variables(e.Encoding());
     variables.AddQuote('\'');
     a.ReadObject(30, variables);
-    if (a.Failed()) return true;
+    if (a.Failed() || recordsCorrupt || loader.Corrupt()) return true;
 
     // From here on the saved game replaces the running one. Its own scripts
     // are loaded below, so a missing boot script does not matter here.
@@ -187,8 +214,8 @@ bool CSaveGame::LoadGame(CArchive& a) {
     e.Variables() = std::move(variables);
 
     // Shared and system variables are the current ones, not the saved ones.
-    e.SaveData().LoadFile("saveg.dat");
-    e.SaveData().LoadFile("system.dat");
+    e.SaveData().LoadFile("saveg.dat", SAVE_KIND_GLOBAL);
+    e.SaveData().LoadFile("system.dat", SAVE_KIND_SYSTEM);
     e.SetConstantVariables();
 
     // A script gone since the save ends its entry when the executor gets
@@ -227,7 +254,8 @@ void CSaveGame::RepairPositions() {
 
 void CSaveGame::Replay() {
     CVelmora& e = m_engine;
-    CSaveData& records = e.SaveData();
+    // A copy: the records fill again as the tags run.
+    const CSaveRecords records = e.SaveData();
     // Message layers are chosen by their own tags until the stage can select
     // them by name; the records are replayed in the same order either way.
     for (const auto& [name, block] : records.messageLayerRecords) e.ExecuteBlock(block, true);
@@ -259,8 +287,8 @@ void RegisterSaveTags(CVelmora& engine) {
     CEngineHooks& hooks = engine.Hooks();
     hooks.loadPersistent = [&data] {
         // Missing files are the normal state of a first start.
-        data.LoadFile("saveg.dat");
-        data.LoadFile("system.dat");
+        data.LoadFile("saveg.dat", SAVE_KIND_GLOBAL);
+        data.LoadFile("system.dat", SAVE_KIND_SYSTEM);
         data.ClearRecords();
     };
     hooks.writeSystemData = [&data](bool final) { data.WriteSystemData(final); };

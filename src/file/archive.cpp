@@ -6,7 +6,8 @@
 
 namespace velmora {
 
-CArchive::CArchive(std::span<const uint8_t> bytes) : m_reading(true), m_bytes(bytes) {
+CArchive::CArchive(std::span<const uint8_t> bytes)
+    : m_reading(true), m_bytes(bytes), m_elementBudget(std::make_shared<size_t>(kMaxElements)) {
     if (m_bytes.size() < 4) {
         m_failed = true;
         m_position = m_bytes.size();
@@ -23,6 +24,13 @@ CArchive::CArchive(std::span<const uint8_t> bytes) : m_reading(true), m_bytes(by
         int id = static_cast<int32_t>(Load32(m_bytes.data() + m_position));
         uint32_t offset = Load32(m_bytes.data() + m_position + 4);
         m_position += 8;
+        // Every value starts inside the bytes.
+        if (offset >= m_bytes.size()) {
+            m_failed = true;
+            m_position = m_bytes.size();
+            m_offsets.clear();
+            return;
+        }
         m_offsets[id] = offset;
     }
 }
@@ -124,10 +132,10 @@ bool CArchive::ReadValue(bool& v) {
     return false;
 }
 
-bool CArchive::ReadCount(uint32_t& count) {
+bool CArchive::ReadCount(uint32_t& count, size_t minSize) {
     if (ReadValue(count)) return true;
-    // Every element takes at least one byte, so a larger count is a lie.
-    if (count > Remaining()) return Fail();
+    if (count > Remaining() / minSize || count > *m_elementBudget) return Fail();
+    *m_elementBudget -= count;
     return false;
 }
 
@@ -146,6 +154,7 @@ bool CArchive::ReadValue(ISerializable& v) {
     if (n > Remaining()) return Fail();
     CArchive nested(m_bytes.subspan(m_position, n));
     nested.m_extensions = m_extensions;
+    nested.m_elementBudget = m_elementBudget;
     m_position += n;
     if (nested.Failed()) return Fail();
     v.Load(nested);

@@ -24,6 +24,26 @@ namespace velmora {
 
 class CArchive;
 
+// The fewest bytes one element of a container takes in an archive: a count
+// that would need more than the bytes left is a lie, found before anything
+// is allocated.
+template <class T>
+struct SArchiveMinSize {
+    static constexpr size_t value = 4;  // ints, strings, objects, containers
+};
+template <>
+struct SArchiveMinSize<bool> {
+    static constexpr size_t value = 1;
+};
+template <>
+struct SArchiveMinSize<uint8_t> {
+    static constexpr size_t value = 1;
+};
+template <class A, class B>
+struct SArchiveMinSize<std::pair<A, B>> {
+    static constexpr size_t value = SArchiveMinSize<A>::value + SArchiveMinSize<B>::value;
+};
+
 class ISerializable {
 public:
     virtual ~ISerializable() = default;
@@ -117,6 +137,11 @@ public:
     // Bytes left from the read position.
     size_t Remaining() const { return m_bytes.size() - m_position; }
 
+    // Container elements one archive (its nested objects included) may
+    // read: the memory a file can make the reader take stays in proportion
+    // to what a real save holds.
+    static constexpr size_t kMaxElements = size_t{1} << 22;
+
 private:
     void Mark(int id);
     // Moves the read position to id's value; false when id is missing.
@@ -182,11 +207,12 @@ private:
     bool ReadValue(std::pair<A, B>& v) {
         return ReadValue(v.first) || ReadValue(v.second);
     }
-    bool ReadCount(uint32_t& count);
+    // True when count elements of at least minSize bytes each cannot be there.
+    bool ReadCount(uint32_t& count, size_t minSize);
     template <class C>
     bool ReadSequence(C& c) {
         uint32_t n;
-        if (ReadCount(n)) return true;
+        if (ReadCount(n, SArchiveMinSize<typename C::value_type>::value)) return true;
         c.clear();
         for (uint32_t i = 0; i < n; ++i) {
             typename C::value_type e{};
@@ -210,7 +236,7 @@ private:
     template <class T>
     bool ReadValue(std::set<T>& c) {
         uint32_t n;
-        if (ReadCount(n)) return true;
+        if (ReadCount(n, SArchiveMinSize<T>::value)) return true;
         c.clear();
         for (uint32_t i = 0; i < n; ++i) {
             T e{};
@@ -222,7 +248,7 @@ private:
     template <class K, class V>
     bool ReadValue(std::map<K, V>& c) {
         uint32_t n;
-        if (ReadCount(n)) return true;
+        if (ReadCount(n, SArchiveMinSize<K>::value + SArchiveMinSize<V>::value)) return true;
         c.clear();
         for (uint32_t i = 0; i < n; ++i) {
             K k{};
@@ -245,6 +271,8 @@ private:
     std::span<const uint8_t> m_bytes;
     std::map<int, uint32_t> m_offsets;  // id -> offset from the archive start
     size_t m_position = 0;
+    // Elements left to read, shared with the nested archives.
+    std::shared_ptr<size_t> m_elementBudget;
 };
 
 // One field list serves saving and loading: an object lists its fields once,

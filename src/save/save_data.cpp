@@ -86,12 +86,12 @@ bool CSaveData::LoadSystem(CArchive& archive) {
     return false;
 }
 
-bool CSaveData::LoadFile(const std::string& name) {
+bool CSaveData::LoadFile(const std::string& name, uint8_t onlyKind) {
     if (!m_host) return true;
     std::vector<uint8_t> bytes;
     if (ReadSaveFile(name, bytes)) return true;
     CSaveFileView view;
-    if (ParseSaveFile(bytes, view)) {
+    if (ParseSaveFile(bytes, view) || (onlyKind != 0 && view.kind != onlyKind)) {
         Log(1, "%s: セーブデータではないか、対応していない版です。", name.c_str());
         return true;
     }
@@ -101,7 +101,15 @@ bool CSaveData::LoadFile(const std::string& name) {
         switch (view.kind) {
         case SAVE_KIND_GLOBAL: failed = LoadGlobal(archive); break;
         case SAVE_KIND_SYSTEM: failed = LoadSystem(archive); break;
-        case SAVE_KIND_GAME: failed = m_host->LoadGame(archive); break;
+        case SAVE_KIND_GAME:
+            // A game being loaded cannot load another in the middle.
+            failed = m_loadingGame;
+            if (!failed) {
+                m_loadingGame = true;
+                failed = m_host->LoadGame(archive);
+                m_loadingGame = false;
+            }
+            break;
         default: break;
         }
     }

@@ -53,9 +53,10 @@ public:
     // Writes saveg.dat and system.dat; unless final, only when a "g."
     // variable changed since the last write.
     void WriteSystemData(bool final);
-    // Reads a saved game, saveg.dat or system.dat (by the file's own kind).
-    // True on failure; then nothing has changed.
-    bool LoadFile(const std::string& name);
+    // Reads a saved game, saveg.dat or system.dat (by the file's own kind;
+    // with onlyKind, a file of another kind is refused). True on failure;
+    // then nothing has changed. A saved game is never loaded while one is.
+    bool LoadFile(const std::string& name, uint8_t onlyKind = 0);
 
     // Version of the file read last.
     int FileVersion() const { return m_fileVersion; }
@@ -72,6 +73,7 @@ private:
 
     std::unique_ptr<ISaveDataHost> m_host;
     int m_fileVersion = 0;
+    bool m_loadingGame = false;
 };
 
 }  // namespace velmora

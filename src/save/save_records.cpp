@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "save/saved_tags.h"
+
 namespace velmora {
 
 namespace {
@@ -69,6 +71,27 @@ bool CSaveRecords::LoadRecords(CArchive& archive) {
     CFieldLoader loader(archive);
     VisitFields(*this, loader);
     return archive.Failed();
+}
+
+bool CSaveRecords::HoldsOnlyRecordedTags() const {
+    auto all = [](ESavedBlockKind kind, const auto& blocks) {
+        return std::all_of(blocks.begin(), blocks.end(),
+                           [kind](const CScriptBlock& block) { return IsSavedBlockAllowed(kind, block); });
+    };
+    auto allValues = [](ESavedBlockKind kind, const auto& map) {
+        return std::all_of(map.begin(), map.end(),
+                           [kind](const auto& entry) { return IsSavedBlockAllowed(kind, entry.second); });
+    };
+    auto allLists = [&all](ESavedBlockKind kind, const auto& map) {
+        return std::all_of(map.begin(), map.end(), [&](const auto& entry) { return all(kind, entry.second); });
+    };
+    // The second message layer records are never run but become the first
+    // ones at the next page break.
+    return allValues(ESavedBlockKind::MESSAGE_LAYER, messageLayerRecords) &&
+           allValues(ESavedBlockKind::MESSAGE_LAYER, secondMessageLayerRecords) &&
+           allLists(ESavedBlockKind::TEXT, textRecords) && allLists(ESavedBlockKind::BY_ID, recordsById) &&
+           allValues(ESavedBlockKind::SOUND, soundRecords) &&
+           (musicBlock.IsEmpty() || IsSavedBlockAllowed(ESavedBlockKind::MUSIC, musicBlock));
 }
 
 }  // namespace velmora

@@ -49,6 +49,9 @@ public:
     void SaveRecords(CArchive& archive) const;
     // Present ids replace their record; true when the archive is corrupt.
     bool LoadRecords(CArchive& archive);
+    // Whether every record holds only tags of its kind (a saved game that
+    // holds others is not one this engine wrote).
+    bool HoldsOnlyRecordedTags() const;
 
 private:
     template <class Self, class Fields>

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+
 #include "script/script_block.h"
 
 using namespace velmora;
@@ -145,4 +150,84 @@ TEST(Archive, CorruptLengthsFailWithoutChangingDestination) {
         EXPECT_EQ(s, "unchanged") << c.what;
         EXPECT_EQ(list, std::vector<std::string>{"kept"}) << c.what;
     }
+}
+
+// A count is checked against the bytes its elements need at least, before
+// anything is allocated; offsets out of the bytes fail the whole archive.
+TEST(Archive, CountsNeedTheirBytesAndOffsetsLieInside) {
+    // One field (id 1 at offset 12) holding a count of 4 and then 12 bytes:
+    // enough for four bytes, for three ints, not for four ints.
+    Bytes four = {1, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0, 4, 0, 0, 0};
+    four.resize(four.size() + 12, 1);
+    struct Case {
+        const char* what;
+        std::function<bool(CArchive&)> read;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"4 bytes in 12",
+         [](CArchive& a) {
+             std::vector<uint8_t> v;
+             return a.Read(1, v);
+         },
+         false},
+        {"4 bools in 12",
+         [](CArchive& a) {
+             std::list<bool> v;
+             return a.Read(1, v);
+         },
+         false},
+        {"4 ints in 12",
+         [](CArchive& a) {
+             std::set<int> v;
+             return a.Read(1, v);
+         },
+         true},
+        {"4 strings in 12",
+         [](CArchive& a) {
+             std::vector<std::string> v;
+             return a.Read(1, v);
+         },
+         true},
+        {"4 int pairs in 12",
+         [](CArchive& a) {
+             std::map<int, int> v;
+             return a.Read(1, v);
+         },
+         true},
+        {"4 byte pairs in 12",
+         [](CArchive& a) {
+             std::map<uint8_t, bool> v;
+             return a.Read(1, v);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        CArchive archive(four);
+        EXPECT_EQ(c.read(archive), c.fails) << c.what;
+        EXPECT_EQ(archive.Failed(), c.fails) << c.what;
+    }
+
+    // An offset at or past the end fails the archive even for other ids.
+    for (uint8_t offset : {24, 25, 200}) {
+        const Bytes bytes = {2, 0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0, 2, 0, 0, 0, offset, 0, 0, 0, 7, 0, 0, 0};
+        CArchive archive(bytes);
+        EXPECT_TRUE(archive.Failed()) << int(offset);
+        EXPECT_FALSE(archive.Has(1)) << int(offset);
+    }
+}
+
+// The elements one archive may read are capped, nested objects included.
+TEST(Archive, ElementsPerArchiveAreCapped) {
+    CArchive writer;
+    std::vector<uint8_t> many(CArchive::kMaxElements / 2 + 1, 1);
+    writer.Write(1, many);
+    writer.Write(2, many);
+    const Bytes bytes = writer.Finish();
+    CArchive reader(bytes);
+    std::vector<uint8_t> first, second;
+    EXPECT_FALSE(reader.Read(1, first));
+    EXPECT_TRUE(reader.Read(2, second));
+    EXPECT_EQ(first.size(), many.size());
+    EXPECT_TRUE(second.empty());
 }

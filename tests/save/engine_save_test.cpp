@@ -309,16 +309,16 @@ TEST_F(EngineSaveTest, RecordsAreReplayedInternallyInOrder) {
     createA.params = {{"id", "a"}};
     data.RecordById(createA, {}, true);
     data.soundRecords["z"] = CScriptBlock("seplay");
-    data.soundRecords["y"] = CScriptBlock("seplay2");
+    data.soundRecords["y"] = CScriptBlock("sefadein");
     data.musicPlaying = true;
     data.musicBlock = CScriptBlock("splay");
-    data.messageLayerRecords["m"] = CScriptBlock("msglayer");
+    data.messageLayerRecords["m"] = CScriptBlock("chgmsg");
     data.textRecords[""].push_back(CScriptBlock("print"));
     data.SaveGame("r.dat", true);
 
     std::vector<std::string> order;
     CVelmora& loaded = Start();
-    for (const char* name : {"lyc", "lyprop", "seplay", "seplay2", "splay", "msglayer", "print"}) {
+    for (const char* name : {"lyc", "lyprop", "seplay", "sefadein", "splay", "chgmsg", "print"}) {
         loaded.Tags().Register(name, [&order, &loaded](CScriptBlock& b, bool internal) {
             order.push_back(b.name + (b.Has("id") ? "(" + b.Get("id") + ")" : "") + (internal ? "" : "!") +
                             (loaded.GetStatus() == STATUS_LOADING ? "" : "?"));
@@ -326,7 +326,7 @@ TEST_F(EngineSaveTest, RecordsAreReplayedInternallyInOrder) {
         });
     }
     Frames(1);
-    EXPECT_EQ(order, (std::vector<std::string>{"msglayer", "print", "lyc(a)", "lyc(b)", "lyprop(a)", "splay", "seplay2",
+    EXPECT_EQ(order, (std::vector<std::string>{"chgmsg", "print", "lyc(a)", "lyc(b)", "lyprop(a)", "splay", "sefadein",
                                                "seplay"}));
     EXPECT_EQ(loaded.GetStatus(), STATUS_CLICK_WAIT);
     EXPECT_EQ(loaded.SaveData().recordsById.size(), 2u);
@@ -578,6 +578,184 @@ TEST_F(EngineSaveTest, SceneTweenBytes) {
     for (int id : {14, 59, 60}) EXPECT_EQ(fields[id], test::Bytes({0, 0, 0, 0})) << "empty list map " << id;
     // clang-format on
     for (int id : {14, 59, 60}) EXPECT_EQ(fields[id], test::Bytes({0, 0, 0, 0})) << "empty list map " << id;
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A saved game is data: each crafted file below holds something no save
+// writes, and loading it must fail as corrupt with the game untouched.
+TEST_F(EngineSaveTest, SavedGamesHoldingForeignTagsOrStatesAreRefused) {
+    CopyGame("save_basic");
+    CVelmora& engine = Start();
+    Frames(3);
+    ASSERT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT);
+    engine.Variables().SetString("f.marker", "running");
+    auto variables = Snapshot(engine.Variables());
+    auto stack = Stack(engine);
+    const int position = engine.Caret().position;
+
+    const CScriptBlock native = [] {
+        CScriptBlock b("callnative");
+        b.params = {{"module", "/lib/x86_64-linux-gnu/libc.so.6"}, {"method", "system"}, {"param", "touch pwned"}};
+        return b;
+    }();
+    const auto withHandler = [](const char* tag, const char* handler) {
+        CScriptBlock b(tag);
+        b.params = {{"id", "x"}, {"handler", handler}};
+        return b;
+    };
+    struct SCase {
+        const char* what;
+        std::function<void(CVelmora&)> craft;
+    };
+    const SCase cases[] = {
+        {"native call by id", [&](CVelmora& e) { e.SaveData().recordsById["x"].push_back(native); }},
+        {"reset by id", [](CVelmora& e) { e.SaveData().recordsById["x"].push_back(CScriptBlock("reset")); }},
+        {"load as music",
+         [](CVelmora& e) {
+             e.SaveData().musicPlaying = true;
+             e.SaveData().musicBlock = CScriptBlock("load");
+             e.SaveData().musicBlock.params["file"] = "bad.dat";
+         }},
+        {"native call as sound", [&](CVelmora& e) { e.SaveData().soundRecords["s"] = native; }},
+        {"native call in the text", [&](CVelmora& e) { e.SaveData().textRecords[""].push_back(native); }},
+        {"file tag as message layer",
+         [](CVelmora& e) { e.SaveData().messageLayerRecords["m"] = CScriptBlock("file"); }},
+        {"layer event handler",
+         [&](CVelmora& e) { e.SaveData().recordsById["x"].push_back(withHandler("lyevent", "callnative")); }},
+        {"engine event action",
+         [&](CVelmora& e) { e.EventAction(CVelmora::EVENT_HIDE_IN) = withHandler("setonhidein", "openbrowser"); }},
+        {"key-push action", [&](CVelmora& e) { e.EventActions().keyPush[13] = withHandler("setonpush", "tag"); }},
+        {"queued block", [&](CVelmora& e) { e.Caret().pendingBlocks.push_back(native); }},
+        {"queued block of a call-stack entry",
+         [&](CVelmora& e) { e.CallStack().front().pendingBlocks.push_back(CScriptBlock("load")); }},
+    };
+    for (const SCase& c : cases) {
+        // Crafted through the engine's own state, saved, then put back.
+        const CSaveRecords records = engine.SaveData();
+        const SEventActions actions = engine.EventActions();
+        const CCaret caret = engine.Caret();
+        const std::deque<CCaret> callStack = engine.CallStack();
+        c.craft(engine);
+        engine.SaveData().SaveGame("bad.dat", true);
+        static_cast<CSaveRecords&>(engine.SaveData()) = records;
+        engine.EventActions() = actions;
+        engine.Caret() = caret;
+        engine.CallStack() = callStack;
+
+        Run(engine, "load", {{"file", "bad.dat"}});
+        EXPECT_EQ(Snapshot(engine.Variables()), variables) << c.what;
+        EXPECT_EQ(Stack(engine), stack) << c.what;
+        EXPECT_EQ(engine.Caret().position, position) << c.what;
+        EXPECT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT) << c.what;
+    }
+    EXPECT_NE(LogText().find("bad.dat: セーブデータが壊れています。"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_game + "/pwned"));
+    EXPECT_FALSE(fs::exists(m_savesDir + "/pwned"));
+}
+
+// Hand-made saved games: a cursor a save cannot have written.
+class CFakeCursor : public ISerializable {
+public:
+    CFakeCursor(int status, int previous) : m_status(status), m_previous(previous) {}
+    void Save(CArchive& archive) const override {
+        archive.Write(1, m_status);
+        archive.Write(2, m_previous);
+        archive.Write(3, std::string("main.iet"));
+        archive.Write(4, 0);
+    }
+    void Load(CArchive&) override {}
+
+private:
+    int m_status, m_previous;
+};
+
+TEST_F(EngineSaveTest, CursorsNoSaveWritesAreRefused) {
+    CopyGame("save_basic");
+    CVelmora& engine = Start();
+    Frames(3);
+    ASSERT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT);
+    engine.Variables().SetString("f.marker", "running");
+    const int position = engine.Caret().position;
+    struct SCase {
+        const char* what;
+        std::function<void(CArchive&)> write;
+        bool loads;
+    };
+    const auto cursor = [](int status, int previous) {
+        return [status, previous](CArchive& a) { a.WriteObject(3, CFakeCursor(status, previous)); };
+    };
+    const SCase cases[] = {
+        {"no cursor", [](CArchive& a) { a.Write(1, true); }, false},
+        {"a cursor that is no object", [](CArchive& a) { a.Write(3, 5); }, false},
+        {"start-up fade", cursor(STATUS_FADE, 0), false},
+        {"hidden", cursor(STATUS_HIDDEN, 1), false},
+        {"video", cursor(STATUS_VIDEO, 0), false},
+        {"set from Lua", cursor(STATUS_LUA, 0), false},
+        {"loading", cursor(STATUS_LOADING, 0), false},
+        {"ended", cursor(STATUS_ENDED, 0), false},
+        {"unknown", cursor(99, 0), false},
+        {"negative", cursor(-1, 0), false},
+        {"unknown previous", cursor(STATUS_RUNNING, 1000), false},
+        {"running", cursor(STATUS_RUNNING, 0), true},  // last: it loads
+    };
+    for (const SCase& c : cases) {
+        CArchive archive;
+        c.write(archive);
+        ASSERT_FALSE(WriteSaveFile("crafted.dat", SAVE_KIND_GAME, archive.Finish()));
+        Run(engine, "load", {{"file", "crafted.dat"}});
+        EXPECT_EQ(engine.Variables().Find("f.marker") != nullptr, !c.loads) << c.what;
+        if (c.loads) continue;
+        EXPECT_EQ(engine.Caret().position, position) << c.what;
+        EXPECT_EQ(engine.GetStatus(), STATUS_CLICK_WAIT) << c.what;
+    }
+}
+
+// A replayed tag that starts the game again or loads while the records are
+// being replayed must not pull them away from under the replay.
+TEST_F(EngineSaveTest, ReplayRunsOverACopyOfTheRecords) {
+    CopyGame("save_basic");
+    WriteScript("main.iet", "[load file=r.dat]\n@\n");
+    CVelmora& engine = Start();
+    Frames(1);
+    for (const char* id : {"a", "b", "c"}) {
+        CScriptBlock block("lyc");
+        block.params = {{"id", id}};
+        engine.SaveData().RecordById(block, {}, true);
+    }
+    engine.SaveData().SaveGame("r.dat", true);
+
+    CVelmora& loaded = Start();
+    std::vector<std::string> replayed;
+    loaded.Tags().Register("lyc", [&](CScriptBlock& b, bool) {
+        replayed.push_back(b.Get("id"));
+        loaded.SaveData().ClearRecords();
+        CScriptBlock again("load");
+        again.params["file"] = "r.dat";
+        loaded.ExecuteBlock(again, true);
+    });
+    Frames(1);
+    EXPECT_EQ(replayed, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// A saved game stored under the name of the shared data is not read as a
+// game at start (which would start the engine again, and read it again).
+TEST_F(EngineSaveTest, SavedGameInPlaceOfSharedDataIsNotLoadedAtStart) {
+    CopyGame("save_basic");
+    Start();
+    Frames(3);
+    ASSERT_TRUE(SaveExists("slot.dat"));
+    for (const char* name : {"saveg.dat", "system.dat"}) {
+        fs::copy_file(m_savesDir + "/slot.dat", m_savesDir + "/" + name, fs::copy_options::overwrite_existing);
+        CVelmora& engine = Start();
+        EXPECT_EQ(engine.Caret().script, "main.iet") << name;
+        EXPECT_EQ(engine.Caret().position, 0) << name;
+        fs::remove(m_savesDir + "/" + name);
+    }
 }
 
 }  // namespace

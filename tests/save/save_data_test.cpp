@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "platform/file_system.h"
 #include "save_test_util.h"
 
@@ -18,6 +21,8 @@ public:
     std::map<std::string, std::string> handlers;
     std::string marker;
     int gamesLoaded = 0;
+    // Runs inside LoadGame, as the replayed tags of a game do.
+    std::function<void()> duringLoad;
 
     void SaveGameFields(CArchive& archive, bool withBacklog) override {
         archive.Write(1, marker);
@@ -29,6 +34,8 @@ public:
         if (archive.Failed()) return true;
         marker = loaded;
         ++gamesLoaded;
+        // Once: the nested load it may make does not run it again.
+        if (auto run = std::exchange(duringLoad, nullptr)) run();
         return false;
     }
     CVelmoraVariables& Variables() override { return variables; }
@@ -113,6 +120,43 @@ TEST_F(SaveDataTest, KindComesFromTheFileNotItsName) {
     ASSERT_FALSE(m_data.LoadFile("saveg.dat"));
     EXPECT_EQ(m_host->marker, "chapter 2");
     EXPECT_EQ(m_host->gamesLoaded, 1);
+}
+
+// A saved game stored as saveg.dat or system.dat must not be loaded as a
+// game at start (that load starts the engine again, which reads it again).
+TEST_F(SaveDataTest, SharedAndSystemDataAcceptOnlyTheirOwnKind) {
+    m_host->marker = "a game";
+    m_data.SaveGame("saveg.dat", false);
+    m_data.SaveGame("system.dat", false);
+    m_host->marker = "now";
+    EXPECT_TRUE(m_data.LoadFile("saveg.dat", SAVE_KIND_GLOBAL));
+    EXPECT_TRUE(m_data.LoadFile("system.dat", SAVE_KIND_SYSTEM));
+    EXPECT_EQ(m_host->marker, "now");
+    EXPECT_EQ(m_host->gamesLoaded, 0);
+
+    m_host->variables.SetString("g.a", "1");
+    m_host->variables.SetString("s.b", "2");
+    m_data.WriteSystemData(true);
+    EXPECT_TRUE(m_data.LoadFile("saveg.dat", SAVE_KIND_SYSTEM));
+    EXPECT_TRUE(m_data.LoadFile("system.dat", SAVE_KIND_GLOBAL));
+    EXPECT_FALSE(m_data.LoadFile("saveg.dat", SAVE_KIND_GLOBAL));
+    EXPECT_FALSE(m_data.LoadFile("system.dat", SAVE_KIND_SYSTEM));
+}
+
+TEST_F(SaveDataTest, NoGameIsLoadedWhileOneIs) {
+    m_host->marker = "saved";
+    m_data.SaveGame("slot.dat", false);
+    m_data.WriteSystemData(true);
+    bool nestedGame = false, nestedShared = true;
+    m_host->duringLoad = [&] {
+        nestedGame = m_data.LoadFile("slot.dat");
+        nestedShared = m_data.LoadFile("saveg.dat", SAVE_KIND_GLOBAL);
+    };
+    EXPECT_FALSE(m_data.LoadFile("slot.dat"));
+    EXPECT_TRUE(nestedGame) << "refused inside a load";
+    EXPECT_FALSE(nestedShared) << "shared data is read during a load";
+    EXPECT_EQ(m_host->gamesLoaded, 1);
+    EXPECT_FALSE(m_data.LoadFile("slot.dat")) << "and loads again afterwards";
 }
 
 TEST_F(SaveDataTest, UnknownKindLoadsNothingButSucceeds) {
@@ -317,6 +361,88 @@ TEST(SaveRecords, UnknownObjectsAreKeptVerbatim) {
     ASSERT_FALSE(back.LoadRecords(reader));
     ASSERT_EQ(back.fontRecords["m"].size(), 2u);
     EXPECT_EQ(back.fontRecords["m"].front().Bytes(), innerBytes);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+CScriptBlock Block(const std::string& name, std::map<std::string, std::string> params = {}) {
+    CScriptBlock block(name, 3);
+    block.params = std::move(params);
+    return block;
+}
+
+// Each record kind holds only the tags that write it; a handler an event
+// or a tween runs later may not reach outside the game either.
+TEST(SaveRecords, OnlyTheTagsEachRecordKindHolds) {
+    struct SCase {
+        const char* what;
+        std::function<void(CSaveRecords&)> fill;
+        bool allowed;
+    };
+    const SCase cases[] = {
+        {"nothing", [](CSaveRecords&) {}, true},
+        {"layer, event and tween tags by id",
+         [](CSaveRecords& r) {
+             r.recordsById["bg"] = {Block("lyc"), Block("lyprop"), Block("lytween"), Block("setonclick"),
+                                    Block("lyevent", {{"handler", "calllua"}})};
+         },
+         true},
+        {"text with its voice",
+         [](CSaveRecords& r) {
+             r.textRecords[""] = {Block("print"), Block("voice")};
+         },
+         true},
+        {"music and looping effects",
+         [](CSaveRecords& r) {
+             r.musicPlaying = true;
+             r.musicBlock = Block("splay");
+             r.soundRecords["rain"] = Block("seplay");
+         },
+         true},
+        {"callnative by id",
+         [](CSaveRecords& r) {
+             r.recordsById["bg"] = {Block("lyc"), Block("callnative")};
+         },
+         false},
+        {"reset by id", [](CSaveRecords& r) { r.recordsById["bg"] = {Block("reset")}; }, false},
+        {"load as music",
+         [](CSaveRecords& r) {
+             r.musicPlaying = true;
+             r.musicBlock = Block("load", {{"file", "slot.dat"}});
+         },
+         false},
+        {"a kept music block that is no music", [](CSaveRecords& r) { r.musicBlock = Block("file"); }, false},
+        {"layer tag as sound", [](CSaveRecords& r) { r.soundRecords["x"] = Block("lyc"); }, false},
+        {"tag in the text",
+         [](CSaveRecords& r) {
+             r.textRecords["m"] = {Block("print"), Block("tag")};
+         },
+         false},
+        {"openbrowser as message layer", [](CSaveRecords& r) { r.messageLayerRecords["m"] = Block("openbrowser"); },
+         false},
+        {"waiting message layer block", [](CSaveRecords& r) { r.secondMessageLayerRecords["m"] = Block("callnative"); },
+         false},
+        {"event handler that calls native code",
+         [](CSaveRecords& r) {
+             r.recordsById["b"] = {Block("setonclick", {{"handler", "callnative"}})};
+         },
+         false},
+        {"tween that loads when it ends",
+         [](CSaveRecords& r) {
+             r.recordsById["b"] = {Block("lytween", {{"handler", "load"}})};
+         },
+         false},
+        {"internal jump by id", [](CSaveRecords& r) { r.recordsById["b"] = {Block("\vgoto")}; }, false},
+    };
+    for (const SCase& c : cases) {
+        CSaveRecords records;
+        c.fill(records);
+        EXPECT_EQ(records.HoldsOnlyRecordedTags(), c.allowed) << c.what;
+    }
 }
 
 }  // namespace
