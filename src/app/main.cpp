@@ -163,6 +163,8 @@ int Main(int argc, char** argv) {
     }
 
     config.SetString("SaveDataPath", ResolveSaveDirectory(args, gameDirectory));
+    // Saves a kill interrupted leave their temporary files behind.
+    platform::RemoveStaleTemporaryFiles(config.GetString("SaveDataPath"));
 
     int exitCode = 0;
     std::unique_ptr<CGameApplication> app;

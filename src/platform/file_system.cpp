@@ -1,9 +1,13 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -129,6 +133,56 @@ std::optional<std::string> ResolveDataPath(std::string_view name) {
 }
 
 void ClearPathCache() { ListingCache().clear(); }
+
+bool IsConfinedName(std::string_view name) {
+    const std::string path = ToSlashes(name);
+    if (path.empty() || path.front() == '/') return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool StaysInside(std::string_view path, std::string_view directory) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // Links are followed as far as the path exists; the rest, free of "..",
+    // adds no way out.
+    const fs::path base = fs::weakly_canonical(fs::absolute(directory.empty() ? "." : std::string(directory)), error);
+    if (error) return false;
+    const fs::path real = fs::weakly_canonical(fs::absolute(ToSlashes(path)), error);
+    if (error) return false;
+    auto relative = real.lexically_relative(base);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+int RemoveStaleTemporaryFiles(std::string_view directory) {
+    namespace fs = std::filesystem;
+    // A writer of another process may still be busy with a fresh one.
+    constexpr auto kStale = std::chrono::minutes(1);
+    const auto isOurs = [](const std::string& name) {
+        // "<file>.tmp-XXXXXX", the suffix as mkstemp fills it.
+        const size_t at = name.rfind(".tmp-");
+        if (at == std::string::npos || at == 0 || name.size() - at != 11) return false;
+        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at) + 5, name.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    };
+    std::error_code error;
+    fs::recursive_directory_iterator it(std::string(directory), error), end;
+    int removed = 0;
+    const auto now = fs::file_time_type::clock::now();
+    for (; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error) || it->is_symlink(error) || !isOurs(it->path().filename().string())) continue;
+        const auto written = it->last_write_time(error);
+        if (error || now - written < kStale) continue;
+        if (fs::remove(it->path(), error)) ++removed;
+    }
+    return removed;
+}
 
 bool MakeDirectories(std::string_view path, bool lastIsFile) {
     const std::string p = ToSlashes(path);

@@ -20,6 +20,19 @@ std::string ToSlashes(std::string_view path);
 // converted to UTF-8. Directory listings are cached. nullopt: not found.
 std::optional<std::string> ResolveDataPath(std::string_view name);
 
+// A name a script may give for a file: relative, no ".." component (`\`
+// counts as `/`). Scripts reach only the game data and the save directory.
+bool IsConfinedName(std::string_view name);
+
+// Whether path, with symbolic links followed, lies inside directory; a path
+// that does not exist yet is judged by its nearest existing folder.
+bool StaysInside(std::string_view path, std::string_view directory);
+
+// Removes the temporary files of atomic writes that a crash or a kill left
+// below directory (only ours, by their naming, and only stale ones).
+// Returns how many were removed.
+int RemoveStaleTemporaryFiles(std::string_view directory);
+
 // Forgets cached directory listings (after files were added or removed).
 void ClearPathCache();
 

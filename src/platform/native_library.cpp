@@ -12,12 +12,17 @@ namespace velmora::platform {
 namespace {
 
 std::vector<std::string> Candidates(std::string_view module, std::string_view directory) {
-    std::string dir(directory);
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    const std::string name = ToSlashes(module);
+    // Only the game's own modules: a name that leaves the game folder finds
+    // nothing. The folder is always named, so dlopen never searches the
+    // system's library path.
     std::vector<std::string> out;
-    // Absolute names stand as they are; others are found in directory.
-    auto add = [&](const std::string& n) { out.push_back(!n.empty() && n[0] == '/' ? n : dir + n); };
+    if (!IsConfinedName(module)) return out;
+    std::string dir = directory.empty() ? std::string(".") : std::string(directory);
+    if (dir.back() != '/') dir += '/';
+    const std::string name = ToSlashes(module);
+    auto add = [&](const std::string& n) {
+        if (StaysInside(dir + n, directory)) out.push_back(dir + n);
+    };
     add(name);
     size_t slash = name.rfind('/');
     std::string prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);

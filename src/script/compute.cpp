@@ -89,7 +89,9 @@ bool Apply(int op, CVariant& left, const CVariant& right) {
         if (left.IsNumeric() && right.IsNumeric()) {
             ints([](int64_t a, int64_t b) { return Wrap(a + b); });
         } else {
-            left.SetString(left.ToString() + right.ToString());
+            std::string a = left.ToString(), b = right.ToString();
+            if (a.size() + b.size() > CCompute::kMaxStringBytes) return true;
+            left.SetString(a + b);
         }
         return false;
     case kOpSub: ints([](int64_t a, int64_t b) { return Wrap(a - b); }); return false;

@@ -17,6 +17,11 @@ class CCompute : public CVariables {
 public:
     // Nesting of parentheses deeper than this makes an expression invalid.
     static constexpr int kMaxDepth = 128;
+    // Longest string a script can build (by "+", implode ...); a longer
+    // result is an error, not an allocation that ends the process.
+    static constexpr size_t kMaxStringBytes = 64u << 20;
+    // Most elements one array function makes (explode).
+    static constexpr size_t kMaxArrayElements = 1u << 20;
 
     CCompute() = default;
 

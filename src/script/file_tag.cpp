@@ -6,26 +6,41 @@
 #include "base/log.h"
 #include "file/copy_bytes.h"
 #include "file/pack_file.h"
+#include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
 
 namespace velmora {
 
 namespace {
 
+// Where a file the engine writes or deletes lives: the save directory plus
+// the name; empty when the name or a link in the way would lead out of it.
+std::string SaveDirectoryPath(const std::string& name) {
+    if (!platform::IsConfinedName(name)) return {};
+    const std::string directory = CDynamicVariables::Instance().GetString("SaveDataPath");
+    const std::string path = directory.empty() ? name : directory + "/" + name;
+    return platform::StaysInside(path, directory) ? path : std::string();
+}
+
 void Copy(const CScriptBlock& block, std::string_view script) {
     const auto report = [&](const char* message) {
         Log(1, "%.*s(%d): %s", static_cast<int>(script.size()), script.data(), block.line, message);
     };
     constexpr const char* kCannotCreate = "書き込み先ファイルが作成できません。";
+    // The source comes from the game data or, failing that, the save
+    // directory.
+    const std::string& name = block.Get("src");
     CVelmoraPackFile src;
-    if (src.Open(block.Get("src"))) {
+    const std::string saved = SaveDirectoryPath(name);
+    if (!platform::IsConfinedName(name) || (src.Open(name) && (saved.empty() || src.Open(saved)))) {
         report("ファイルが見つかりません。");
         return;
     }
     // The copy goes to a temporary file renamed into place, so a failure
     // midway leaves any earlier dst intact.
+    const std::string target = SaveDirectoryPath(block.Get("dst"));
     platform::CAtomicFileWriter dst;
-    if (block.Get("dst").empty() || dst.Open(block.Get("dst"))) {
+    if (target.empty() || dst.Open(target)) {
         report(kCannotCreate);
         return;
     }
@@ -41,9 +56,10 @@ void FileTag(const CScriptBlock& block, std::string_view scriptName) {
     if (command == "copy") {
         Copy(block, scriptName);
     } else if (command == "delete") {
-        const std::string& target = block.Get("target");
+        // Only files of the save directory; errors are ignored: a missing
+        // file is already deleted.
+        const std::string target = SaveDirectoryPath(block.Get("target"));
         if (target.empty()) return;
-        // Errors are ignored: a missing file is already deleted.
         auto path = platform::ResolveDataPath(target);
         platform::RemoveFile(path ? *path : target);
     } else if (command == "clear_cache") {

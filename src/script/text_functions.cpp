@@ -38,7 +38,7 @@ void ReplacePair(std::string& text, char letter, int value) {
 }  // namespace
 
 std::vector<std::string> Explode(std::string_view text, std::string_view delimiter, std::string_view escapes,
-                                 int encoding) {
+                                 int encoding, size_t maxPieces) {
     std::vector<std::string> pieces(1);
     size_t i = 0;
     while (i < text.size()) {
@@ -53,6 +53,8 @@ std::vector<std::string> Explode(std::string_view text, std::string_view delimit
             continue;
         }
         if (!delimiter.empty() && text.substr(i, delimiter.size()) == delimiter) {
+            // One more than allowed tells the caller; the rest is not split.
+            if (pieces.size() > maxPieces) break;
             pieces.emplace_back();
             i += delimiter.size();
             continue;

@@ -2,6 +2,7 @@
 // Base64 forms, character references, time formats.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,9 @@ namespace velmora {
 
 // Splits at delimiter; bytes in escapes make the next byte literal;
 // Shift_JIS lead bytes (encoding 0) take their trail byte along. Always at
-// least one piece.
+// least one piece; past maxPieces it stops with one piece more.
 std::vector<std::string> Explode(std::string_view text, std::string_view delimiter, std::string_view escapes,
-                                 int encoding);
+                                 int encoding, size_t maxPieces = SIZE_MAX);
 std::string Implode(const std::vector<std::string>& pieces, std::string_view delimiter);
 
 std::string UrlEncode(std::string_view text);

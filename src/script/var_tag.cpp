@@ -22,8 +22,6 @@ namespace velmora {
 
 namespace {
 
-// Longest text implode builds; beyond it the result is dropped.
-constexpr size_t kMaxImplodeBytes = 64u << 20;
 constexpr size_t kCrcPiece = 0x100000;
 
 const char* EncodingName(const std::string& code) {
@@ -110,7 +108,7 @@ private:
         for (int32_t i = 0; i < count; ++i) {
             if (i) text += delimiter;
             text += m_vars.GetString(source + "." + std::to_string(i));
-            if (text.size() > kMaxImplodeBytes) {
+            if (text.size() > CCompute::kMaxStringBytes) {
                 Message("[var system=\"implode\"] result too long");
                 return;
             }
@@ -121,7 +119,12 @@ private:
         if (!m_block.Has("source")) return;
         const std::string delimiter = m_block.Has("delimiter") ? Param("delimiter") : ",";
         const std::string escapes = m_block.Has("escape") ? Param("escape") : "\\";
-        const auto pieces = Explode(Param("source"), delimiter, escapes, m_host.Encoding());
+        const auto pieces =
+            Explode(Param("source"), delimiter, escapes, m_host.Encoding(), CCompute::kMaxArrayElements);
+        if (pieces.size() > CCompute::kMaxArrayElements) {
+            Message("[var system=\"explode\"] too many elements");
+            return;
+        }
         WriteArray(m_vars, m_name, pieces);
     }
     void ConvertEncoding() {
@@ -171,11 +174,18 @@ private:
     void UnixTime() { m_vars.SetInt(m_name, static_cast<int32_t>(std::time(nullptr))); }
     void Os() { m_vars.SetString(m_name, "windows"); }
     void FileExist() {
-        m_vars.SetInt(m_name, m_host.GameFileExists(Param("file"), m_block.GetBool("save", false)) ? 1 : 0);
+        const std::string file = Param("file");
+        m_vars.SetInt(
+            m_name,
+            platform::IsConfinedName(file) && m_host.GameFileExists(file, m_block.GetBool("save", false)) ? 1 : 0);
     }
     void FileUpdateTime() {
         const std::string format = m_block.Has("format") ? Param("format") : "yyyy/MM/dd hh:mm:ss";
         std::string path = Param("file");
+        if (!platform::IsConfinedName(path)) {
+            m_vars.SetString(m_name, "noexist");
+            return;
+        }
         const std::string directory = m_host.SaveDirectory();
         if (!directory.empty()) path = directory + "/" + path;
         const std::optional<std::string> found = platform::ResolveDataPath(path);
@@ -193,7 +203,8 @@ private:
     }
     void FileCrc() {
         CFile file;
-        if (file.Open(Param("file"))) {
+        const std::string name = Param("file");
+        if (!platform::IsConfinedName(name) || file.Open(name)) {
             m_vars.SetString(m_name, "");
             return;
         }

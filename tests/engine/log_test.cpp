@@ -64,5 +64,26 @@ TEST(NativeCall, CallsTheExportAndItsDelete) {
     EXPECT_FALSE(platform::CallNativeStringFunction("nothere.dll", "Echo", "", NATIVE_DIR).has_value());
 }
 
+// Modules come from the game folder only: libc's system() must not be
+// reachable from a script, by absolute path, by "..", or by the system's
+// library search.
+TEST(NativeCall, ModulesOutsideTheGameFolderAreRefused) {
+    const std::string native = NATIVE_DIR;
+    const std::string up = native.substr(native.rfind('/') + 1);
+    struct SCase {
+        std::string module, function, directory;
+    };
+    const SCase cases[] = {
+        {native + "/libnative_echo.so", "Echo", NATIVE_DIR},        // absolute, though the game's own
+        {"../" + up + "/libnative_echo.so", "Echo", NATIVE_DIR},    // back in through ".."
+        {"..\\" + up + "\\native_echo.dll", "Echo", NATIVE_DIR},    // the same with `\`
+        {"/lib/x86_64-linux-gnu/libc.so.6", "getenv", NATIVE_DIR},  // libc by absolute path
+        {"libc.so.6", "getenv", ""},                                // libc by the system's search
+    };
+    for (const SCase& c : cases)
+        EXPECT_FALSE(platform::CallNativeStringFunction(c.module, c.function, "PATH", c.directory).has_value())
+            << c.module;
+}
+
 }  // namespace
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -109,4 +110,54 @@ TEST(FileSystem, ToSlashesTurnsEveryBackslash) {
     EXPECT_EQ(ToSlashes("save\\deep/dir\\f.dat"), "save/deep/dir/f.dat");
     EXPECT_EQ(ToSlashes("\\\\"), "//");
     EXPECT_EQ(ToSlashes(""), "");
+}
+
+TEST_F(TempDir, StaleTemporaryFilesOfOurNamingAreRemoved) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct SCase {
+        const char* name;
+        bool stale;
+        bool removed;
+    };
+    const SCase cases[] = {
+        {"slot.dat.tmp-Ab3xY9", true, true},
+        {"sub/dir/autosave.dat.tmp-000000", true, true},
+        {"saveg.dat.tmp-Zz9Qq1", false, false},  // another writer may be busy with it
+        {"slot.dat", true, false},
+        {"notes.tmp", true, false},
+        {"slot.dat.tmp-12345", true, false},  // not six characters
+        {".tmp-abcdef", true, false},         // no file name in front
+        {"slot.dat.tmp-ab.def", true, false},
+    };
+    for (const SCase& c : cases) {
+        Touch(m_root / c.name);
+        if (c.stale) fs::last_write_time(m_root / c.name, old);
+    }
+    EXPECT_EQ(RemoveStaleTemporaryFiles(m_root.string()), 2);
+    for (const SCase& c : cases) EXPECT_EQ(fs::exists(m_root / c.name), !c.removed) << c.name;
+    EXPECT_EQ(RemoveStaleTemporaryFiles((m_root / "missing").string()), 0);
+}
+
+TEST_F(TempDir, ConfinedNamesAndLinksThatLeave) {
+    const std::pair<const char*, bool> names[] = {
+        {"a.dat", true},     {"dir/a.dat", true},      {"dir\\a.dat", true}, {"..a/b", true},
+        {"", false},         {"/etc/passwd", false},   {"..", false},        {"a/../b", false},
+        {"a\\..\\b", false}, {"\\etc\\passwd", false}, {"a/..", false},
+    };
+    for (const auto& [name, confined] : names) EXPECT_EQ(IsConfinedName(name), confined) << name;
+
+    const fs::path saves = m_root / "saves";
+    fs::create_directories(saves / "real");
+    fs::create_directories(m_root / "elsewhere");
+    fs::create_directory_symlink(m_root / "elsewhere", saves / "out");
+    Touch(m_root / "elsewhere" / "f");
+    fs::create_symlink(m_root / "elsewhere" / "f", saves / "file_out");
+    fs::create_directory_symlink(saves / "real", saves / "in");
+    EXPECT_TRUE(StaysInside((saves / "a.dat").string(), saves.string()));
+    EXPECT_TRUE(StaysInside((saves / "new/dir/a.dat").string(), saves.string()));
+    EXPECT_TRUE(StaysInside((saves / "in/a.dat").string(), saves.string()));
+    EXPECT_FALSE(StaysInside((saves / "out/a.dat").string(), saves.string()));
+    EXPECT_FALSE(StaysInside((saves / "out/new/a.dat").string(), saves.string()));
+    EXPECT_FALSE(StaysInside((saves / "file_out").string(), saves.string()));
+    EXPECT_FALSE(StaysInside((m_root / "savesx/a.dat").string(), saves.string()));
 }

@@ -103,6 +103,18 @@ TEST(Compute, DeepNestingIsInvalidNotACrash) {
     EXPECT_EQ(vars.Evaluate(names), "");
 }
 
+// Doubling a string in a loop stops at the string cap instead of taking
+// all memory.
+TEST(Compute, ConcatenationPastTheStringCapIsInvalid) {
+    CVelmoraVariables vars;
+    vars.AddQuote('\'');
+    const std::string half(CCompute::kMaxStringBytes / 2, 'x');
+    vars.SetString("a", half);
+    EXPECT_EQ(vars.Evaluate("a+a").size(), CCompute::kMaxStringBytes);
+    EXPECT_EQ(vars.Evaluate("a+a+'y'"), "");
+    EXPECT_EQ(vars.Evaluate("'y'+a+a"), "");
+}
+
 TEST(Compute, DollarConvention) {
     CVelmoraVariables vars;
     vars.AddQuote('\'');

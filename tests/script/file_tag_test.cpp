@@ -4,6 +4,7 @@
 
 #include "file/file_test_util.h"
 #include "file/pack_writer.h"
+#include "platform/dynamic_variables.h"
 #include "support/log_capture.h"
 
 using namespace velmora;
@@ -22,6 +23,8 @@ protected:
         writer.AddBytes("data\\small.txt", ToBytes("small"));
         ASSERT_FALSE(writer.Write("root.pfs"));
         CPackFile::SetGameArchivePath("root.pfs");
+        // The game folder is its own save directory unless a test says so.
+        CDynamicVariables::Instance().SetString("SaveDataPath", m_dir.string());
     }
     void TearDown() override {
         platform::FailAtomicWritesAfter(-1);
@@ -79,4 +82,53 @@ TEST_F(FileTagTest, DeleteAndClearCache) {
     Run({{"command", "clear_cache"}});
     EXPECT_FALSE(file.Open("late/a.txt"));
     EXPECT_TRUE(m_sink.lines.empty());
+}
+
+// Scripts write and delete only inside the save directory and read only the
+// game data and the save directory.
+TEST_F(FileTagTest, StaysInsideTheGameAndTheSaveDirectory) {
+    namespace fs = std::filesystem;
+    fs::create_directories("saves");
+    fs::create_directories("outside");
+    WriteBytes("outside/victim.txt", ToBytes("keep"));
+    WriteBytes("saves/own.txt", ToBytes("saved"));
+    fs::create_directory_symlink(m_dir / "outside", "saves/link");
+    CDynamicVariables::Instance().SetString("SaveDataPath", (m_dir / "saves").string());
+    const std::string victim = (m_dir / "outside" / "victim.txt").string();
+
+    struct SCase {
+        std::map<std::string, std::string> params;
+        const char* message;  // nullptr: none
+    };
+    const SCase cases[] = {
+        {{{"command", "copy"}, {"src", victim}, {"dst", "x.txt"}}, "ファイルが見つかりません。"},
+        {{{"command", "copy"}, {"src", "../outside/victim.txt"}, {"dst", "x.txt"}}, "ファイルが見つかりません。"},
+        {{{"command", "copy"}, {"src", "data/small.txt"}, {"dst", victim}}, "書き込み先ファイルが作成できません。"},
+        {{{"command", "copy"}, {"src", "data/small.txt"}, {"dst", "..\\outside\\victim.txt"}},
+         "書き込み先ファイルが作成できません。"},
+        {{{"command", "copy"}, {"src", "data/small.txt"}, {"dst", "link/victim.txt"}},
+         "書き込み先ファイルが作成できません。"},
+        {{{"command", "delete"}, {"target", victim}}, nullptr},
+        {{{"command", "delete"}, {"target", "../outside/victim.txt"}}, nullptr},
+        {{{"command", "delete"}, {"target", "link/victim.txt"}}, nullptr},
+        {{{"command", "delete"}, {"target", "root.pfs"}}, nullptr},  // game data, not a save
+    };
+    for (const SCase& c : cases) {
+        m_sink.lines.clear();
+        Run(c.params);
+        EXPECT_EQ(ReadBytes("outside/victim.txt"), ToBytes("keep")) << c.params.begin()->second;
+        EXPECT_EQ(m_sink.lines, c.message ? std::vector<std::string>{std::string("1 game.iet(12): ") + c.message}
+                                          : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(fs::exists("root.pfs"));
+    EXPECT_FALSE(fs::exists("x.txt"));
+
+    // A copy lands in the save directory, from the game data or from there.
+    Run({{"command", "copy"}, {"src", "data/small.txt"}, {"dst", "copied.txt"}});
+    Run({{"command", "copy"}, {"src", "own.txt"}, {"dst", "sub/own2.txt"}});
+    EXPECT_EQ(ReadBytes("saves/copied.txt"), ToBytes("small"));
+    EXPECT_EQ(ReadBytes("saves/sub/own2.txt"), ToBytes("saved"));
+    EXPECT_FALSE(fs::exists("copied.txt"));
+    Run({{"command", "delete"}, {"target", "copied.txt"}});
+    EXPECT_FALSE(fs::exists("saves/copied.txt"));
 }

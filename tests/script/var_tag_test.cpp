@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/encoding.h"
+#include "platform/file_system.h"
 #include "script/hash.h"
 #include "script/script_block.h"
 #include "script/text_functions.h"
@@ -120,6 +121,23 @@ TEST_F(VarTagTest, ArrayDeleteExplodeImplode) {
     Var({{"name", "f.o"}, {"system", "implode"}});
     EXPECT_FALSE(Exists("f.n.size"));
     EXPECT_FALSE(Exists("f.o"));
+}
+
+// Explode makes at most a million elements: sixteen million commas would
+// take gigabytes of variables.
+TEST_F(VarTagTest, ExplodeOfTooManyElementsIsRefused) {
+    const size_t limit = CCompute::kMaxArrayElements;
+    const std::pair<size_t, bool> cases[] = {{2, true}, {limit, false}, {16u << 20, false}};
+    for (const auto& [commas, written] : cases) {
+        m_sink.lines.clear();
+        m_host.vars.Delete("f.l");
+        Var({{"name", "f.l"}, {"system", "explode"}, {"source", std::string(commas, ',')}});
+        EXPECT_EQ(Exists("f.l.size"), written) << commas;
+        EXPECT_EQ(m_sink.lines.size(), written ? 0u : 1u) << commas;
+        if (written) {
+            EXPECT_EQ(Get("f.l.size"), std::to_string(commas + 1));
+        }
+    }
 }
 
 TEST_F(VarTagTest, ImplodeOfAHugeSizeIsBounded) {
@@ -293,7 +311,10 @@ protected:
 };
 
 TEST_F(VarTagFiles, FileCrcFormats) {
-    const std::string path = (m_directory / "check.dat").string();
+    // Plain files of the game folder (the current directory).
+    const std::string previous = platform::GetCurrentDir();
+    ASSERT_FALSE(platform::SetCurrentDir(m_directory.string()));
+    const std::string path = "check.dat";
     const std::pair<std::map<std::string, std::string>, const char*> cases[] = {
         {{}, "0xCBF43926"},
         {{{"zerox", "0"}}, "CBF43926"},
@@ -308,6 +329,27 @@ TEST_F(VarTagFiles, FileCrcFormats) {
     }
     Var({{"name", "r"}, {"system", "file_crc"}, {"file", path + ".missing"}});
     EXPECT_EQ(Get("r"), "");
+    platform::SetCurrentDir(previous);
+}
+
+// The file functions answer for the game data and the save directory only.
+TEST_F(VarTagFiles, FilesOutsideTheGameAreNotThere) {
+    const std::string absolute = (m_directory / "check.dat").string();
+    const std::string up = "../" + m_directory.filename().string() + "/check.dat";
+    const std::string previous = platform::GetCurrentDir();
+    ASSERT_FALSE(platform::SetCurrentDir(m_directory.string()));
+    for (const std::string& file : {absolute, up, std::string("/etc/passwd")}) {
+        for (const char* save : {"0", "1"}) {
+            m_host.vars.Delete("e");
+            Var({{"name", "e"}, {"system", "file_exist"}, {"file", file}, {"save", save}});
+            EXPECT_EQ(Get("e"), "0") << file;
+        }
+        Var({{"name", "c"}, {"system", "file_crc"}, {"file", file}});
+        EXPECT_EQ(Get("c"), "") << file;
+        Var({{"name", "t"}, {"system", "file_update_time"}, {"file", file}});
+        EXPECT_EQ(Get("t"), "noexist") << file;
+    }
+    platform::SetCurrentDir(previous);
 }
 
 TEST_F(VarTagFiles, FileExistInSaveDirectory) {
