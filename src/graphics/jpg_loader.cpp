@@ -11,6 +11,12 @@ namespace velmora {
 namespace {
 
 constexpr long kMaxDecoderMemory = 512L << 20;
+// Huffman-coded data needs at least a bit per 8x8 block and component
+// (plus an end of block in a baseline file), so even a flat picture holds
+// more than a byte per 512 pixels. A header that claims far more pixels than
+// its file could hold is a bomb, refused before the pixels are made.
+constexpr uint64_t kMaxPixelsPerByte = 1024;
+constexpr uint64_t kFreePixels = uint64_t{1} << 20;
 
 struct CErrorManager {
     jpeg_error_mgr base;
@@ -55,6 +61,8 @@ bool ReadHeader(CDecompress& d, const uint8_t* data, size_t length) {
     jpeg_mem_src(&d.info, data, static_cast<unsigned long>(length));
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return true;
     if (d.info.image_width > unsigned(kMaxSurfaceSide) || d.info.image_height > unsigned(kMaxSurfaceSide)) return true;
+    if (uint64_t{d.info.image_width} * d.info.image_height > uint64_t{length} * kMaxPixelsPerByte + kFreePixels)
+        return true;
     Configure(d.info);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "input/input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -48,8 +49,12 @@ int CInput::Wheel(bool up) {
 void CInput::ReadMouse() {
     if (m_mouseRead) return;
     platform::GetCursorClientPosition(m_clientMouse.x, m_clientMouse.y);
-    m_stageMouse.x = static_cast<int>(std::floor((static_cast<float>(m_clientMouse.x) - m_offsetX) * m_scale + 0.5f));
-    m_stageMouse.y = static_cast<int>(std::floor((static_cast<float>(m_clientMouse.y) - m_offsetY) * m_scale + 0.5f));
+    // Far outside any screen is as good as the edge of the int range, and
+    // keeps the conversion and the sums made with it defined.
+    static constexpr float kFar = 1 << 30;
+    const auto toStage = [](float v) { return static_cast<int>(std::clamp(std::floor(v), -kFar, kFar)); };
+    m_stageMouse.x = toStage((static_cast<float>(m_clientMouse.x) - m_offsetX) * m_scale + 0.5f);
+    m_stageMouse.y = toStage((static_cast<float>(m_clientMouse.y) - m_offsetY) * m_scale + 0.5f);
     m_mouseRead = true;
 }
 

@@ -41,7 +41,7 @@ void CDisplayObject::ApplyTransform(CMatrix2D& m) const {
     m.Scale(float(m_xScale) / 65536.0f, float(m_yScale) / 65536.0f);
     if (m_reverseX) m.Scale(-1.0f, 1.0f);
     if (m_reverseY) m.Scale(1.0f, -1.0f);
-    m.Translate(float(-m_anchorX), float(-m_anchorY));
+    m.Translate(-float(m_anchorX), -float(m_anchorY));
 }
 
 void CDisplayObject::UpdateWorldMatrix() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/saturate.h"
 #include "graphics/soft/compositor.h"
 #include "graphics/soft/transform.h"
 #include "input/input.h"
@@ -138,8 +139,8 @@ void CLayer::OnInput(const CMatrix2D&, float, int) {
             const CInput::Point mouse = input.GetMousePosition();
             // The new place is drawn by this frame's render pass, which
             // rebuilds the world matrix from the moved position.
-            SetX(m_dragOrigin.GetX() + mouse.x - m_dragStart.GetX());
-            SetY(m_dragOrigin.GetY() + mouse.y - m_dragStart.GetY());
+            SetX(SaturateToInt(int64_t{m_dragOrigin.GetX()} + mouse.x - m_dragStart.GetX()));
+            SetY(SaturateToInt(int64_t{m_dragOrigin.GetY()} + mouse.y - m_dragStart.GetY()));
             if (!input.IsDown(platform::VK_LBUTTON)) {
                 Fire(LAYER_EVENT_DRAGOUT);
                 EndDrag();

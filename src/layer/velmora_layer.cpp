@@ -3,9 +3,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/saturate.h"
+
 namespace velmora {
 
-int PercentToScale(int v) { return (v / 100) * 65536 + (v % 100) * 65536 / 100; }
+int PercentToScale(int percent) {
+    const int64_t v = percent;
+    return SaturateToInt((v / 100) * 65536 + (v % 100) * 65536 / 100);
+}
 
 CVelmoraLayer::CVelmoraLayer(std::shared_ptr<CSurfaceManager> manager)
     : CLayerSet(LAYER_SET_CONTAINER), m_manager(std::move(manager)) {}

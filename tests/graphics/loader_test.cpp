@@ -442,3 +442,39 @@ TEST(GraphicLoaders, ExtensionOfName) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A few hundred bytes that claim 16384 x 16384 pixels must fail before the
+// gigabyte of pixels is made.
+TEST(JpgLoader, SizeOutOfProportionToTheFileIsRefused) {
+    struct SCase {
+        const char* file;
+        uint8_t frameMarker;  // SOF0 baseline, SOF2 progressive
+        int width, height;
+        bool loads;
+    };
+    const SCase cases[] = {
+        {"jpg_baseline.jpg", 0xC0, 16384, 16384, false}, {"jpg_progressive.jpg", 0xC2, 16384, 16384, false},
+        {"jpg_baseline.jpg", 0xC0, 4096, 4096, false},   {"jpg_grey.jpg", 0xC0, 16384, 1024, false},
+        {"jpg_baseline.jpg", 0xC0, 16, 16, true},  // the fixture's own size
+    };
+    for (const SCase& c : cases) {
+        auto bytes = ReadFixture(c.file);
+        size_t at = 2;
+        while (at + 9 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] == c.frameMarker)) ++at;
+        ASSERT_LT(at + 9, bytes.size()) << c.file;
+        bytes[at + 5] = static_cast<uint8_t>(c.height >> 8);
+        bytes[at + 6] = static_cast<uint8_t>(c.height);
+        bytes[at + 7] = static_cast<uint8_t>(c.width >> 8);
+        bytes[at + 8] = static_cast<uint8_t>(c.width);
+        CJpg jpg;
+        CSurface s;
+        EXPECT_EQ(jpg.Decode(s, bytes.data(), bytes.size(), nullptr, 0), !c.loads) << c.file << " " << c.width;
+        EXPECT_EQ(s.GetWidth(), c.loads ? c.width : 0) << c.file << " " << c.width << ": no pixels made";
+    }
+}
+
+}  // namespace
+}  // namespace velmora

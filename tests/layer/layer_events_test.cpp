@@ -2,10 +2,12 @@
 // suspension, driven by the platform's scripted keys and pointer.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 
 #include "input/input.h"
+#include "layer/display_object.h"
 #include "layer/layer_test_util.h"
 #include "layer/velmora_layer.h"
 #include "platform/key_state.h"
@@ -213,6 +215,53 @@ TEST_F(LayerEvents, DraggingComesBackToAPageEditedWhileSuspended) {
     m_root.SuspendEvents(false);
     EXPECT_EQ(box->GetX(), 30);
     EXPECT_TRUE(box->IsDraggable());
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A pointer at the edge of the int range (a scripted input file can put it
+// there) drags without overflowing.
+TEST_F(LayerEvents, DragToTheEndsOfTheIntRangeStaysDefined) {
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    const std::pair<int, int> ends[] = {{kMin, kMax}, {kMax, kMin}};
+    int n = 0;
+    for (const auto& [x, y] : ends) {
+        auto box = Add("box" + std::to_string(n++), 10, 10);
+        box->SetDraggable(true);
+        Frame(12, 12, true);
+        Frame(x, y, true);
+        EXPECT_GT(int64_t{box->GetX()} * (x < 0 ? -1 : 1), 1 << 29) << x;
+        EXPECT_GT(int64_t{box->GetY()} * (y < 0 ? -1 : 1), 1 << 29) << y;
+        Frame(12, 12, false);
+    }
+}
+
+// Script values at the ends of the int range.
+TEST(LayerProperties, ExtremeScriptValuesStayDefined) {
+    struct SCase {
+        const char* key;
+        const char* value;
+        int scale;  // expected x scale (16.16)
+    };
+    const SCase cases[] = {
+        {"xscale", "3276800", std::numeric_limits<int>::max()},
+        {"xscale", "-2147483648", std::numeric_limits<int>::min()},
+        {"xscale", "150", 0x18000},
+        {"anchorx", "-2147483648", 0x10000},
+        {"anchory", "2147483647", 0x10000},
+    };
+    for (const SCase& c : cases) {
+        auto object = std::make_shared<CDisplayObject>();
+        CVelmoraLayer node(nullptr, std::static_pointer_cast<IDisplayObject>(object), true);
+        node.ApplyProperties({{c.key, c.value}});
+        EXPECT_EQ(object->GetXScale(), c.scale) << c.key << "=" << c.value;
+        CMatrix2D m;
+        object->ApplyTransform(m);
+    }
 }
 
 }  // namespace
