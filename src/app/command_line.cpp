@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace velmora {
 
 namespace {
@@ -12,6 +15,14 @@ bool IsOption(const std::string& word) {
     return word[0] == '/' && word.find('/', 1) == std::string::npos;
 }
 
+// Options whose value is the next word even when it looks like an option
+// ("-game /name" names a folder at the root).
+bool TakesValue(const std::string& key) {
+    static const char* const kKeys[] = {"game",      "savedir", "dumpvars",  "screenshot", "input",
+                                        "audiodump", "frames",  "debugmode", "debuglevel"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
 }  // namespace
 
 CommandLineTable ParseCommandLine(const std::vector<std::string>& words) {
@@ -22,7 +33,7 @@ CommandLineTable ParseCommandLine(const std::vector<std::string>& words) {
         if (word.empty()) continue;
         if (IsOption(word)) {
             std::string key = word.substr(1);
-            if (i + 1 < words.size() && !IsOption(words[i + 1])) {
+            if (i + 1 < words.size() && (TakesValue(key) || !IsOption(words[i + 1]))) {
                 table[key] = words[++i];
             } else {
                 table[key] = "";

@@ -1,9 +1,11 @@
 // The executor: runs blocks until one waits, and polls the wait conditions
 // of every status.
 #include <algorithm>
+#include <new>
 
 #include "base/log.h"
 #include "engine/velmora.h"
+#include "platform/clock.h"
 #include "platform/key_state.h"
 
 namespace velmora {
@@ -33,10 +35,16 @@ void CVelmora::RunAlreadyReadStep(const CLoadedScript& script, int position) {
 
 void CVelmora::RunExecutor() {
     int budget = kMaxBlocksPerFrame;
+    const uint32_t started = platform::WallTimeGetTime();
+    // On the virtual clock (headless runs) the result must not depend on the
+    // speed of the machine: only the block count limits a frame there.
+    const bool timed = !platform::IsVirtualClock();
     for (;;) {
         switch (m_caret.status) {
         case STATUS_RUNNING: {
             if (--budget < 0) return;
+            // The clock is asked only now and then: it costs a system call.
+            if (timed && budget % 1024 == 0 && platform::WallTimeGetTime() - started > kFrameTimeBudgetMs) return;
             if (!m_caret.pendingBlocks.empty()) {
                 CScriptBlock block = std::move(m_caret.pendingBlocks.front());
                 m_caret.pendingBlocks.pop_front();
@@ -138,15 +146,15 @@ bool CVelmora::RunWaitStatus() {
             std::string file = m_rightClick.file;
             std::string loaded = file;
             bool inRoutine = !LoadScript(loaded) && loaded == m_caret.script;
-            if (!inRoutine) {
-                if (Call(file, "")) {
-                    Log(1, "%s 指定された場所は見つかりません。",
-                        DescribePlace(CScriptBlock{}, "call", file, nullptr).c_str());
-                } else {
-                    m_rightClick.active = true;
-                    m_rightClick.depth = 0;
-                }
+            if (inRoutine) return false;
+            if (Call(file, "")) {
+                Log(1, "%s 指定された場所は見つかりません。",
+                    DescribePlace(CScriptBlock{}, "call", file, nullptr).c_str());
+                // Nothing changed: asking again in this frame would loop.
+                return false;
             }
+            m_rightClick.active = true;
+            m_rightClick.depth = 0;
             return true;
         }
         // 4. Hide.
@@ -218,6 +226,14 @@ bool CVelmora::RunWaitStatus() {
     return false;
 }
 
+namespace {
+// Parameters the trace never shows: passwords and keys.
+bool IsSecretParameter(const CScriptBlock& block, const std::string& key) {
+    if (block.name == "unison") return key == "pass";
+    return block.name == "var" && key == "key" && block.Get("system").starts_with("hmac");
+}
+}  // namespace
+
 void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
     if (source.name.empty()) return;
     CScriptBlock block = source;
@@ -226,7 +242,7 @@ void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
         // Each parameter as written, with its value after "$" expansion.
         std::string traceText;
         for (const auto& [key, raw] : source.params) {
-            if (key.empty() || key[0] == '\v') continue;
+            if (key.empty() || key[0] == '\v' || IsSecretParameter(block, key)) continue;
             traceText += " " + ToUtf8(key) + "=\"" + ToUtf8(raw) + "\"";
             if (!raw.empty() && raw[0] == '$') traceText += "(" + ToUtf8(block.params.at(key)) + ")";
         }
@@ -243,11 +259,17 @@ void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
         else if (filter.consumed)
             return;
     }
-    if (const TagHandler* handler = m_tags.Find(block.name)) {
-        (*handler)(block, internal);
-        return;
+    // No script can end the engine: a tag that runs out of memory is
+    // skipped.
+    try {
+        if (const TagHandler* handler = m_tags.Find(block.name)) {
+            (*handler)(block, internal);
+            return;
+        }
+        CallMacro(block);
+    } catch (const std::bad_alloc&) {
+        Log(1, "%s[%s] out of memory; the tag is skipped", Where(block).c_str(), ToUtf8(block.name).c_str());
     }
-    CallMacro(block);
 }
 
 }  // namespace velmora

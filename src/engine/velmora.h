@@ -140,6 +140,9 @@ public:
     // Blocks run in one frame before the frame ends anyway, so that a
     // script looping without a wait cannot freeze the window.
     static constexpr int kMaxBlocksPerFrame = 5000000;
+    // Real time one frame may spend running blocks before the rest waits for
+    // the next frame, however cheap or dear each block is.
+    static constexpr uint32_t kFrameTimeBudgetMs = 50;
 
     // The constant system variables (s.engineversion ...).
     void SetConstantVariables();

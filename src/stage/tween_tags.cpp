@@ -51,7 +51,12 @@ void CLayerTags::Lytween(CScriptBlock& block, bool replay) {
         // A replayed tween runs while the game is being restored, when no
         // one waits for it.
         if (!replay) {
-            m_host.WaitForTween();
+            // Inside a tween set the script must still reach /tweenset,
+            // which starts the set and then waits.
+            if (m_builder.IsBuilding())
+                m_builder.SetWaits();
+            else
+                m_host.WaitForTween();
             tween->SetOnFinish(Guard([this] { m_host.EndTweenWait(); }));
         }
     } else if (remove) {
@@ -128,6 +133,7 @@ void CLayerTags::EndTweenset(CScriptBlock&, bool) {
         else if (target.messageLayer)
             m_stage.GetMessageLayerTweens()[target.messageLayerName].Add(built->id);
     }
+    if (built->waits) m_host.WaitForTween();
 }
 
 void CLayerTags::Scetween(CScriptBlock& block, bool) {

@@ -24,6 +24,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SCase{{"-headless", "-frames", "10"}, {{"headless", ""}, {"frames", "10"}}},
                       // Absolute paths are values and words, not switches.
                       SCase{{"-game", "/home/me/game", "/tmp/x/y"}, {{"game", "/home/me/game"}, {"0", "/tmp/x/y"}}},
+                      // Options that take a value take the next word, whatever it is.
+                      SCase{{"-game", "/name", "-headless"}, {{"game", "/name"}, {"headless", ""}}},
+                      SCase{{"-savedir", "/x", "-dumpvars", "/v.json", "-screenshot", "-s.png"},
+                            {{"savedir", "/x"}, {"dumpvars", "/v.json"}, {"screenshot", "-s.png"}}},
+                      SCase{{"-input", "-", "-audiodump", "/a.wav", "-frames", "/3"},
+                            {{"input", "-"}, {"audiodump", "/a.wav"}, {"frames", "/3"}}},
+                      SCase{{"-debugmode", "-1", "-debuglevel", "/2"}, {{"debugmode", "-1"}, {"debuglevel", "/2"}}},
+                      SCase{{"-game"}, {{"game", ""}}},
                       // Case-sensitive keys; a repeated key keeps the last value.
                       SCase{{"/S", "/s", "-a", "1", "-a", "2"}, {{"S", ""}, {"s", ""}, {"a", "2"}}}));
 

@@ -199,9 +199,14 @@ TEST_F(Engine, LogsTracedTagsAndPlacesNotFound) {
     struct SCase {
         const char* script;
         const char* line;
+        const char* secret = nullptr;  // never in the log
     };
     const SCase cases[] = {
         {"[var name=b data=7]\n[var name=a data=$b]\n@\n", "main.iet(2): var data=\"$b\"(7) name=\"a\""},
+        {"[var name=h system=hmac_sha1_base64 key=s3cret data=x]\n@\n",
+         "main.iet(1): var data=\"x\" name=\"h\" system=\"hmac_sha1_base64\"", "s3cret"},
+        {"[var name=k data=hush]\n[var name=h system=hmac_sha1_base64 key=$k data=x]\n@\n",
+         "main.iet(2): var data=\"x\" name=\"h\" system=\"hmac_sha1_base64\"", "key="},
         {"[jump file=missing.iet label=x]\n@\n",
          "main.iet(1): [jump file=\"missing.iet\" label=\"x\"] 指定された場所は見つかりません。"},
         {"[call label=nolabel]\n@\n",
@@ -221,6 +226,9 @@ TEST_F(Engine, LogsTracedTagsAndPlacesNotFound) {
         for (int ch; (ch = std::fgetc(out)) != EOF;) text += static_cast<char>(ch);
         std::fclose(out);
         EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << c.script << "\n" << text;
+        if (c.secret) {
+            EXPECT_EQ(text.find(c.secret), std::string::npos) << c.script << "\n" << text;
+        }
     }
 }
 
@@ -417,6 +425,51 @@ TEST_F(Engine, HideRequestIsServedAtTheNextClickWait) {
     EXPECT_EQ(e.GetStatus(), STATUS_HIDDEN);
     Press(32);  // role 4 shows the windows again
     EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A right click whose routine cannot be entered ends the frame instead of
+// trying again for ever inside it.
+TEST_F(Engine, RightClickThatEntersNothingEndsTheFrame) {
+    const char* const scripts[] = {
+        "[rclick allow=1]\n@\n[var name=after data=1]\n@\n",                // no rclick.iet
+        "[rclick allow=1 file=main.iet]\n@\n[var name=after data=1]\n@\n",  // already inside it
+    };
+    for (const char* script : scripts) {
+        Script("main.iet", script);
+        CVelmora& e = Start();
+        Frame();
+        ASSERT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
+        Press(2);
+        Press(27);
+        EXPECT_EQ(e.GetStatus(), STATUS_CLICK_WAIT) << script;
+        Press(13);
+        EXPECT_EQ(Var("after"), "1") << script;
+    }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A script that loops without waiting gives the frame back after about
+// 50 ms of work instead of running its five million blocks first.
+TEST_F(Engine, ALoopWithoutWaitEndsTheFrameInTime) {
+    Script("main.iet", "*a\n[var name=n data=$n+1]\n[jump label=a]\n");
+    CVelmora& e = Start();
+    Frame();
+    const int first = e.Variables().GetInt("n");
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, CVelmora::kMaxBlocksPerFrame / 4);
+    Frame();
+    EXPECT_GT(e.Variables().GetInt("n"), first) << "and goes on in the next";
 }
 
 }  // namespace

@@ -185,6 +185,29 @@ TEST_F(TweenTagsTest, TweenSetsRunTheirMembersOneAfterTheOther) {
     Run("/tweenset", {});  // nothing open: nothing happens
 }
 
+// sync inside a tween set: the script runs on to /tweenset (which it could
+// not reach while waiting) and waits there for that member.
+TEST_F(TweenTagsTest, SyncMemberOfATweenSetWaitsAtItsEnd) {
+    Run("tweenset", {});
+    Run("lytween", {{"id", "ch"}, {"param", "left"}, {"from", "0"}, {"to", "100"}, {"time", "100"}, {"sync", "1"}});
+    EXPECT_EQ(m_host.status, 0) << "the set is not running yet";
+    Run("lytween", {{"id", "ch"}, {"param", "top"}, {"from", "0"}, {"to", "10"}, {"time", "100"}});
+    Run("/tweenset", {});
+    EXPECT_EQ(m_host.status, 4);
+    TweenRegistry().AdvanceTweens(2000);
+    TweenRegistry().AdvanceTweens(2050);
+    EXPECT_EQ(m_host.status, 4);
+    TweenRegistry().AdvanceTweens(2100);
+    EXPECT_EQ(m_host.status, 0) << "the sync member has ended";
+    EXPECT_TRUE(Node("ch")->IsTweening()) << "the next member goes on";
+
+    // A set without a sync member does not wait.
+    Run("tweenset", {});
+    Run("lytween", {{"id", "ch"}, {"param", "left"}, {"from", "0"}, {"to", "100"}, {"time", "100"}});
+    Run("/tweenset", {});
+    EXPECT_EQ(m_host.status, 0);
+}
+
 TEST_F(TweenTagsTest, MessageLayersAndTheRoot) {
     Run("lytween", {{"id", "~"}, {"param", "top"}, {"from", "0"}, {"to", "100"}, {"time", "100"}});
     auto& sets = m_stage->GetMessageLayerTweens();

@@ -17,6 +17,8 @@ std::optional<CTweenQueueBuilder::SBuilt> CTweenQueueBuilder::End(CTweenRegistry
     if (!m_queue) return std::nullopt;
     SBuilt built;
     built.touched.swap(m_touched);
+    built.waits = m_waits;
+    m_waits = false;
     built.id = registry.RegisterTween(std::move(m_queue));
     m_queue.reset();
     return built;

@@ -18,6 +18,7 @@ public:
     struct SBuilt {
         int id = 0;                     // the queue's registry identifier
         std::set<std::string> touched;  // target ids, as the tags gave them
+        bool waits = false;             // a member was given with sync
     };
 
     // Starts a new empty queue; nothing when one is already being built.
@@ -26,6 +27,8 @@ public:
     // Adds a member and notes its target id. True (failure) when no queue is
     // being built; the tween is then dropped.
     bool Append(std::unique_ptr<ITween> tween, std::string_view targetId);
+    // The script waits for a member: the wait starts once the set is closed.
+    void SetWaits() { m_waits = true; }
     // Registers the queue as one tween and stops building; the caller adds
     // the returned id to every touched target. Nothing when not building.
     std::optional<SBuilt> End(CTweenRegistry& registry = TweenRegistry());
@@ -33,6 +36,7 @@ public:
 private:
     std::unique_ptr<CTweenQueue> m_queue;
     std::set<std::string> m_touched;
+    bool m_waits = false;
 };
 
 }  // namespace velmora
