@@ -6,6 +6,7 @@ namespace velmora {
 
 uint32_t CSystemFpsClock::Milliseconds() { return platform::TimeGetTime(); }
 void CSystemFpsClock::Sleep(uint32_t ms) { platform::SleepMs(ms); }
+bool CSystemFpsClock::IsVirtual() { return platform::IsVirtualClock(); }
 
 CFps::CFps(IFpsClock& clock, unsigned rate) : m_clock(&clock) { SetFps(rate); }
 
@@ -21,7 +22,7 @@ void CFps::SetFps(unsigned rate) {
 void CFps::Wait() {
     m_lastRawTime = m_clock->Milliseconds();
     uint64_t now = static_cast<uint64_t>(m_lastRawTime) * 1024u;
-    if (m_noWait) {
+    if (m_noWait || m_clock->IsVirtual()) {
         m_lastFrameTime = 0;
         m_skipDraw = false;
         return;

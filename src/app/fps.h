@@ -12,12 +12,15 @@ public:
     virtual ~IFpsClock() = default;
     virtual uint32_t Milliseconds() = 0;
     virtual void Sleep(uint32_t ms) = 0;
+    // A virtual clock moves by whole frames: a frame on it is never late.
+    virtual bool IsVirtual() { return false; }
 };
 
 // The process clock (real, or virtual in headless runs).
 class CSystemFpsClock : public IFpsClock {
 public:
     uint32_t Milliseconds() override;
+    bool IsVirtual() override;
     void Sleep(uint32_t ms) override;
 };
 

@@ -20,6 +20,27 @@ public:
     std::vector<uint32_t> sleeps;
 };
 
+// The headless clock: each frame moves it by one period, read in whole ms.
+class CVirtualClock : public IFpsClock {
+public:
+    uint32_t Milliseconds() override { return static_cast<uint32_t>(units / 1024); }
+    void Sleep(uint32_t) override {}
+    bool IsVirtual() override { return true; }
+    uint64_t units = 0;
+};
+
+TEST(Fps, EveryFrameOnTheVirtualClockIsDrawn) {
+    CVirtualClock clock;
+    CFps fps(clock, 60);
+    int skipped = 0;
+    for (int i = 0; i < 120; ++i) {
+        fps.Wait();
+        skipped += fps.IsSkipDraw();
+        clock.units += fps.Period();
+    }
+    EXPECT_EQ(skipped, 0);
+}
+
 TEST(Fps, PeriodIsOneFrameInUnitsOf1024thMs) {
     CFakeClock clock;
     EXPECT_EQ(CFps(clock, 60).Period(), 17066u);

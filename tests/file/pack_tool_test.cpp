@@ -103,6 +103,39 @@ TEST_F(PackToolTest, ExtractRefusesNamesLeavingTheDirectory) {
     EXPECT_FALSE(fs::exists("up.txt"));
 }
 
+// Two entries that name one file, a NUL inside a name, and a link that
+// leads out of the packed folder.
+TEST_F(PackToolTest, EntriesThatCollideOrHideAreReported) {
+    // The writer stores `\` only; another tool may store "a/b.txt" as it is.
+    CPackWriter writer(EPackFormat::Pf1);
+    writer.AddBytes("a_b.txt", ToBytes("first"));
+    writer.AddBytes("a\\b.txt", ToBytes("second"));
+    writer.AddBytes(std::string("x\0y\\..\\..\\up.txt", 16), ToBytes("bad"));
+    Bytes archive;
+    writer.ToBytes(archive);
+    const std::string raw(archive.begin(), archive.end());
+    const size_t at = raw.find("a_b.txt");
+    ASSERT_NE(at, std::string::npos);
+    archive[at + 1] = '/';
+    WriteBytes("twins.pfs", archive);
+    EXPECT_EQ(Tool("extract twins.pfs out"), 1);
+    EXPECT_EQ(ReadBytes("out/a/b.txt"), ToBytes("first"));
+    EXPECT_NE(Errors().find("refused entry a\\b.txt: it is the same file as a/b.txt"), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("x\\x00y\\..\\..\\up.txt"), std::string::npos) << Errors();
+
+    WriteBytes("secret.txt", ToBytes("not the game's"));
+    WriteBytes("game/main.iet", ToBytes("*start\n"));
+    WriteBytes("game/real.txt", ToBytes("inside"));
+    fs::create_symlink(m_dir / "secret.txt", "game/leak.txt");
+    fs::create_symlink(m_dir / "game" / "real.txt", "game/alias.txt");
+    ASSERT_EQ(Tool("create game.pfs game"), 0) << Errors();
+    EXPECT_NE(Errors().find("skipped"), std::string::npos) << Errors();
+    std::string listing;
+    ASSERT_EQ(Tool("list game.pfs", &listing), 0);
+    EXPECT_EQ(listing.find("leak.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("alias.txt"), std::string::npos) << "a link inside the folder is packed";
+}
+
 TEST_F(PackToolTest, BadArgumentsAndInputsFail) {
     MakeTree();
     WriteBytes("not-an-archive", ToBytes("hello world"));

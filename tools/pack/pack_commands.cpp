@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +21,23 @@ namespace {
 int Error(const std::string& text) {
     std::fprintf(stderr, "velmora-pack: %s\n", text.c_str());
     return 1;
+}
+
+// An entry name as it can be shown: control bytes (a NUL would end the
+// message) as \xNN.
+std::string Printable(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // Loads an archive (and its parts) with the engine's reader; a fault in the
@@ -101,6 +119,17 @@ int Create(const std::string& out, const std::string& dir, EPackFormat format, u
         if (ec) return Error("cannot read " + dir + ": " + ec.message());
         if (!it->is_regular_file(ec)) continue;
         const std::string full = it->path().string();
+        // A link to a file outside DIR would pack bytes that are not the game's.
+        if (it->is_symlink(ec)) {
+            const fs::path real = fs::canonical(it->path(), ec);
+            const fs::path inside = real.lexically_relative(root);
+            if (ec || inside.empty() || *inside.begin() == "..") {
+                std::fprintf(stderr, "velmora-pack: warning: skipped %s, a link to a file outside %s\n", full.c_str(),
+                             dir.c_str());
+                ec.clear();
+                continue;
+            }
+        }
         // The archive being written (and its parts) is not part of itself.
         if (full == outPrefix || (full.size() == outPrefix.size() + 4 && full.rfind(outPrefix + ".", 0) == 0)) continue;
         std::string name = it->path().lexically_relative(root).generic_string();
@@ -152,10 +181,13 @@ int Extract(const std::string& archive, const std::string& dir) {
     for (const auto& [name, header] : *entries) total += header.size;
     int failures = 0;
     tools::CProgressBar bar("extracting");
+    // "a/b.txt" and "a\\b.txt" are one file on disk: the second would
+    // overwrite the first.
+    std::map<fs::path, std::string> written;
     for (const auto& [name, header] : *entries) {
         const std::vector<std::string> parts = SafeComponents(name);
         if (parts.empty()) {
-            Error("refused entry that would leave the target directory: " + name);
+            Error("refused entry that would leave the target directory: " + Printable(name));
             ++failures;
             continue;
         }
@@ -167,13 +199,18 @@ int Extract(const std::string& archive, const std::string& dir) {
             if (fs::is_symlink(fs::symlink_status(target, ec))) throughLink = true;
         }
         if (throughLink) {
-            Error("refused entry that passes through a symbolic link: " + name);
+            Error("refused entry that passes through a symbolic link: " + Printable(name));
+            ++failures;
+            continue;
+        }
+        if (auto [at, added] = written.emplace(target, name); !added) {
+            Error("refused entry " + Printable(name) + ": it is the same file as " + Printable(at->second));
             ++failures;
             continue;
         }
         std::string error;
         if (ExtractEntry(header, target, error)) {
-            Error(name + ": " + error);
+            Error(Printable(name) + ": " + error);
             ++failures;
             continue;
         }
