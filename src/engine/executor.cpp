@@ -227,6 +227,8 @@ void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
         std::string traceText;
         for (const auto& [key, raw] : source.params) {
             if (key.empty() || key[0] == '\v') continue;
+            // The password of the save exchange stays out of the log.
+            if (key == "pass" && block.name == "unison") continue;
             traceText += " " + ToUtf8(key) + "=\"" + ToUtf8(raw) + "\"";
             if (!raw.empty() && raw[0] == '$') traceText += "(" + ToUtf8(block.params.at(key)) + ")";
         }

@@ -19,6 +19,8 @@ void CVelmora::RegisterTags() {
     m_stage->Attach(m_stageHost, registrar);
     m_sound->Attach(m_soundHost, registrar);
     m_lua->Attach(registrar);
+    m_http.Attach(m_httpHost, registrar);
+    m_hooks.isHttpDone = [this] { return m_http.Update(); };
     // Last: a placeholder never stands in for a real handler.
     RegisterUnavailableTags(*this);
 }

@@ -17,8 +17,7 @@ constexpr std::string_view kUnavailable[] = {
     // backlog
     "backlog"sv, "backloglayer"sv, "writebacklog"sv,
     // network, debugging, video, widgets
-    "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "video"sv, "dialog"sv,
-    "slider"sv, "uidel"sv, "ime"sv};
+    "debug"sv, "debugprint"sv, "debugreload"sv, "video"sv, "dialog"sv, "slider"sv, "uidel"sv, "ime"sv};
 }  // namespace
 
 std::span<const std::string_view> UnavailableTagNames() { return kUnavailable; }

@@ -107,6 +107,7 @@ bool CVelmora::Init() {
     m_eventActions = SEventActions{};
     m_luaHandlers.clear();
     m_fadeEnd = 0;
+    m_http.Reset();
 
     m_sound->Reset();
     m_stage->Reset(m_encoding);

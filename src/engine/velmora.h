@@ -19,12 +19,14 @@
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
 #include "engine/engine_window.h"
+#include "engine/http_host.h"
 #include "engine/lua_host.h"
 #include "engine/sound_host.h"
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
 #include "input/key_config.h"
 #include "lua/lua_bridge.h"
+#include "net/velmora_http.h"
 #include "save/save_data.h"
 #include "save/tween_info_serializer.h"
 #include "script/velmora_variables.h"
@@ -203,6 +205,9 @@ private:
     std::map<std::string, std::string> m_luaHandlers;
     CLuaHost m_luaHost{*this};
     std::unique_ptr<CLua> m_lua;
+    // The script's HTTP request and the tags that start it.
+    CHttpHost m_httpHost{*this};
+    CVelmoraHttp m_http;
     bool m_autoClick = false;
     int m_videoSkipMode = 0;
 };
