@@ -4,6 +4,7 @@
 #include "layer/tween/tween_registry.h"
 #include "platform/dynamic_variables.h"
 #include "stage/stage.h"
+#include "video/ds_video.h"
 
 namespace velmora {
 
@@ -38,6 +39,8 @@ void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* render
     CInput::Instance();
     SStageOptions options;
     options.window = renderWindow;
+    // Movies play silent until a mixer takes their sound track.
+    options.moviePlayer = [](CStage& stage) { return CDsVideo::Create(stage, nullptr); };
     m_engine = std::make_unique<CVelmora>(window, std::make_unique<CStage>(std::move(options)));
 }
 

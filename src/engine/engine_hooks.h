@@ -35,10 +35,7 @@ struct CEngineHooks {
     // Handle of a playing sound effect by name (0 = none).
     std::function<int(const std::string& name)> soundEffectHandle;
 
-    // --- video and HTTP ---
-    std::function<bool(const std::string& layer)> isVideoLayerDone;
-    std::function<bool()> isVideoEnded;
-    std::function<void()> stopVideo;
+    // --- HTTP ---
     std::function<bool()> isHttpDone;
 
     // --- backlog ---

@@ -2,6 +2,7 @@
 #include "engine/register_tags.h"
 
 #include "engine/velmora.h"
+#include "stage/stage.h"
 
 namespace velmora {
 
@@ -13,8 +14,15 @@ void CVelmora::RegisterTags() {
     RegisterMessageTags(*this);
     RegisterScriptTags(*this);
     RegisterSaveTags(*this);
-    m_stage->Attach(m_stageHost,
-                    [this](const std::string& name, TagHandler handler) { m_tags.Register(name, std::move(handler)); });
+    const TagRegistrar registrar = [this](const std::string& name, TagHandler handler) {
+        m_tags.Register(name, std::move(handler));
+    };
+    m_stage->Attach(m_stageHost, registrar);
+    // Movies need the full stage: its renderer, layer tree and files.
+    if (auto* stage = dynamic_cast<CStage*>(m_stage.get())) {
+        m_video = std::make_unique<CVideoTags>(*stage, m_stageHost, m_videoHost);
+        m_video->Register(registrar);
+    }
     // Last: a placeholder never stands in for a real handler.
     RegisterUnavailableTags(*this);
 }

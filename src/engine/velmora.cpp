@@ -36,7 +36,9 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
 }
 
 CVelmora::~CVelmora() {
-    // The stage goes first: its tags and tweens call back into the engine.
+    // The video tags work on the stage; the stage goes next: its tags and
+    // tweens call back into the engine.
+    m_video.reset();
     m_stage.reset();
 }
 
@@ -97,6 +99,9 @@ bool CVelmora::Init() {
     m_eventActions = SEventActions{};
     m_luaHandlers.clear();
     m_fadeEnd = 0;
+    m_videoWait = SVideoWait{};
+    // A movie belongs to the game that started it.
+    if (m_video) m_video->CloseMovie();
 
     m_stage->Reset(m_encoding);
 

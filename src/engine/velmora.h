@@ -21,11 +21,13 @@
 #include "engine/engine_window.h"
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
+#include "engine/video_host.h"
 #include "input/key_config.h"
 #include "save/save_data.h"
 #include "save/tween_info_serializer.h"
 #include "script/velmora_variables.h"
 #include "stage/engine_stage.h"
+#include "video/video_tags.h"
 
 namespace velmora {
 
@@ -97,6 +99,7 @@ public:
     SRightClick& RightClick() { return m_rightClick; }
     SHideBacklog& HideBacklog() { return m_hideBacklog; }
     SEventActions& EventActions() { return m_eventActions; }
+    SVideoWait& VideoWait() { return m_videoWait; }
     CScriptBlock& EventAction(EEventSlot slot) { return m_eventActions.slots[slot]; }
     // Glyph settings per message layer, and those of the current one.
     std::map<std::string, CGlyphInfo>& GlyphSettings() { return m_glyphs.settings; }
@@ -192,7 +195,10 @@ private:
     SEventActions m_eventActions;
     std::map<std::string, std::string> m_luaHandlers;
     bool m_autoClick = false;
-    int m_videoSkipMode = 0;
+    SVideoWait m_videoWait;
+    // The video tags, on a full stage only; they go before the stage.
+    CVideoHost m_videoHost{*this};
+    std::unique_ptr<CVideoTags> m_video;
 };
 
 }  // namespace velmora

@@ -6,15 +6,16 @@
 #include <system_error>
 #include <vector>
 
+#include "common/progress_bar.h"
 #include "file/copy_bytes.h"
 #include "file/pack_file.h"
 #include "file/pack_writer.h"
 #include "platform/file_system.h"
-#include "platform/terminal.h"
 
 namespace velmora::pack {
 
 namespace fs = std::filesystem;
+using tools::CProgressBar;
 
 namespace {
 
@@ -22,38 +23,6 @@ int Error(const std::string& text) {
     std::fprintf(stderr, "velmora-pack: %s\n", text.c_str());
     return 1;
 }
-
-// The bar redraws its line with \r, which a dumb terminal shows badly.
-bool ShowsProgress() {
-    const char* term = std::getenv("TERM");
-    if (term && std::string(term) == "dumb") return false;
-    return platform::IsStderrTerminal();
-}
-
-class CProgressBar {
-public:
-    explicit CProgressBar(const char* label) : m_label(label), m_enabled(ShowsProgress()) {}
-    ~CProgressBar() {
-        if (m_shown) std::fputc('\n', stderr);
-    }
-    void operator()(uint64_t done, uint64_t total) {
-        if (!m_enabled) return;
-        const int percent = total ? static_cast<int>(done * 100 / total) : 100;
-        if (percent == m_last) return;
-        m_last = percent;
-        m_shown = true;
-        const int filled = percent * 30 / 100;
-        std::fprintf(stderr, "\r%s [%.*s%.*s] %3d%%", m_label, filled, "##############################", 30 - filled,
-                     "..............................", percent);
-        std::fflush(stderr);
-    }
-
-private:
-    const char* m_label;
-    bool m_enabled;
-    bool m_shown = false;
-    int m_last = -1;
-};
 
 // Loads an archive (and its parts) with the engine's reader; a fault in the
 // main archive is reported with its reason.
