@@ -12,6 +12,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   mkdir -p build/demo
   "$engine" -game demo -headless -frames 1200 -autoclick -debugmode 1 \
-    -savedir build/demo/save -screenshot build/demo/last-frame.png "$@"
+    -input scripts/demo-input.txt -savedir build/demo/save -screenshot build/demo/last-frame.png "$@"
   echo "headless run finished; last frame: build/demo/last-frame.png"
 fi

@@ -9,12 +9,12 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   liblua5.1-0-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
-  libfreetype-dev libfontconfig-dev
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev
   libogg-dev libvorbis-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libpixman-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic fonts-ipafont-mincho
 )
 
 missing=()

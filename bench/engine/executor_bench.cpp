@@ -5,14 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "common/bench_game_dir.h"
 #include "common/bench_report.h"
 #include "engine/velmora.h"
-#include "platform/dynamic_variables.h"
-#include "platform/file_system.h"
 #include "script/var_tag.h"
 #include "script/velmora_parser.h"
 #include "script/velmora_variables.h"
@@ -20,7 +17,6 @@
 namespace {
 
 using namespace velmora;
-namespace fs = std::filesystem;
 
 constexpr int kGroups = 2000;
 
@@ -32,29 +28,6 @@ std::string MakeScript() {
     }
     return text + "[stop]\n";
 }
-
-class CBenchGame {
-public:
-    CBenchGame() {
-        m_dir = fs::temp_directory_path() / "velmora_executor_bench";
-        fs::create_directories(m_dir);
-        std::ofstream(m_dir / "main.iet") << MakeScript();
-        m_old = platform::GetCurrentDir();
-        platform::SetCurrentDir(m_dir.string());
-        platform::ClearPathCache();
-        CDynamicVariables::Instance().SetString("ini.Boot", "main.iet");
-        CDynamicVariables::Instance().SetString("ini.Charset", "utf-8");
-        CDynamicVariables::Instance().SetString("SaveDataPath", m_dir.string());
-    }
-    ~CBenchGame() {
-        platform::SetCurrentDir(m_old);
-        fs::remove_all(m_dir);
-    }
-
-private:
-    fs::path m_dir;
-    std::string m_old;
-};
 
 class CDirectHost : public IVarTagHost {
 public:
@@ -83,7 +56,7 @@ void BM_ReferenceHandlersOnly(benchmark::State& state) {
 }
 
 void BM_Executor(benchmark::State& state) {
-    CBenchGame game;
+    bench::CBenchGameDir game("velmora_executor_bench", MakeScript());
     CVelmora engine(nullptr);
     if (engine.Init()) {
         state.SkipWithError("boot script not loaded");

@@ -64,7 +64,7 @@ struct CFiles {
 
     // Moving gradients with a little noise: pictures a codec has to work on.
     static void Paint(std::vector<uint32_t>& pixels, int w, int h, int frame) {
-        std::mt19937 noise(uint32_t(frame));
+        std::mt19937 noise{uint32_t(frame)};
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const auto r = uint32_t((x + frame * 7) & 255), g = uint32_t((y * 2 + frame * 3) & 255);

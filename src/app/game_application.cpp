@@ -1,8 +1,12 @@
 #include "app/game_application.h"
 
+#include <cstdio>
+
 #include "input/input.h"
 #include "layer/tween/tween_registry.h"
+#include "platform/clock.h"
 #include "platform/dynamic_variables.h"
+#include "platform/sdl_audio.h"
 #include "stage/stage.h"
 #include "video/ds_video.h"
 
@@ -42,6 +46,13 @@ void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* render
     // Movies play silent until a mixer takes their sound track.
     options.moviePlayer = [](CStage& stage) { return CDsVideo::Create(stage, nullptr); };
     m_engine = std::make_unique<CVelmora>(window, std::make_unique<CStage>(std::move(options)));
+    // Headless runs keep the null device on the virtual clock.
+    if (platform::IsVirtualClock()) return;
+    std::string error;
+    if (auto output = platform::OpenSdlAudioOutput(error))
+        m_engine->Sound().Mixer().SetOutput(std::move(output));
+    else
+        std::fprintf(stderr, "velmora: no audio device (%s); the game plays without sound\n", error.c_str());
 }
 
 bool CGameApplication::StartEngine() {

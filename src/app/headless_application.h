@@ -4,11 +4,14 @@
 // the script.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/game_application.h"
 #include "app/headless_input.h"
 #include "graphics/render_window.h"
+#include "sound/wave_writer.h"
 
 namespace velmora {
 
@@ -19,6 +22,11 @@ public:
 
     // Creates the engine and loads the boot script. True on failure.
     bool Create();
+    // Writes everything the run plays to a WAVE file (before Create). True
+    // when the file cannot be created.
+    bool SetAudioDump(const std::string& path);
+    // Writes the sound up to now and closes the dump. True when it failed.
+    bool FinishAudioDump();
 
     void SetCaption(std::string_view utf8) override { m_caption = utf8; }
     void ToggleFullscreen() override { m_fullscreen = !m_fullscreen; }
@@ -36,6 +44,7 @@ private:
     size_t m_nextInput = 0;
     std::string m_caption;
     bool m_fullscreen = false;
+    std::shared_ptr<CWaveWriter> m_audioDump;
 };
 
 }  // namespace velmora

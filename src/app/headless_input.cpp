@@ -4,6 +4,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "platform/gamepad_state.h"
+
 namespace velmora {
 
 namespace {
@@ -51,6 +53,26 @@ bool ParseHeadlessInput(std::string_view text, std::vector<SInputEvent>& events,
             if (w.size() != 3 || (w[2] != "up" && w[2] != "down")) return fail("expected wheel up or wheel down");
             e.kind = SInputEvent::WHEEL;
             e.up = w[2] == "up";
+        } else if (w[1] == "pad") {
+            if (w.size() != 4) return fail("expected pad BUTTON down|up or pad AXIS VALUE");
+            const int button = platform::PadButtonFromName(w[2]);
+            const int axis = platform::PadAxisFromName(w[2]);
+            if (button >= 0) {
+                if (w[3] != "down" && w[3] != "up") return fail("expected down or up after the pad button");
+                e.kind = w[3] == "down" ? SInputEvent::PAD_DOWN : SInputEvent::PAD_UP;
+                e.key = button;
+            } else if (axis >= 0) {
+                if (ToNumber(w[3], a) || a < -32768 || a > 32767) return fail("expected an axis value -32768-32767");
+                e.kind = SInputEvent::PAD_AXIS;
+                e.key = axis;
+                e.value = static_cast<int>(a);
+            } else {
+                return fail("unknown pad button or axis \"" + w[2] + "\"");
+            }
+        } else if (w[1] == "focus") {
+            if (w.size() != 3 || (w[2] != "in" && w[2] != "out")) return fail("expected focus in or focus out");
+            e.kind = SInputEvent::FOCUS;
+            e.up = w[2] == "in";
         } else {
             return fail("unknown event \"" + w[1] + "\"");
         }

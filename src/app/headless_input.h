@@ -1,7 +1,11 @@
 // Scripted input for headless runs: one event per line,
 //   FRAME down KEY | FRAME up KEY | FRAME move X Y | FRAME wheel up|down
-// where FRAME counts frames from 0 and KEY is a virtual-key code. Empty
-// lines and lines beginning with "#" are ignored.
+//   FRAME pad BUTTON down|up | FRAME pad AXIS VALUE | FRAME focus in|out
+// where FRAME counts frames from 0, KEY is a virtual-key code, BUTTON and
+// AXIS are SDL's game controller names ("a", "dpup" ...; "leftx" ...) and
+// VALUE runs from -32768 to 32767. "focus out" takes the focus from the
+// game window until "focus in". Empty lines and lines beginning with "#"
+// are ignored.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +16,16 @@
 namespace velmora {
 
 struct SInputEvent {
-    enum Kind { DOWN, UP, MOVE, WHEEL };
+    enum Kind { DOWN, UP, MOVE, WHEEL, PAD_DOWN, PAD_UP, PAD_AXIS, FOCUS };
     int64_t frame = 0;
     Kind kind = DOWN;
+    // The key code, pad button or pad axis.
     int key = 0;
     int x = 0, y = 0;
+    // Wheel up; focus in.
     bool up = false;
+    // A pad axis's value.
+    int value = 0;
 };
 
 // True on failure; error then names the line and what is wrong.

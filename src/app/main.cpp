@@ -45,6 +45,7 @@ const char* const kUsage =
     "  -dumpvars FILE     write every variable as JSON at the end\n"
     "  -input FILE        scripted keys and mouse moves by frame\n"
     "  -autoclick         answer every click wait\n"
+    "  -audiodump FILE    headless: write everything the run plays as WAVE\n"
     "  -debugmode N       0 off, 1 log to stdout, 2 the debugger link\n"
     "  -debuglevel N      1 errors ... 3 every tag\n"
     "  --help, --version  this text, or the version\n"
@@ -167,9 +168,16 @@ int Main(int argc, char** argv) {
     std::unique_ptr<CGameApplication> app;
     std::string message;
     bool failed;
+    CHeadlessApplication* audioDump = nullptr;
     if (headless) {
         auto h = std::make_unique<CHeadlessApplication>(frameLimit, std::move(input));
+        if (args.count("audiodump") && h->SetAudioDump(args["audiodump"])) {
+            std::fprintf(stderr, "velmora: cannot write %s\n", args["audiodump"].c_str());
+            Shutdown();
+            return kExitBadOptions;
+        }
         failed = h->Create();
+        audioDump = h.get();
         app = std::move(h);
     } else {
         auto w = std::make_unique<CMainWindow>();
@@ -186,6 +194,10 @@ int Main(int argc, char** argv) {
     } else {
         app->Engine()->SetAutoClick(args.count("autoclick") != 0);
         exitCode = app->Run();
+        if (audioDump && audioDump->FinishAudioDump()) {
+            std::fprintf(stderr, "velmora: cannot write %s\n", args["audiodump"].c_str());
+            exitCode = kExitStartupFailed;
+        }
         CVelmora* engine = app->Engine();
         if (args.count("dumpvars") && engine) {
             std::string json = DumpVariablesJson(engine->Variables(), engine->Encoding());

@@ -36,7 +36,7 @@ std::string Absolute(const std::string& path) {
 }  // namespace
 
 void MakePathOptionsAbsolute(CommandLineTable& args) {
-    for (const char* key : {"game", "savedir", "screenshot", "dumpvars", "input"}) {
+    for (const char* key : {"game", "savedir", "screenshot", "dumpvars", "input", "audiodump"}) {
         auto it = args.find(key);
         if (it != args.end() && !it->second.empty()) it->second = Absolute(it->second);
     }
@@ -107,6 +107,8 @@ void ReadSystemIni() {
     readBool({"RESIZABLE", "ini.Resizable", 0});
     readBool({"FIXED_ASPECT_RATIO", "ini.FixedAspectRatio", 0});
     readBool({"FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", 0});
+    // How long one call into Lua may run, in ms (0: no limit).
+    readInt({"LUA_TIME_LIMIT", "ini.LuaTimeLimit", 10000});
 }
 
 std::string ResolveSaveDirectory(const CommandLineTable& args, const std::string& gameDirectory) {

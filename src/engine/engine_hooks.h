@@ -19,22 +19,6 @@ struct CEngineHooks {
     // Writes autosave.dat; withBacklog when the backlog is included.
     std::function<void(bool withBacklog)> writeAutosave;
 
-    // --- Lua ---
-    // Runs a chunk; false on success, else error holds the message.
-    std::function<bool(const std::string& chunk, std::string& error)> runLua;
-    // Calls a global function by name; true on failure (error set).
-    std::function<bool(const std::string& function, std::string& error)> callLua;
-    // The tag filter: true when the block is consumed; sets error on failure.
-    std::function<bool(CScriptBlock& block, std::string& error)> tagFilter;
-
-    // --- sound ---
-    std::function<void()> updateSound;
-    // Whether the named sound effect is still playing.
-    std::function<bool(const std::string& name)> isSoundEffectPlaying;
-    std::function<bool(int handle)> isSoundPlaying;
-    // Handle of a playing sound effect by name (0 = none).
-    std::function<int(const std::string& name)> soundEffectHandle;
-
     // --- HTTP ---
     std::function<bool()> isHttpDone;
 

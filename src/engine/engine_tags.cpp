@@ -37,7 +37,7 @@ void Wait(CVelmora& e, CScriptBlock& b) {
     int scenario = b.GetInt("scenario", 0);
     if (b.Has("se")) {
         c.waitForSound = true;
-        c.soundHandle = e.Hooks().soundEffectHandle ? e.Hooks().soundEffectHandle(b.Get("se")) : 0;
+        c.soundHandle = e.Sound().EffectHandle(b.Get("se"));
     } else if (b.Has("video")) {
         c.waitForVideo = true;
         c.videoLayer = b.Get("video");

@@ -6,6 +6,7 @@
 #include "engine/comma_list.h"
 #include "engine/register_tags.h"
 #include "engine/velmora.h"
+#include "stage/layer_event_tags.h"
 
 namespace velmora {
 
@@ -37,6 +38,14 @@ std::string Describe(const CVelmora& e, const CScriptBlock& b) {
     return text + "]";
 }
 
+// Key codes index the input table: anything outside it is refused with a
+// log line. True when code is usable.
+bool ValidKey(const CVelmora& e, const CScriptBlock& b, int code) {
+    if (code >= 0 && code < 256) return true;
+    Log(1, "%s キーコード %d は範囲外です（0～255）。", Describe(e, b).c_str(), code);
+    return false;
+}
+
 }  // namespace
 
 void RegisterEventTags(CVelmora& e) {
@@ -49,7 +58,10 @@ void RegisterEventTags(CVelmora& e) {
         int role = b.GetInt("role", 0);
         e.KeyConfig().ClearRole(role);
         if (!b.Has("keys")) return;
-        for (const std::string& key : SplitComma(b.Get("keys"))) e.KeyConfig().Bind(role, std::atoi(key.c_str()));
+        for (const std::string& key : SplitComma(b.Get("keys"))) {
+            const int code = std::atoi(key.c_str());
+            if (ValidKey(e, b, code)) e.KeyConfig().Bind(role, code);
+        }
     });
     t.Register("mouse", [](CScriptBlock& b, bool) {
         if (b.Has("left") && b.Has("top")) CInput::Instance().SetMousePosition(b.GetInt("left", 0), b.GetInt("top", 0));
@@ -58,14 +70,18 @@ void RegisterEventTags(CVelmora& e) {
         e.RightClick().enabled = b.GetBool("allow", true);
         if (b.Has("file")) e.RightClick().file = b.Get("file");
     });
-    // A label without file leads back into the script that set it.
     auto action = [&e](CScriptBlock& b) -> CScriptBlock& {
-        if (!b.Has("file") && b.Has("label")) b.params["file"] = e.Caret().script;
+        LeadBackToScript(b, e.Caret().script);
         return b;
     };
-    t.Register("setonpush",
-               [&e, action](CScriptBlock& b, bool) { e.EventActions().keyPush[b.GetInt("key", 0)] = action(b); });
-    t.Register("delonpush", [&e](CScriptBlock& b, bool) { e.EventActions().keyPush.erase(b.GetInt("key", 0)); });
+    t.Register("setonpush", [&e, action](CScriptBlock& b, bool) {
+        const int key = b.GetInt("key", 0);
+        if (ValidKey(e, b, key)) e.EventActions().keyPush[key] = action(b);
+    });
+    t.Register("delonpush", [&e](CScriptBlock& b, bool) {
+        const int key = b.GetInt("key", 0);
+        if (ValidKey(e, b, key)) e.EventActions().keyPush.erase(key);
+    });
     for (const SSlotName& s : kSlots) {
         t.Register(std::string("seton") + s.suffix,
                    [&e, action, slot = s.slot](CScriptBlock& b, bool) { e.EventActions().slots[slot] = action(b); });

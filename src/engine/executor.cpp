@@ -195,9 +195,9 @@ bool CVelmora::RunWaitStatus() {
     }
     if (m_caret.waitUntil != 0 && static_cast<int32_t>(m_now - m_caret.waitUntil) > 0) {
         bool soundsPlaying = false;
-        if (m_modes.autoMode && m_hooks.isSoundEffectPlaying)
+        if (m_modes.autoMode)
             soundsPlaying = std::any_of(m_modeSettings.syncSe.begin(), m_modeSettings.syncSe.end(),
-                                        [this](const std::string& n) { return m_hooks.isSoundEffectPlaying(n); });
+                                        [this](const std::string& n) { return m_sound->IsEffectPlaying(n); });
         if (!soundsPlaying) {
             SetStatus(STATUS_RUNNING);
             return true;
@@ -209,7 +209,7 @@ bool CVelmora::RunWaitStatus() {
     else if (m_caret.waitForClear)
         over = !layer || layer->IsClearDone();
     else if (m_caret.waitForSound)
-        over = !m_hooks.isSoundPlaying || !m_hooks.isSoundPlaying(m_caret.soundHandle);
+        over = !m_sound->IsEffectHandlePlaying(m_caret.soundHandle);
     else if (m_caret.waitForVideo)
         over = !m_video || m_video->IsLayerDone(m_caret.videoLayer);
     if (over) {
@@ -237,12 +237,11 @@ void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
             Log(3, "%s(%d): %s%s", ToUtf8(m_caret.script).c_str(), block.line, ToUtf8(block.name).c_str(),
                 traceText.c_str());
     }
-    if (!internal && block.line != -1 && m_hooks.tagFilter) {
-        std::string error;
-        bool consumed = m_hooks.tagFilter(block, error);
-        if (!error.empty())
-            Log(1, "[Lua] TagFilter %s: %s", ToUtf8(block.name).c_str(), error.c_str());
-        else if (consumed)
+    if (!internal && block.line != -1 && m_lua->HasTagFilter()) {
+        const CLua::SFilterResult filter = m_lua->FilterTag(block);
+        if (filter.failed)
+            Log(1, "[Lua] TagFilter %s: %s", ToUtf8(block.name).c_str(), m_lua->LastErrorForLog().c_str());
+        else if (filter.consumed)
             return;
     }
     if (const TagHandler* handler = m_tags.Find(block.name)) {

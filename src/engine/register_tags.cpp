@@ -18,6 +18,8 @@ void CVelmora::RegisterTags() {
         m_tags.Register(name, std::move(handler));
     };
     m_stage->Attach(m_stageHost, registrar);
+    m_sound->Attach(m_soundHost, registrar);
+    m_lua->Attach(registrar);
     // Movies need the full stage: its renderer, layer tree and files.
     if (auto* stage = dynamic_cast<CStage*>(m_stage.get())) {
         m_video = std::make_unique<CVideoTags>(*stage, m_stageHost, m_videoHost);

@@ -1,4 +1,6 @@
 // Loading script files once into block lists and label tables.
+#include <algorithm>
+
 #include "base/log.h"
 #include "engine/velmora.h"
 #include "file/file_factory.h"
@@ -25,9 +27,12 @@ bool CVelmora::LoadScript(std::string& name) {
     for (CScriptBlock& block : parsed.blocks) {
         if (block.name != "lua") continue;
         std::string& chunk = block.params["script"];
-        if (m_hooks.runLua && !chunk.empty()) {
-            std::string error;
-            if (m_hooks.runLua(chunk, error)) Log(1, "%s(%d): [Lua] %s", file.c_str(), block.line, error.c_str());
+        if (!chunk.empty()) {
+            // The block's line is that of [/lua]: the chunk starts as many
+            // lines earlier as it holds line breaks.
+            const int firstLine = block.line - static_cast<int>(std::count(chunk.begin(), chunk.end(), '\n'));
+            if (m_lua->RunChunk(chunk, "@" + file, firstLine))
+                Log(1, "%s(%d): [Lua] %s", file.c_str(), block.line, m_lua->LastErrorForLog().c_str());
         }
         chunk.clear();
     }

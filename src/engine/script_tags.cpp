@@ -7,6 +7,7 @@
 #include "platform/dynamic_variables.h"
 #include "script/file_tag.h"
 #include "script/var_tag.h"
+#include "text/font_functions.h"
 
 namespace velmora {
 
@@ -20,12 +21,16 @@ public:
     std::string ScriptName() const override { return m_engine.Caret().script; }
     int Encoding() const override { return m_engine.Encoding(); }
     std::string SaveDirectory() const override { return CDynamicVariables::Instance().GetString("SaveDataPath"); }
-    bool SubsystemFunction(std::string_view system, const std::string& name, const CScriptBlock&) override {
+    bool SubsystemFunction(std::string_view system, const std::string& name, const CScriptBlock& block) override {
         CDynamicVariables& config = CDynamicVariables::Instance();
         if (system == "screen_width")
             m_engine.Variables().SetInt(name, config.GetInt("ini.Width"));
         else if (system == "screen_height")
             m_engine.Variables().SetInt(name, config.GetInt("ini.Height"));
+        else if (system == "get_font")
+            GetFontFunction(m_engine.Variables(), name, block, m_engine.Encoding());
+        else if (system == "get_sound_info")
+            m_engine.Sound().WriteSoundInfo(name, block);
         else
             return true;
         return false;

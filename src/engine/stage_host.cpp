@@ -32,6 +32,15 @@ void CStageHost::RemoveRecords(const std::string& id, const std::string& tag) {
     m_engine.SaveData().RemoveById(id, tag, {}, true);
 }
 
+void CStageHost::RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append) {
+    m_engine.SaveData().RecordById(block, matchKeys, append);
+}
+
+void CStageHost::RemoveById(const std::string& id, const std::string& tag,
+                            const std::map<std::string, std::string>& match, bool all) {
+    m_engine.SaveData().RemoveById(id, tag, match, all);
+}
+
 std::list<CTweenInfo>* CStageHost::SceneTweens(const std::string& type) {
     static const std::pair<std::string_view, ESceneList> kLists[] = {
         {"in", ESceneList::IN}, {"out", ESceneList::OUT}, {"show", ESceneList::SHOW}, {"hide", ESceneList::HIDE}};
@@ -60,5 +69,11 @@ void CStageHost::ResumeAfterTransition() {
 }
 
 void CStageHost::RunEventAction(const CScriptBlock& action) { m_engine.OnLayerEvent(-1, true, action); }
+
+void CStageHost::OnLayerEvent(int kind, bool force, const CScriptBlock& action) {
+    m_engine.OnLayerEvent(kind, force, action);
+}
+
+std::string CStageHost::CurrentScript() const { return m_engine.Caret().script; }
 
 }  // namespace velmora

@@ -20,6 +20,9 @@ public:
     void AppendRecord(const std::string& id, const CScriptBlock& block) override;
     void EraseRecord(const std::string& id) override;
     void RemoveRecords(const std::string& id, const std::string& tag) override;
+    void RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append) override;
+    void RemoveById(const std::string& id, const std::string& tag, const std::map<std::string, std::string>& match,
+                    bool all) override;
     std::list<CTweenInfo>* SceneTweens(const std::string& type) override;
     void WaitForTween() override;
     void EndTweenWait() override;
@@ -27,6 +30,8 @@ public:
     void WaitForTransition(bool skippable) override;
     void ResumeAfterTransition() override;
     void RunEventAction(const CScriptBlock& action) override;
+    void OnLayerEvent(int kind, bool force, const CScriptBlock& action) override;
+    std::string CurrentScript() const override;
 
 private:
     CVelmora& m_engine;

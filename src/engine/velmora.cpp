@@ -3,6 +3,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "base/log.h"
 #include "engine/minimal_stage.h"
 #include "platform/charset.h"
 #include "platform/dynamic_variables.h"
@@ -31,15 +32,22 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
       m_random(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
     m_variables.AddQuote('\'');
     m_log.SetDepthSource([this] { return m_callStack.size(); });
+    m_lua = std::make_unique<CLua>(m_luaHost);
+    m_saveData.callLuaWithFile = [this](const std::string& handler, const std::string& file, std::string& error) {
+        if (!m_lua->CallFunction(handler, {{"file", file}})) return false;
+        error = m_lua->LastErrorForLog();
+        return true;
+    };
     RegisterTags();
     m_keyConfig.InstallDefaults();
 }
 
 CVelmora::~CVelmora() {
-    // The video tags work on the stage; the stage goes next: its tags and
-    // tweens call back into the engine.
+    // The video tags work on the stage; the stage and the sound go next: their
+    // tags and tweens call back into the engine.
     m_video.reset();
     m_stage.reset();
+    m_sound.reset();
 }
 
 std::string CVelmora::ToUtf8(std::string_view text) const { return platform::ToUtf8(text, m_encoding); }
@@ -90,6 +98,7 @@ bool CVelmora::Init() {
 
     m_log.SetMode(config.GetInt("ini.DebugMode"));
     m_log.SetLevel(config.GetInt("ini.DebugLevel"));
+    m_lua->SetTimeLimit(config.Has("ini.LuaTimeLimit") ? config.GetInt("ini.LuaTimeLimit") : CLua::kDefaultTimeLimit);
 
     m_modeSettings = SModeSettings{};
     m_glyphs = SGlyphs{};
@@ -103,6 +112,7 @@ bool CVelmora::Init() {
     // A movie belongs to the game that started it.
     if (m_video) m_video->CloseMovie();
 
+    m_sound->Reset();
     m_stage->Reset(m_encoding);
 
     m_variables.SetInt("s.bgmvol", 1000);
@@ -134,22 +144,20 @@ void CVelmora::SetConstantVariables() {
 }
 
 void CVelmora::CallLuaHandler(const std::string& event) {
-    // Checked before the lookup: this runs every frame.
-    if (!m_hooks.callLua) return;
     auto it = m_luaHandlers.find(event);
     if (it == m_luaHandlers.end() || it->second.empty()) return;
-    std::string& handler = it->second;
-    std::string error;
-    if (m_hooks.callLua(handler, error)) {
-        Log(1, "[Lua] %s %s: %s", event.c_str(), handler.c_str(), error.c_str());
-        handler.clear();
-    }
+    // A copy: the handler may set another one while it runs.
+    const std::string handler = it->second;
+    if (!m_lua->CallFunction(handler, {})) return;
+    Log(1, "[Lua] %s %s: %s", event.c_str(), ToUtf8(handler).c_str(), m_lua->LastErrorForLog().c_str());
+    std::string& slot = m_luaHandlers[event];
+    if (slot == handler) slot.clear();
 }
 
 void CVelmora::Update(uint32_t now) {
     m_now = now;
     m_stage->Update(now);
-    if (m_hooks.updateSound) m_hooks.updateSound();
+    m_sound->Update();
 
     if (m_log.GetMode() == 2) {
         std::string text = m_log.TakePending();
@@ -160,6 +168,7 @@ void CVelmora::Update(uint32_t now) {
     m_layerEvents.firstClickHandled = false;
     m_layerEvents.firstRolloverHandled = false;
 
+    m_sound->SyncVariables();
     CallLuaHandler("onEnterFrame");
 
     if (m_modes.autoMode &&
@@ -229,7 +238,11 @@ bool CVelmora::RunEventAction(const CScriptBlock& action) {
         const std::string& file = action.Get("file");
         const std::string& label = action.Get("label");
         bool call = action.GetBool("call", false);
-        if (call ? Call(file, label) : Jump(file, label)) return true;
+        if (call ? Call(file, label) : Jump(file, label)) {
+            Log(1, "%s 指定された場所は見つかりません。",
+                DescribePlace(action, call ? "call" : "jump", file, &label).c_str());
+            return true;
+        }
     } else if (action.Has("handler")) {
         // Run the handler on a cursor of its own so that execution comes
         // back to the interrupted place as soon as it has run.

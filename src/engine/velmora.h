@@ -19,13 +19,17 @@
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
 #include "engine/engine_window.h"
+#include "engine/lua_host.h"
+#include "engine/sound_host.h"
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
 #include "engine/video_host.h"
 #include "input/key_config.h"
+#include "lua/lua_bridge.h"
 #include "save/save_data.h"
 #include "save/tween_info_serializer.h"
 #include "script/velmora_variables.h"
+#include "sound/sound_system.h"
 #include "stage/engine_stage.h"
 #include "video/video_tags.h"
 
@@ -83,6 +87,7 @@ public:
     CSaveData& SaveData() { return m_saveData; }
     CVelmoraKeyConfig& KeyConfig() { return m_keyConfig; }
     IEngineStage& Stage() { return *m_stage; }
+    CSoundSystem& Sound() { return *m_sound; }
     CEngineLog& LogSink() { return m_log; }
     CCaret& Caret() { return m_caret; }
     const std::deque<CCaret>& CallStack() const { return m_callStack; }
@@ -106,6 +111,8 @@ public:
     CGlyphInfo& CurrentGlyphInfo();
     // Lua handler names by event (onEnterFrame ...).
     std::map<std::string, std::string>& LuaHandlers() { return m_luaHandlers; }
+    // The Lua state lives as long as the engine: `reset` and loads keep it.
+    CLua& Lua() { return *m_lua; }
     // Text effect definitions of the message layers, by list: in, out, show,
     // hide.
     std::array<CSceneTweenMap, 4>& SceneTweenMaps() { return m_sceneTweens; }
@@ -162,6 +169,9 @@ private:
     IEngineWindow* m_window;
     CStageHost m_stageHost{*this};
     std::unique_ptr<IEngineStage> m_stage;
+    // Music, effects and their tags (state group 17).
+    CSoundHost m_soundHost{*this};
+    std::unique_ptr<CSoundSystem> m_sound = std::make_unique<CSoundSystem>();
     SModes m_modes;
     CTagTable m_tags;
     CVelmoraKeyConfig m_keyConfig;
@@ -194,6 +204,8 @@ private:
     SDirection m_direction;
     SEventActions m_eventActions;
     std::map<std::string, std::string> m_luaHandlers;
+    CLuaHost m_luaHost{*this};
+    std::unique_ptr<CLua> m_lua;
     bool m_autoClick = false;
     SVideoWait m_videoWait;
     // The video tags, on a full stage only; they go before the stage.

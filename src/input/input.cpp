@@ -19,10 +19,11 @@ CInput& CInput::Instance() {
 void CInput::Destroy() { g_input.reset(); }
 
 void CInput::Update(uint32_t now) {
+    m_pad.Update();
     for (int code = 0; code < 256; ++code) {
         if (code == kWheelUp || code == kWheelDown) continue;
         int& state = m_state[static_cast<size_t>(code)];
-        if (platform::IsKeyDown(code)) {
+        if (platform::IsKeyDown(code) || m_pad.IsKeyDown(code)) {
             if (state == PRESSED || state == HELD || state == REPEATING) {
                 state = HELD;
                 if (m_pressTime[static_cast<size_t>(code)] + static_cast<uint32_t>(m_repeatDelay) < now)
@@ -79,7 +80,12 @@ void CInput::SetMousePosition(int x, int y) {
 int CInput::Query(int key) {
     if (key < 0 || key >= 256) return -1;
     if (!platform::IsWindowForeground()) return -1;
-    if ((key == platform::VK_LBUTTON || key == platform::VK_RBUTTON) && !IsMouseInClient()) return -1;
+    if (key == platform::VK_LBUTTON || key == platform::VK_RBUTTON) {
+        if (!IsMouseInClient()) return -1;
+        // A left-handed desktop: each button reads the other's state.
+        if (platform::AreMouseButtonsSwapped())
+            key = key == platform::VK_LBUTTON ? platform::VK_RBUTTON : platform::VK_LBUTTON;
+    }
     return m_state[static_cast<size_t>(key)];
 }
 

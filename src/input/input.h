@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/gamepad.h"
+
 namespace velmora {
 
 class CInput {
@@ -28,7 +30,8 @@ public:
     CInput() = default;
     virtual ~CInput() = default;
 
-    // Polls every key but the wheel codes.
+    // Polls every key but the wheel codes; pad buttons count as the keys
+    // they map onto.
     void Update(uint32_t now);
     // Records one wheel step; returns its pseudo-key code.
     int Wheel(bool up);
@@ -51,6 +54,7 @@ public:
 
     int GetState(int key) const { return key >= 0 && key < 256 ? m_state[static_cast<size_t>(key)] : UP; }
     int GetRepeatDelay() const { return m_repeatDelay; }
+    const CGamepad& Gamepad() const { return m_pad; }
 
 private:
     // The foreground and in-client rules shared by the four queries; -1 when
@@ -59,6 +63,7 @@ private:
     void Consume(int key);
     void ReadMouse();
 
+    CGamepad m_pad;
     int m_repeatDelay = 500;
     std::array<int, 256> m_state{};
     std::array<uint32_t, 256> m_pressTime{};

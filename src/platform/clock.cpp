@@ -17,6 +17,8 @@ uint64_t RealUnits() {
 
 uint64_t TimeUnits() { return g_virtual ? g_virtual_units : RealUnits(); }
 
+uint32_t WallTimeGetTime() { return static_cast<uint32_t>(RealUnits() / 1024u); }
+
 uint32_t TimeGetTime() { return static_cast<uint32_t>(TimeUnits() / 1024u); }
 
 void SleepMs(uint32_t ms) {

@@ -9,6 +9,10 @@ namespace velmora::platform {
 // Milliseconds since an arbitrary start; wraps like a 32-bit tick count.
 uint32_t TimeGetTime();
 
+// Milliseconds of the real monotonic clock, also while the virtual clock is
+// on: for limits that guard against work that never ends.
+uint32_t WallTimeGetTime();
+
 // Finer time in units of 1/1024 ms, used by frame pacing.
 uint64_t TimeUnits();
 

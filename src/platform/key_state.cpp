@@ -11,6 +11,7 @@ int g_mouse_y = 0;
 int g_client_width = 0;
 int g_client_height = 0;
 bool g_foreground = true;
+bool g_buttonsSwapped = false;
 std::function<void(int, int)> g_warp;
 }  // namespace
 
@@ -41,6 +42,9 @@ void GetClientSize(int& width, int& height) {
     width = g_client_width;
     height = g_client_height;
 }
+
+void SetMouseButtonsSwapped(bool swapped) { g_buttonsSwapped = swapped; }
+bool AreMouseButtonsSwapped() { return g_buttonsSwapped; }
 
 void SetWindowForeground(bool foreground) { g_foreground = foreground; }
 bool IsWindowForeground() { return g_foreground; }

@@ -38,6 +38,12 @@ void GetCursorClientPosition(int& x, int& y);
 void SetClientSize(int width, int height);
 void GetClientSize(int& width, int& height);
 
+// Whether the desktop swaps the left and right mouse buttons for the game to
+// undo. X11 and Wayland desktops apply a left-handed setting before SDL sees
+// a click, and SDL reports none, so it is off unless set (tests).
+void SetMouseButtonsSwapped(bool swapped);
+bool AreMouseButtonsSwapped();
+
 // Keys and buttons count only while the game window has the focus.
 void SetWindowForeground(bool foreground);
 bool IsWindowForeground();

@@ -1,9 +1,11 @@
 #include "platform/sdl_window.h"
 
 #include <cstdio>
+#include <map>
 
 #include <SDL.h>
 
+#include "platform/gamepad_state.h"
 #include "platform/key_state.h"
 
 namespace velmora::platform {
@@ -61,6 +63,14 @@ int ButtonOf(Uint8 button) {
     }
 }
 
+// Our pad numbering is SDL's.
+constexpr bool SameNumber(int ours, int sdl) { return ours == sdl; }
+static_assert(SameNumber(PAD_A, SDL_CONTROLLER_BUTTON_A) && SameNumber(PAD_START, SDL_CONTROLLER_BUTTON_START) &&
+              SameNumber(PAD_DPRIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) &&
+              SameNumber(PAD_BUTTON_COUNT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1));
+static_assert(SameNumber(PAD_LEFTX, SDL_CONTROLLER_AXIS_LEFTX) &&
+              SameNumber(PAD_TRIGGERRIGHT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+
 }  // namespace
 
 struct CSdlWindow::CImpl {
@@ -69,7 +79,52 @@ struct CSdlWindow::CImpl {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
+    // Open game controllers by instance id.
+    std::map<SDL_JoystickID, SDL_GameController*> pads;
+
+    // Controller events go into the pad table; true when e was one.
+    bool HandlePadEvent(const SDL_Event& e);
+    void ClosePads();
 };
+
+bool CSdlWindow::CImpl::HandlePadEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+        // Pads plugged in while the game runs arrive here too.
+        SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
+        if (!pad) return true;
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (pads.count(id))
+            SDL_GameControllerClose(pad);
+        else
+            pads[id] = pad;
+        return true;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = pads.find(e.cdevice.which);
+        if (it != pads.end()) {
+            SDL_GameControllerClose(it->second);
+            pads.erase(it);
+        }
+        RemovePad(e.cdevice.which);
+        return true;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        SetPadButton(e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+        return true;
+    case SDL_CONTROLLERAXISMOTION: SetPadAxis(e.caxis.which, e.caxis.axis, e.caxis.value); return true;
+    default: return false;
+    }
+}
+
+void CSdlWindow::CImpl::ClosePads() {
+    for (auto& [id, pad] : pads) {
+        SDL_GameControllerClose(pad);
+        RemovePad(id);
+    }
+    pads.clear();
+}
 
 CSdlWindow::CSdlWindow() : m_impl(std::make_unique<CImpl>()) {}
 
@@ -77,7 +132,10 @@ CSdlWindow::~CSdlWindow() { Destroy(); }
 
 bool CSdlWindow::InitVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return false;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
+    // Without game controller support the game plays with keys and mouse.
+    (void)SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return false;
 }
 
 void CSdlWindow::QuitVideo() { SDL_Quit(); }
@@ -118,12 +176,16 @@ bool CSdlWindow::Create(std::string_view title, int x, int y, int width, int hei
     SDL_ShowWindow(m_impl->window);
     platform::SetClientSize(width, height);
     SetCursorWarpHandler([this](int cx, int cy) {
-        if (m_impl->window) SDL_WarpMouseInWindow(m_impl->window, cx, cy);
+        if (!m_impl->window) return;
+        SDL_WarpMouseInWindow(m_impl->window, cx, cy);
+        // The motion event follows; the game sees the new place at once.
+        SetCursorClientPosition(cx, cy);
     });
     return false;
 }
 
 void CSdlWindow::Destroy() {
+    m_impl->ClosePads();
     if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
     if (m_impl->renderer) SDL_DestroyRenderer(m_impl->renderer);
     if (m_impl->window) {
@@ -198,6 +260,7 @@ bool CSdlWindow::PollEvent(SWindowEvent& out) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         out = SWindowEvent{};
+        if (m_impl->HandlePadEvent(e)) continue;
         switch (e.type) {
         case SDL_QUIT: out.kind = SWindowEvent::CLOSE; return true;
         case SDL_WINDOWEVENT:
@@ -213,8 +276,10 @@ bool CSdlWindow::PollEvent(SWindowEvent& out) {
             case SDL_WINDOWEVENT_FOCUS_GAINED: SetWindowForeground(true); break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 SetWindowForeground(false);
-                // Keys released while away would otherwise stay down.
+                // Keys and pad buttons released while away would otherwise
+                // stay down.
                 ReleaseAllKeys();
+                ReleaseAllPads();
                 break;
             default: break;
             }

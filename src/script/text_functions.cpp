@@ -2,25 +2,12 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
 #include "script/char_scan.h"
 
 namespace velmora {
 
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;  // a lone surrogate has no UTF-8 form
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // Replaces every occurrence of pattern by value; true when there was one.
 bool ReplaceAll(std::string& text, std::string_view pattern, const std::string& value) {

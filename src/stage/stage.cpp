@@ -15,6 +15,7 @@
 #include "layer/tween/tween_registry.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
+#include "stage/layer_event_tags.h"
 #include "stage/layer_tags.h"
 #include "stage/plain_message_layer.h"
 
@@ -108,8 +109,10 @@ void CStage::BuildRenderer() {
 }
 
 CStage::~CStage() {
-    // Tweens still registered must not call into a gone engine.
+    // Tweens still registered must not call into a gone engine, nor
+    // layer events.
     m_tags.reset();
+    m_eventTags.reset();
     StopMessageLayerTweens();
     m_widgets.clear();
     m_moviePlayer.reset();
@@ -122,6 +125,8 @@ void CStage::StopMessageLayerTweens() {
 void CStage::Attach(IStageHost& host, const TagRegistrar& registrar) {
     m_tags = std::make_unique<CLayerTags>(*this, host);
     m_tags->Register(registrar);
+    m_eventTags = std::make_unique<CLayerEventTags>(*this, host);
+    m_eventTags->Register(registrar);
 }
 
 std::shared_ptr<CVelmoraLayer> CStage::FindLayer(const std::string& path) const {

@@ -23,6 +23,7 @@ namespace velmora {
 
 class CStage;
 class CLayerTags;
+class CLayerEventTags;
 
 struct SStageOptions {
     IRenderWindow* window = nullptr;
@@ -207,6 +208,7 @@ private:
     int m_clearCount = 2;
     // Last: the tags go before what they work on.
     std::unique_ptr<CLayerTags> m_tags;
+    std::unique_ptr<CLayerEventTags> m_eventTags;
 };
 
 }  // namespace velmora

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <list>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,13 @@ public:
     virtual void EraseRecord(const std::string& id) = 0;
     // Erases every block of that tag name from the record of id.
     virtual void RemoveRecords(const std::string& id, const std::string& tag) = 0;
+    // The first block of the block's name under its "id" agreeing on every
+    // match key takes the block's parameters; with none, append adds it.
+    virtual void RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append) = 0;
+    // Erases the first block of that tag name under id holding every match
+    // parameter; all: every such block.
+    virtual void RemoveById(const std::string& id, const std::string& tag,
+                            const std::map<std::string, std::string>& match, bool all) = 0;
 
     // Text tween definitions of the current message layer (in, out, show,
     // hide) or of the backlog (backlog_down_in ... backlog_up_out).
@@ -48,6 +57,12 @@ public:
     virtual void ResumeAfterTransition() = 0;
     // Runs an event action (file, label, call, handler) as a layer event.
     virtual void RunEventAction(const CScriptBlock& action) = 0;
+    // A layer event of kind (0 click ... 5 dragout): without force only the
+    // frame's first click and first roll-over count; the action runs at once
+    // or after the modal status ends.
+    virtual void OnLayerEvent(int kind, bool force, const CScriptBlock& action) = 0;
+    // The script the execution cursor is in.
+    virtual std::string CurrentScript() const = 0;
 };
 
 }  // namespace velmora

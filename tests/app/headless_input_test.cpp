@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gamepad_state.h"
+
 namespace velmora {
 namespace {
 
@@ -21,9 +23,46 @@ TEST(HeadlessInput, ParsesEveryKindInFrameOrder) {
     EXPECT_EQ(events[3].kind, SInputEvent::UP);
 }
 
+TEST(HeadlessInput, PadButtonsAxesAndFocusBySdlNames) {
+    std::vector<SInputEvent> events;
+    std::string error;
+    ASSERT_FALSE(ParseHeadlessInput(
+        "1 pad A down\n2 pad dpright up\n3 pad leftx -32768\n4 pad righttrigger 32767\n5 focus out\n6 focus in\n",
+        events, error))
+        << error;
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].kind, SInputEvent::PAD_DOWN);
+    EXPECT_EQ(events[0].key, platform::PAD_A);
+    EXPECT_EQ(events[1].kind, SInputEvent::PAD_UP);
+    EXPECT_EQ(events[1].key, platform::PAD_DPRIGHT);
+    EXPECT_EQ(events[2].kind, SInputEvent::PAD_AXIS);
+    EXPECT_EQ(events[2].key, platform::PAD_LEFTX);
+    EXPECT_EQ(events[2].value, -32768);
+    EXPECT_EQ(events[3].key, platform::PAD_TRIGGERRIGHT);
+    EXPECT_EQ(events[4].kind, SInputEvent::FOCUS);
+    EXPECT_FALSE(events[4].up);
+    EXPECT_TRUE(events[5].up);
+}
+
 TEST(HeadlessInput, MalformedLinesAreNamed) {
-    const char* bad[] = {"1 down",       "x down 1", "-1 down 1", "1 down 256", "1 move 3",
-                         "1 wheel left", "1 jump 3", "1 down 1x", "1"};
+    const char* bad[] = {"1 down",
+                         "x down 1",
+                         "-1 down 1",
+                         "1 down 256",
+                         "1 move 3",
+                         "1 wheel left",
+                         "1 jump 3",
+                         "1 down 1x",
+                         "1",
+                         "1 pad a",
+                         "1 pad b downup",
+                         "1 pad a press",
+                         "1 pad leftx 40000",
+                         "1 pad leftx x",
+                         "1 pad lever 3",
+                         "1 pad leftx down",
+                         "1 focus",
+                         "1 focus away"};
     for (const char* line : bad) {
         std::vector<SInputEvent> events;
         std::string error;

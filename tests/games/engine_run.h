@@ -18,7 +18,9 @@ struct SEngineRun {
     std::filesystem::path saveDir;
 };
 
+// A folder of tests/games, or any folder given by its absolute path.
 inline std::string GameFolder(const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
     return std::string(VELMORA_SOURCE_DIR) + "/tests/games/" + name;
 }
 

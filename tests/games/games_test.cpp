@@ -102,7 +102,46 @@ INSTANTIATE_TEST_SUITE_P(
         // click wait.
         SCase{"exec_request", "execrequest", "-frames 20", {{"a", "1"}, {"inr", "1"}}},
         // Broken scripts keep running and say why in the log.
-        SCase{"bad_script", "badscript", "-frames 2", {{"after", "1"}, {"viatag", "7"}}}),
+        SCase{"bad_script", "badscript", "-frames 2", {{"after", "1"}, {"viatag", "7"}}},
+        // Overlapping layers: only the upper one's click runs, unless one
+        // of the two has penetration. A draggable layer's press drags
+        // (dragin, drag in every frame, dragout) and never clicks.
+        SCase{"layer_clicks",
+              "events_click",
+              "-frames 30 " + InputOption("events_click.txt"),
+              {{"c1a", "-"},
+               {"c1b", "1"},
+               {"c2a", "1"},
+               {"c2b", "1"},
+               {"c3a", "1"},
+               {"c3b", "1"},
+               {"cbox", "-"},
+               {"order", "idddo"},
+               {"hover", "v^v^"}}},
+        // A label alone leads back into the script of setonclick, not of
+        // lyevent; disable then init enables, disable then setonclick does
+        // not; a rollout set under the pointer fires when it leaves.
+        SCase{"layer_event_scripts",
+              "events_scripts",
+              "-frames 40 " + InputOption("events_scripts.txt"),
+              {{"a", "setter"}, {"b", "main"}, {"c", "1"}, {"d", "-"}, {"e", "1"}, {"ready", "1"}}},
+        // A click while the windows are hidden waits for them to show.
+        SCase{"click_while_hidden",
+              "events_modal",
+              "-frames 9 " + InputOption("events_modal.txt"),
+              {{"hidein", "1"}, {"clicked", "-"}, {"hideout", "-"}, {"r", "1"}}},
+        SCase{"click_after_show",
+              "events_modal",
+              "-frames 14 " + InputOption("events_modal.txt"),
+              {{"hidein", "1"}, {"clicked", "1"}, {"hideout", "1"}, {"r", "1"}}},
+        // keyconfig without keys: nothing decides until it is configured.
+        SCase{"dead_role", "deadrole", "-frames 9 " + InputOption("deadrole.txt"), {{"r", "1"}, {"revived", "-"}}},
+        SCase{"revived_role", "deadrole", "-frames 20 " + InputOption("deadrole.txt"), {{"r", "3"}, {"revived", "1"}}},
+        SCase{"alt_enter", "clicks", "-frames 20 " + InputOption("alt_enter.txt"), {{"r", "2"}}},
+        // Without the focus keys are lost and a wheel step waits for it.
+        SCase{"unfocused", "clicks", "-frames 9 " + InputOption("wheel_unfocused.txt"), {{"r", "1"}}},
+        SCase{"refocused", "clicks", "-frames 14 " + InputOption("wheel_unfocused.txt"), {{"r", "2"}}},
+        SCase{"pad_decides", "clicks", "-frames 20 " + InputOption("pad_a.txt"), {{"r", "2"}}}),
     [](const ::testing::TestParamInfo<SCase>& test) { return std::string(test.param.label); });
 
 TEST(GameRunEnd, EndOfScriptEndsTheRunWithoutExitSave) {
@@ -138,6 +177,20 @@ TEST(GameRunLog, BrokenScriptsAreLoggedAndSkipped) {
     EXPECT_NE(run.out.find("[jump file=\"\" label=\"nowhere\"] 指定された場所は見つかりません。"), std::string::npos);
     EXPECT_NE(run.out.find("main.iet(4): パラメータが不正です。"), std::string::npos);
     EXPECT_NE(run.out.find("呼び出しが深すぎます。"), std::string::npos);
+}
+
+TEST(GameRunLog, EventActionsLeadingNowhereAndBadKeysAreLogged) {
+    SRun run =
+        RunGame("events_scripts", "-frames 40 -debugmode 1 -debuglevel 1 " + InputOption("events_scripts.txt"), "log");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("[jump file=\"main.iet\" label=\"nowhere\"] 指定された場所は見つかりません。"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("main.iet(24): [keyconfig keys=\"13,300\" role=\"0\"] キーコード 300 は範囲外です"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("[setonpush key=\"-1\" label=\"tc\"] キーコード -1 は範囲外です"), std::string::npos);
+    EXPECT_TRUE(HasVar(run.vars, "ready", "1"));
 }
 
 TEST(GameRunLog, TraceAtLevelThreeShowsEvaluatedParameters) {

@@ -143,7 +143,9 @@ TEST_F(VideoGameTest, SkipModesDecideWhatEndsAMovie) {
         EXPECT_EQ(test::HasVar(run.vars, "f.second", "1"), step.second) << when;
         EXPECT_EQ(test::HasVar(run.vars, "f.third", "1"), step.third) << when;
         EXPECT_EQ(test::HasVar(run.vars, "s.clickskip", "1"), step.second) << when;
-        if (step.second) EXPECT_TRUE(test::HasVar(run.vars, "f.clickskip", "1")) << when;
+        if (step.second) {
+            EXPECT_TRUE(test::HasVar(run.vars, "f.clickskip", "1")) << when;
+        }
     }
 }
 

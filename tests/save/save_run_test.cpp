@@ -77,6 +77,21 @@ TEST_F(SaveRunTest, ExitAutosaveIsLoadedNextTime) {
     EXPECT_FALSE(HasVarNamed(third.vars, "t.fresh"));
 }
 
+TEST_F(SaveRunTest, EventHandlersPushKeysAndEngineActionsComeBack) {
+    SRun first = Run("events_save", "-frames 5");
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_TRUE(Saved("events.dat"));
+
+    SRun second = Run("events_save", "-frames 20 " + velmora::test::InputOption("events_save.txt"));
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(HasVar(second.vars, "over", "1")) << second.vars;
+    EXPECT_TRUE(HasVar(second.vars, "clicked", "1"));
+    EXPECT_TRUE(HasVar(second.vars, "pushed", "1"));
+    // C was bound to auto mode on before the save; the action comes too.
+    EXPECT_TRUE(HasVar(second.vars, "autoin", "1"));
+    EXPECT_TRUE(HasVar(second.vars, "s.status.automode", "1"));
+}
+
 TEST_F(SaveRunTest, CorruptAutosaveIsIgnored) {
     fs::create_directories(Work() / "save");
     // A valid header, then a table count far beyond the file.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,33 @@ public:
         if (it == records.end()) return;
         std::erase_if(it->second, [&](const CScriptBlock& b) { return b.name == tag; });
     }
+    void RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append) override {
+        std::vector<CScriptBlock>& list = records[block.Get("id")];
+        for (CScriptBlock& recorded : list) {
+            if (recorded.name != block.name) continue;
+            bool agree = true;
+            for (const std::string& key : matchKeys)
+                agree = agree && block.Has(key) && recorded.Has(key) && recorded.Get(key) == block.Get(key);
+            if (!agree) continue;
+            for (const auto& [key, value] : block.params) recorded.params[key] = value;
+            return;
+        }
+        if (append) list.push_back(block);
+    }
+    void RemoveById(const std::string& id, const std::string& tag, const std::map<std::string, std::string>& match,
+                    bool all) override {
+        std::vector<CScriptBlock>& list = records[id];
+        for (auto it = list.begin(); it != list.end();) {
+            bool matches = it->name == tag;
+            for (const auto& [key, value] : match) matches = matches && it->Has(key) && it->Get(key) == value;
+            if (!matches) {
+                ++it;
+                continue;
+            }
+            it = list.erase(it);
+            if (!all) return;
+        }
+    }
     std::list<CTweenInfo>* SceneTweens(const std::string& type) override { return &sceneTweens[type]; }
     void WaitForTween() override { status = 4; }
     void EndTweenWait() override { status = 0; }
@@ -52,6 +80,10 @@ public:
         ++resumes;
     }
     void RunEventAction(const CScriptBlock& action) override { events.push_back(action); }
+    void OnLayerEvent(int kind, bool force, const CScriptBlock& action) override {
+        layerEvents.push_back({kind, force, action});
+    }
+    std::string CurrentScript() const override { return currentScript; }
 
     bool fastForward = false;
     std::string saveDirectory;
@@ -61,6 +93,13 @@ public:
     bool oneFrame = false;
     int resumes = 0;
     std::vector<CScriptBlock> events;
+    struct SLayerEvent {
+        int kind;
+        bool force;
+        CScriptBlock action;
+    };
+    std::vector<SLayerEvent> layerEvents;
+    std::string currentScript = "test.iet";
 };
 
 // A script block with its parameters.

@@ -10,6 +10,7 @@
 #include "layer/mja.h"
 #include "layer/mja_test_util.h"
 #include "stage/motion_fixture.h"
+#include "stage/stage_test_support.h"
 #include "support/pixel_math.h"
 #include "support/temp_current_dir.h"
 #include "support/virtual_clock.h"

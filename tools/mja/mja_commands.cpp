@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/progress_bar.h"
+#include "progress_bar.h"
 #include "file/byte_order.h"
 #include "file/file_factory.h"
 #include "graphics/jpg_loader.h"

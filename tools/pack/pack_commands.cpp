@@ -1,21 +1,19 @@
 #include "pack_commands.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "common/progress_bar.h"
 #include "file/copy_bytes.h"
 #include "file/pack_file.h"
 #include "file/pack_writer.h"
 #include "platform/file_system.h"
+#include "progress_bar.h"
 
 namespace velmora::pack {
 
 namespace fs = std::filesystem;
-using tools::CProgressBar;
 
 namespace {
 
@@ -114,7 +112,7 @@ int Create(const std::string& out, const std::string& dir, EPackFormat format, u
 
     std::string error;
     {
-        CProgressBar bar("packing");
+        tools::CProgressBar bar("packing");
         if (writer.Write(out, &error, split, std::ref(bar))) return Error(out + ": " + error);
     }
     // Leftover parts of an earlier build would be merged in by the engine.
@@ -153,7 +151,7 @@ int Extract(const std::string& archive, const std::string& dir) {
     uint64_t total = 0, done = 0;
     for (const auto& [name, header] : *entries) total += header.size;
     int failures = 0;
-    CProgressBar bar("extracting");
+    tools::CProgressBar bar("extracting");
     for (const auto& [name, header] : *entries) {
         const std::vector<std::string> parts = SafeComponents(name);
         if (parts.empty()) {
@@ -192,7 +190,7 @@ int Append(const std::string& executable, const std::string& archive) {
     CPackWriter writer(format);
     for (const auto& [name, header] : *entries) writer.AddFile(name, header.archivePath, header.offset, header.size);
     std::string error;
-    CProgressBar bar("appending");
+    tools::CProgressBar bar("appending");
     if (writer.AppendTo(executable, &error, std::ref(bar))) return Error(executable + ": " + error);
     return 0;
 }
