@@ -461,7 +461,9 @@ std::map<int, std::vector<uint8_t>> Fields(const std::vector<uint8_t>& bytes) {
 // exactly as it was saved.
 TEST_F(EngineSaveTest, EveryFieldSurvivesALoad) {
     CopyGame("save_basic");
+    // The handlers exist: a handler that fails is dropped, which would change its field.
     WriteScript("main.iet",
+                "[lua]\nfunction tick() end\nfunction loaded() end\n[/lua]\n"
                 "[load file=all.dat]\n"
                 "[automode allow=1 stopbyclick=0 stopbystop=0 syncse=bell,horn layer=ind]\n"
                 "[skip unread=1][hide allow=1 window=w1,w2][glyph layer=g left=4 top=2 homing=1]\n"
