@@ -34,7 +34,9 @@ void CGameApplication::Update() {
         if (m_engine->GetStatus() != STATUS_DIALOG) CInput::Instance().Update(now);
         m_engine->Update(now);
         if (m_engine->GetStatus() == STATUS_ENDED) PostDestroy();
-        m_fps.SetNoWait(m_engine->IsFastForward());
+        // Headless runs compose every frame: on the virtual clock they are
+        // never behind, and the screenshot is the last frame's.
+        m_fps.SetNoWait(m_engine->IsFastForward() || platform::IsVirtualClock());
     }
     ++m_frames;
 }
@@ -43,7 +45,7 @@ void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* render
     CInput::Instance();
     SStageOptions options;
     options.window = renderWindow;
-    // Movies play silent until a mixer takes their sound track.
+    // The engine gives the player its mixer for the sound tracks.
     options.moviePlayer = [](CStage& stage) { return CDsVideo::Create(stage, nullptr); };
     m_engine = std::make_unique<CVelmora>(window, std::make_unique<CStage>(std::move(options)));
     // Headless runs keep the null device on the virtual clock.

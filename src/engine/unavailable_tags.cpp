@@ -15,8 +15,8 @@ constexpr std::string_view kUnavailable[] = {
     // backlog
     "backlog"sv, "backloglayer"sv, "writebacklog"sv,
     // network, debugging, widgets
-    "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "dialog"sv,
-    "slider"sv, "uidel"sv, "ime"sv};
+    "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "dialog"sv, "slider"sv,
+    "uidel"sv, "ime"sv};
 }  // namespace
 
 std::span<const std::string_view> UnavailableTagNames() { return kUnavailable; }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "progress_bar.h"
 #include "file/byte_order.h"
 #include "file/file_factory.h"
 #include "graphics/jpg_loader.h"
@@ -11,6 +10,7 @@
 #include "graphics/png_loader.h"
 #include "layer/mja.h"
 #include "platform/file_system.h"
+#include "progress_bar.h"
 
 namespace velmora::mja {
 
