@@ -24,6 +24,8 @@ void CVelmora::RegisterTags() {
     if (auto* stage = dynamic_cast<CStage*>(m_stage.get())) {
         m_video = std::make_unique<CVideoTags>(*stage, m_stageHost, m_videoHost);
         m_video->Register(registrar);
+        // Movie sound tracks go to the mixer of the sound tags.
+        if (IMoviePlayer* player = stage->GetMoviePlayer()) player->SetMixer(&m_sound->Mixer());
     }
     // Last: a placeholder never stands in for a real handler.
     RegisterUnavailableTags(*this);

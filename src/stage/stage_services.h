@@ -47,10 +47,15 @@ public:
 using MessageLayerFactory =
     std::function<std::shared_ptr<IStageMessageLayer>(ILayerFactory& layers, ISurfaceFactory& surfaces)>;
 
+class CMixer;
+
 // Full-window movie playback (the video subsystem), on the main thread.
 class IMoviePlayer {
 public:
     virtual ~IMoviePlayer() = default;
+    // Where sound tracks go from the next movie on; null: movies are silent.
+    // The mixer must outlive the player.
+    virtual void SetMixer(CMixer* mixer) {}
     // Starts a movie file of the game folder, closing any open one. True
     // when it cannot play; it is then not open.
     virtual bool Play(const std::string& file) = 0;

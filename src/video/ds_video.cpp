@@ -66,8 +66,16 @@ bool CDsVideo::Play(const std::string& file) {
     return false;
 }
 
+void CDsVideo::SetMixer(CMixer* mixer) {
+    Close();
+    m_mixerSound = mixer ? std::make_unique<CMixerMovieSound>(*mixer) : nullptr;
+    m_options.sound = m_mixerSound.get();
+}
+
 void CDsVideo::Close() {
+    // The decoder stops first: nothing writes sound after this.
     m_source.reset();
+    if (m_options.sound) m_options.sound->Stop();
     m_clockStarted = false;
     m_hasPicture = false;
     m_pictureChanged = false;
@@ -86,12 +94,14 @@ void CDsVideo::Advance() {
     if (!m_clockStarted && m_source->PeekNext(next)) {
         m_start = now - uint64_t(next * 1024.0);
         m_clockStarted = true;
+        if (m_options.sound) m_options.sound->Start(next);
     }
     const double elapsed = m_clockStarted ? double(now - m_start) / 1024.0 : 0;
     while (m_clockStarted && m_source->PeekNext(next) && next <= elapsed + kDueTolerance) {
         m_source->TakeNext(m_current);
         m_hasPicture = m_pictureChanged = true;
     }
+    if (m_options.sound) m_options.sound->Update();
     std::string problem;
     if (!m_source->IsFinished(problem) || m_source->PeekNext(next)) return;
     // The last picture stays for its own time before the movie ends.

@@ -11,6 +11,7 @@
 
 #include "graphics/graphic_renderer.h"
 #include "stage/stage_services.h"
+#include "video/mixer_movie_sound.h"
 #include "video/movie_source.h"
 
 namespace velmora {
@@ -40,6 +41,7 @@ public:
     // A name that leaves the game folder, a missing file and a file that
     // is no movie with pictures are logged and end at once.
     bool Play(const std::string& file) override;
+    void SetMixer(CMixer* mixer) override;
     void Close() override;
     bool IsOpen() const override { return m_source != nullptr; }
     void Reposition() override;
@@ -62,6 +64,8 @@ private:
     ILayerFactory* m_layers;
     ISurfaceFactory* m_surfaces;
     SOptions m_options;
+    // The sink made for SetMixer.
+    std::unique_ptr<CMixerMovieSound> m_mixerSound;
     std::unique_ptr<IMovieSource> m_source;
     // The name as UTF-8, for the log.
     std::string m_name;

@@ -16,7 +16,13 @@ public:
     // movie's first picture; negative before it). Called on the decoding
     // thread, so implementations must be safe to call from there.
     virtual void Write(std::span<const int16_t> samples, double time) = 0;
-    // The movie ended or was closed: what is queued is dropped.
+    // Main thread: the movie's clock starts at time (ms), with its first
+    // picture on the screen.
+    virtual void Start(double time) {}
+    // Main thread, once a frame while a movie plays.
+    virtual void Update() {}
+    // Main thread, once the decoder is stopped: the movie ended or was
+    // closed, and what is queued is dropped.
     virtual void Stop() = 0;
 };
 

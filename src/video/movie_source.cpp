@@ -80,7 +80,6 @@ CThreadedMovieSource::~CThreadedMovieSource() {
     m_decoder.Interrupt();
     m_wake.notify_all();
     m_thread.join();
-    if (m_sound) m_sound->Stop();
 }
 
 void CThreadedMovieSource::Run() {

@@ -12,6 +12,7 @@
 #include "layer/mja_test_util.h"
 #include "support/pixel_math.h"
 #include "support/png_read.h"
+#include "support/sound_files.h"
 #include "support/temp_dir.h"
 #include "video/test_movie.h"
 
@@ -92,6 +93,27 @@ TEST_F(VideoGameTest, FrameNShowsThePictureOfItsTimeThenTheGameGoesOn) {
     EXPECT_TRUE(test::HasVar(run.vars, "f.after", "1"));
     EXPECT_EQ(At(shot, 0, 0), 0x808080u);
     EXPECT_EQ(At(shot, 32, 24), 0x808080u);
+}
+
+TEST_F(VideoGameTest, TheSoundTrackPlaysWithTheMovieAndEndsWithIt) {
+    Game("video_play");
+    test::STestMovie movie;
+    movie.sampleRate = 48000;
+    test::MakeTestMovie(File("movie.mkv").string(), movie);
+    CSurface shot;
+    const fs::path wav = m_work.Path() / "movie.wav";
+    Run(260, shot, "-audiodump '" + wav.string() + "'");
+    test::SDump dump;
+    ASSERT_TRUE(test::ReadDump(wav, dump));
+    ASSERT_EQ(dump.rate, 48000);
+    ASSERT_GE(dump.Frames(), 48000u * 4);
+    // The tone of 3000 through the three seconds of the movie, then silence
+    // (windows of 44 whole periods).
+    auto level = [&dump](double seconds) {
+        return test::ToneLevel(dump.samples, 2, 0, size_t(seconds * 48000), 4800, 440, 48000);
+    };
+    for (double at : {0.2, 1.0, 1.9, 2.8}) EXPECT_NEAR(level(at), 3000, 150) << at << " s";
+    for (double at : {3.3, 3.8}) EXPECT_LT(level(at), 30) << at << " s";
 }
 
 TEST_F(VideoGameTest, MoviesThatCannotPlayEndTheWaitAtOnce) {
