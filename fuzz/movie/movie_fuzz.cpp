@@ -1,5 +1,9 @@
 // The movie reader on any bytes: open, then decode (and convert) up to a
 // few dozen pictures, with the sound track going to a sink that drops it.
+//
+//   clang++ -fsanitize=fuzzer,address -std=c++20 -Isrc fuzz/movie/movie_fuzz.cpp src/video/movie_decoder.cpp \
+//     $(pkg-config --cflags --libs libavformat libavcodec libswscale libswresample libavutil) -o movie_fuzz
+//   ./movie_fuzz fuzz/movie/corpus
 #include <cstdint>
 #include <span>
 #include <string>
