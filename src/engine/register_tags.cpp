@@ -2,6 +2,7 @@
 #include "engine/register_tags.h"
 
 #include "engine/velmora.h"
+#include "stage/stage.h"
 
 namespace velmora {
 
@@ -21,6 +22,13 @@ void CVelmora::RegisterTags() {
     m_lua->Attach(registrar);
     m_http.Attach(m_httpHost, registrar);
     m_hooks.isHttpDone = [this] { return m_http.Update(); };
+    // Movies need the full stage: its renderer, layer tree and files.
+    if (auto* stage = dynamic_cast<CStage*>(m_stage.get())) {
+        m_video = std::make_unique<CVideoTags>(*stage, m_stageHost, m_videoHost);
+        m_video->Register(registrar);
+        // Movie sound tracks go to the mixer of the sound tags.
+        if (IMoviePlayer* player = stage->GetMoviePlayer()) player->SetMixer(&m_sound->Mixer());
+    }
     // Last: a placeholder never stands in for a real handler.
     RegisterUnavailableTags(*this);
 }

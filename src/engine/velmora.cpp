@@ -43,8 +43,9 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
 }
 
 CVelmora::~CVelmora() {
-    // The stage and the sound go first: their tags and tweens call back into
-    // the engine.
+    // The video tags work on the stage; the stage and the sound go next: their
+    // tags and tweens call back into the engine.
+    m_video.reset();
     m_stage.reset();
     m_sound.reset();
 }
@@ -108,6 +109,9 @@ bool CVelmora::Init() {
     m_luaHandlers.clear();
     m_fadeEnd = 0;
     m_http.Reset();
+    m_videoWait = SVideoWait{};
+    // A movie belongs to the game that started it.
+    if (m_video) m_video->CloseMovie();
 
     m_sound->Reset();
     m_stage->Reset(m_encoding);

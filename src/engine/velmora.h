@@ -24,6 +24,7 @@
 #include "engine/sound_host.h"
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
+#include "engine/video_host.h"
 #include "input/key_config.h"
 #include "lua/lua_bridge.h"
 #include "net/velmora_http.h"
@@ -32,6 +33,7 @@
 #include "script/velmora_variables.h"
 #include "sound/sound_system.h"
 #include "stage/engine_stage.h"
+#include "video/video_tags.h"
 
 namespace velmora {
 
@@ -104,6 +106,7 @@ public:
     SRightClick& RightClick() { return m_rightClick; }
     SHideBacklog& HideBacklog() { return m_hideBacklog; }
     SEventActions& EventActions() { return m_eventActions; }
+    SVideoWait& VideoWait() { return m_videoWait; }
     CScriptBlock& EventAction(EEventSlot slot) { return m_eventActions.slots[slot]; }
     // Glyph settings per message layer, and those of the current one.
     std::map<std::string, CGlyphInfo>& GlyphSettings() { return m_glyphs.settings; }
@@ -209,7 +212,10 @@ private:
     CHttpHost m_httpHost{*this};
     CVelmoraHttp m_http;
     bool m_autoClick = false;
-    int m_videoSkipMode = 0;
+    SVideoWait m_videoWait;
+    // The video tags, on a full stage only; they go before the stage.
+    CVideoHost m_videoHost{*this};
+    std::unique_ptr<CVideoTags> m_video;
 };
 
 }  // namespace velmora

@@ -118,6 +118,19 @@ std::string ToSlashes(std::string_view path) {
     return out;
 }
 
+bool StaysInFolder(std::string_view name) {
+    const std::string path = ToSlashes(name);
+    if (!path.empty() && path.front() == '/') return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::optional<std::string> ResolveDataPath(std::string_view name) {
     if (name.empty()) return std::nullopt;
     const std::string path = ToSlashes(name);

@@ -20,6 +20,10 @@ std::string ToSlashes(std::string_view path);
 // converted to UTF-8. Directory listings are cached. nullopt: not found.
 std::optional<std::string> ResolveDataPath(std::string_view name);
 
+// True when a relative name (`\` or `/` separated) stays below the folder
+// it is relative to: it is not absolute and has no ".." component.
+bool StaysInFolder(std::string_view name);
+
 // Forgets cached directory listings (after files were added or removed).
 void ClearPathCache();
 

@@ -46,14 +46,7 @@ std::string SaveFilePath(std::string_view name) {
     // converting first also keeps a trail byte 0x5C from reading as `\`.
     const std::string relative =
         platform::ToSlashes(platform::IsValidUtf8(name) ? std::string(name) : platform::ToUtf8(name, 0));
-    if (relative.empty() || relative.front() == '/') return {};
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        if (relative.compare(start, end - start, "..") == 0) return {};
-        start = end + 1;
-    }
+    if (relative.empty() || !platform::StaysInFolder(relative)) return {};
     std::string dir = CDynamicVariables::Instance().GetString("SaveDataPath");
     if (dir.empty()) return relative;
     if (dir.back() != '/') dir += '/';

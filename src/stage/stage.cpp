@@ -92,7 +92,7 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
 
     ResizeLayout();
 
-    if (m_options.moviePlayer) m_moviePlayer = m_options.moviePlayer(m_window);
+    if (m_options.moviePlayer) m_moviePlayer = m_options.moviePlayer(*this);
 }
 
 void CStage::BuildRenderer() {
@@ -162,9 +162,17 @@ bool CStage::SaveFrame(const std::string& path) {
     return platform::WriteFileAtomically(path, png);
 }
 
+void CStage::Update(uint32_t) {
+    ProcessInput();
+    if (m_moviePlayer) m_moviePlayer->Update();
+}
+
 bool CStage::Render() {
     // A movie that owns the window is drawn by its player.
-    if (m_moviePlayer && m_moviePlayer->IsOpen()) return true;
+    if (m_moviePlayer && m_moviePlayer->IsOpen()) {
+        m_moviePlayer->Render();
+        return true;
+    }
     m_renderer->RenderStart();
     if (m_clearCount > 0) {
         m_renderer->ClearScreen();

@@ -21,6 +21,10 @@
 
 namespace velmora {
 
+class CStage;
+class CLayerTags;
+class CLayerEventTags;
+
 struct SStageOptions {
     IRenderWindow* window = nullptr;
     // Told the inverse of the screen mapping on every layout; null means the
@@ -30,14 +34,12 @@ struct SStageOptions {
     std::shared_ptr<IFileFactory> fileFactory;
     // Makes message layers; null means plain placeholder layers.
     MessageLayerFactory messageLayers;
-    // Makes the movie player for the window; null means none.
-    std::function<std::unique_ptr<IMoviePlayer>(IRenderWindow* window)> moviePlayer;
+    // Makes the movie player, which draws through the stage's renderer;
+    // null means none.
+    std::function<std::unique_ptr<IMoviePlayer>(CStage& stage)> moviePlayer;
     // Settings of the OpenGL renderer (a hidden window for tests).
     CGlRenderer::SOptions gl;
 };
-
-class CLayerTags;
-class CLayerEventTags;
 
 // A transition between the fore and back pages: the captured old picture,
 // the rule picture and the mask made from it.
@@ -81,7 +83,7 @@ public:
 
     // IEngineStage
     void Attach(IStageHost& host, const TagRegistrar& registrar) override;
-    void Update(uint32_t now) override { ProcessInput(); }
+    void Update(uint32_t now) override;
     void Reset(int encoding) override;
     IMessageLayer* CurrentMessageLayer() override { return m_currentMessageLayer.get(); }
     std::string CurrentMessageLayerName() const override { return m_currentMessageLayerName; }
@@ -126,6 +128,9 @@ public:
     const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaceManager; }
     IFileFactory& GetFileFactory() { return *m_fileFactory; }
     const std::shared_ptr<CGraphicRenderer>& GetRenderer() const { return m_renderer; }
+    IRenderWindow* GetWindow() const { return m_window; }
+    // The stage's tags; null until Attach.
+    CLayerTags* GetLayerTags() const { return m_tags.get(); }
 
     const std::shared_ptr<ILayer>& GetTransitionLayer() const { return m_transition.layer; }
     int GetTransitionState() const { return m_transition.state; }
