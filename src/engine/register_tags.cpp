@@ -10,7 +10,6 @@ void CVelmora::RegisterTags() {
     RegisterControlFlowTags(*this);
     RegisterEventTags(*this);
     RegisterSystemTags(*this);
-    RegisterMessageTags(*this);
     RegisterScriptTags(*this);
     RegisterSaveTags(*this);
     const TagRegistrar registrar = [this](const std::string& name, TagHandler handler) {
@@ -18,6 +17,7 @@ void CVelmora::RegisterTags() {
     };
     m_stage->Attach(m_stageHost, registrar);
     m_sound->Attach(m_soundHost, registrar);
+    m_messages->Attach(m_messageHost, registrar);
     m_lua->Attach(registrar);
     // Last: a placeholder never stands in for a real handler.
     RegisterUnavailableTags(*this);
