@@ -238,7 +238,8 @@ TEST_F(GlyphCellTest, CellsMatchFreeTypeCoveragePaintedByTheRules) {
 
 TEST_F(GlyphCellTest, ShadowAndOutlineOfAnAdvanceTenGlyphTakeThirteenByTwentySeven) {
     // A glyph image of 10 x 24 in a pre-rendered font: advance 10, cell height 24.
-    m_files.files["tiny_24.rft"] = MakeRftBytes('1', false, {{'A', GreyPng(10, 24, [](int x, int) { return x * 25; })}});
+    m_files.files["tiny_24.rft"] =
+        MakeRftBytes('1', false, {{'A', GreyPng(10, 24, [](int x, int) { return x * 25; })}});
     CGraphicLoaders loaders(m_files);
     loaders.AddLoader(std::make_shared<CPng>());
     CFontRenderer renderer({std::make_shared<CRenderedFont>(loaders, m_files)}, m_surfaces);

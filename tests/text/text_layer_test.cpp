@@ -186,6 +186,25 @@ TEST_F(TextLayerTest, OverflowStopsAtTheFirstCharacterThatDoesNotFit) {
     EXPECT_EQ(Lines(), (std::vector<std::string>{"おか"}));
 }
 
+TEST_F(TextLayerTest, VeryLongTextFillsPageAfterPage) {
+    CTextLayer& layer = Make(400, 200);
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "あ";
+    std::string_view rest = text;
+    int pages = 0;
+    while (!rest.empty()) {
+        size_t at = 0;
+        const int result = layer.AddText(rest, at);
+        ASSERT_NE(result, CTextLayer::kNeverFits);
+        ASSERT_GT(at, 0u) << "every page takes some of the text";
+        rest.remove_prefix(at);
+        layer.ClearPage();
+        ++pages;
+    }
+    // 20 characters a line, 10 lines a page.
+    EXPECT_EQ(pages, 500);
+}
+
 TEST_F(TextLayerTest, RevealFadesCharactersInOneAfterAnother) {
     CTextLayer& layer = Make(400);
     layer.AddText("あいう");
