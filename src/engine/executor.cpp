@@ -177,7 +177,7 @@ bool CVelmora::RunWaitStatus() {
         if (m_log.GetMode() != 0 && CInput::Instance().IsPressed(platform::VK_F5) && m_hooks.reloadScripts)
             m_hooks.reloadScripts();
     }
-    IMessageLayer* layer = m_stage->CurrentMessageLayer();
+    CTextLayer* layer = m_stage->CurrentMessageLayer();
     if (status == STATUS_CLICK_WAIT) {
         if (DecideTriggered() || IsFastForward()) {
             if (!layer || layer->IsShowDone()) {

@@ -11,7 +11,6 @@ void CVelmora::RegisterTags() {
     RegisterControlFlowTags(*this);
     RegisterEventTags(*this);
     RegisterSystemTags(*this);
-    RegisterMessageTags(*this);
     RegisterScriptTags(*this);
     RegisterSaveTags(*this);
     const TagRegistrar registrar = [this](const std::string& name, TagHandler handler) {
@@ -19,6 +18,7 @@ void CVelmora::RegisterTags() {
     };
     m_stage->Attach(m_stageHost, registrar);
     m_sound->Attach(m_soundHost, registrar);
+    m_messages->Attach(m_messageHost, registrar);
     m_lua->Attach(registrar);
     m_http.Attach(m_httpHost, registrar);
     m_hooks.isHttpDone = [this] { return m_http.Update(); };

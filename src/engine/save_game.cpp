@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <type_traits>
 #include <vector>
 
 #include "base/log.h"
 #include "engine/register_tags.h"
 #include "engine/velmora.h"
+#include "save/saved_object.h"
 
 namespace velmora {
 
@@ -86,6 +88,18 @@ private:
     std::vector<std::function<void()>> m_apply;
 };
 
+// A saved page is replayed as tags: only those that make text may be in it.
+bool TextRecordsAreText(const CSaveRecords& records) {
+    static const std::set<std::string> kTextTags = {"print",  "rt",       "ruby", "/ruby", "font",  "/font", "fontinit",
+                                                    "indent", "prohibit", "link", "/link", "voice", "/voice"};
+    for (const auto& [name, blocks] : records.textRecords)
+        for (const CScriptBlock& block : blocks)
+            if (!kTextTags.count(block.name)) return false;
+    for (const auto& [name, block] : records.messageLayerRecords)
+        if (block.name != "chgmsg") return false;
+    return true;
+}
+
 int EventActionId(int slot) { return slot == EVENT_DIRECTION_CHANGE ? kDirectionActionId : kFirstEventActionId + slot; }
 
 }  // namespace
@@ -127,6 +141,15 @@ void CSaveGame::VisitFields(Fields& f) {
     // The replayed records choose the message layer again.
     f.Property(
         11, [&e] { return e.Stage().CurrentMessageLayerName(); }, [](std::string) {});
+    SMessageState& messages = e.Messages().State();
+    // The current layer's stack; a load rebuilds every stack from the font
+    // records and the replayed text instead.
+    f.Property(
+        12, [&messages, &e] { return messages.fontStacks[e.Stage().CurrentMessageLayerName()]; },
+        [](std::deque<CFontProperty>) {});
+    f.Field(63, messages.defaultProperty);
+    f.Property(
+        64, [&e] { return e.Stage().AttachedMessageLayers(); }, [](std::vector<std::string>) {});
     for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) f.SceneTweens(kSceneTweenIds[i], e.SceneTweenMaps()[i]);
     SHideBacklog& hide = e.HideBacklog();
     f.Field(15, hide.hideEnabled);
@@ -177,7 +200,7 @@ bool CSaveGame::LoadGame(CArchive& a) {
     CVelmoraVariables variables(e.Encoding());
     variables.AddQuote('\'');
     a.ReadObject(30, variables);
-    if (a.Failed()) return true;
+    if (a.Failed() || !TextRecordsAreText(records)) return true;
 
     // From here on the saved game replaces the running one. Its own scripts
     // are loaded below, so a missing boot script does not matter here.
@@ -228,14 +251,32 @@ void CSaveGame::RepairPositions() {
 void CSaveGame::Replay() {
     CVelmora& e = m_engine;
     CSaveData& records = e.SaveData();
-    // Message layers are chosen by their own tags until the stage can select
-    // them by name; the records are replayed in the same order either way.
+    // The message layers that were made by script, then each layer's font
+    // stack as its page began, then its page.
+    const std::string current = e.Stage().CurrentMessageLayerName();
     for (const auto& [name, block] : records.messageLayerRecords) e.ExecuteBlock(block, true);
-    std::string current = e.Stage().CurrentMessageLayerName();
-    for (const auto& [name, blocks] : records.textRecords) {
-        for (const CScriptBlock& block : blocks) e.ExecuteBlock(block, true);
-        if (IMessageLayer* layer = e.Stage().CurrentMessageLayer()) layer->FinishShow();
+    SMessageState& messages = e.Messages().State();
+    for (const auto& [name, saved] : records.fontRecords) {
+        std::deque<CFontProperty> stack;
+        for (const CSavedObject& object : saved) {
+            CArchive archive(object.Bytes());
+            CFontProperty property(e.Encoding());
+            property.Load(archive);
+            if (!archive.Failed()) stack.push_back(std::move(property));
+        }
+        if (!stack.empty()) messages.fontStacks[name] = std::move(stack);
     }
+    e.Stage().SelectMessageLayer(current, 0);
+    e.Messages().ApplyFontStacks();
+    for (const auto& [name, blocks] : records.textRecords) {
+        e.Stage().SelectMessageLayer(name, 0);
+        for (const CScriptBlock& block : blocks) e.ExecuteBlock(block, true);
+        if (CTextLayer* layer = e.Stage().CurrentMessageLayer()) {
+            layer->Show({}, true);
+            layer->FinishShow();
+        }
+    }
+    e.Stage().SelectMessageLayer(current, 0);
     e.Variables().SetString("s.current_message_layer", current);
     // Layers exist before anything is done to them.
     for (const auto& [id, blocks] : records.recordsById)

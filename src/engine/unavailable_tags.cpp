@@ -9,9 +9,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kUnavailable[] = {
-    // message layers
-    "scein"sv, "sceout"sv, "fontdefault"sv, "fontinit"sv, "font"sv, "/font"sv, "prohibit"sv, "indent"sv, "ruby"sv,
-    "/ruby"sv, "link"sv, "/link"sv, "linkreset"sv, "linkenable"sv, "linkdisable"sv, "chgmsg"sv, "/chgmsg"sv,
     // backlog
     "backlog"sv, "backloglayer"sv, "writebacklog"sv,
     // debugging, widgets

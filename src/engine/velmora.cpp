@@ -66,6 +66,10 @@ std::list<CTweenInfo>* CVelmora::SceneTweens(ESceneList list, const std::string&
     return &m_sceneTweens[static_cast<size_t>(list) - 1][layer];
 }
 
+void CVelmora::ShowText(CTextLayer& layer, ESceneList list, bool cont) {
+    layer.Show(SceneTweenList(list, m_stage->CurrentMessageLayerName()), cont);
+}
+
 const std::list<CTweenInfo>& CVelmora::SceneTweenList(ESceneList list, const std::string& layer) const {
     if (list == ESceneList::NONE) return m_noSceneTweens;
     const CSceneTweenMap& tweens = m_sceneTweens[static_cast<size_t>(list) - 1];
@@ -115,6 +119,7 @@ bool CVelmora::Init() {
 
     m_sound->Reset();
     m_stage->Reset(m_encoding);
+    m_messages->Reset(m_encoding);
 
     m_variables.SetInt("s.bgmvol", 1000);
     m_variables.SetInt("s.sevol", 1000);

@@ -21,6 +21,7 @@
 #include "engine/engine_window.h"
 #include "engine/http_host.h"
 #include "engine/lua_host.h"
+#include "engine/message_host.h"
 #include "engine/sound_host.h"
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
@@ -33,6 +34,7 @@
 #include "script/velmora_variables.h"
 #include "sound/sound_system.h"
 #include "stage/engine_stage.h"
+#include "text/message_system.h"
 #include "video/video_tags.h"
 
 namespace velmora {
@@ -90,6 +92,7 @@ public:
     CVelmoraKeyConfig& KeyConfig() { return m_keyConfig; }
     IEngineStage& Stage() { return *m_stage; }
     CSoundSystem& Sound() { return *m_sound; }
+    CMessageSystem& Messages() { return *m_messages; }
     CEngineLog& LogSink() { return m_log; }
     CCaret& Caret() { return m_caret; }
     const std::deque<CCaret>& CallStack() const { return m_callStack; }
@@ -124,6 +127,11 @@ public:
     // What a reveal plays: the layer's list, or an empty one for NONE (the
     // list while fast-forwarding) and for a layer without definitions.
     const std::list<CTweenInfo>& SceneTweenList(ESceneList list, const std::string& layer) const;
+    // Reveals (or hides) the current message layer's text with one of its
+    // lists.
+    void ShowText(CTextLayer& layer, ESceneList list, bool cont);
+    // Takes the click-wait glyph away (the message layer changes).
+    void RemoveClickGlyph() { RemoveGlyph(); }
     // The backlog's text effect definitions by type (backlog_down_in ...).
     std::map<std::string, std::list<CTweenInfo>>& BacklogTweens() { return m_hideBacklog.backlogTweens; }
     uint16_t Random() { return static_cast<uint16_t>(m_randomDistribution(m_random)); }
@@ -174,6 +182,9 @@ private:
     // Music, effects and their tags (state group 17).
     CSoundHost m_soundHost{*this};
     std::unique_ptr<CSoundSystem> m_sound = std::make_unique<CSoundSystem>();
+    // Message-layer tags and their state (font stacks, chgmsg, ruby).
+    CMessageHost m_messageHost{*this};
+    std::unique_ptr<CMessageSystem> m_messages = std::make_unique<CMessageSystem>();
     SModes m_modes;
     CTagTable m_tags;
     CVelmoraKeyConfig m_keyConfig;

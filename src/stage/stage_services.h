@@ -9,7 +9,7 @@
 
 #include "graphics/display_object.h"
 #include "graphics/surface.h"
-#include "text/message_layer.h"
+#include "text/text_layer.h"
 
 namespace velmora {
 
@@ -35,17 +35,9 @@ private:
     CInput& m_input;
 };
 
-// A message layer as the stage keeps it: a display object that takes the
-// script encoding and the text the engine prints. The text subsystem's
-// layers implement it and come in through a MessageLayerFactory.
-class IStageMessageLayer : public virtual IDisplayObject, public virtual IMessageLayer {
-public:
-    // The script encoding code (0 Shift_JIS, 1 EUC-JP, 2 UTF-8).
-    virtual void SetEncoding(int encoding) = 0;
-};
-
+// Makes a message layer on the renderer's factories (tests give their own).
 using MessageLayerFactory =
-    std::function<std::shared_ptr<IStageMessageLayer>(ILayerFactory& layers, ISurfaceFactory& surfaces)>;
+    std::function<std::shared_ptr<CTextLayer>(ILayerFactory& layers, ISurfaceFactory& surfaces)>;
 
 class CMixer;
 

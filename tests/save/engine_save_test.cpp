@@ -312,13 +312,13 @@ TEST_F(EngineSaveTest, RecordsAreReplayedInternallyInOrder) {
     data.soundRecords["y"] = CScriptBlock("seplay2");
     data.musicPlaying = true;
     data.musicBlock = CScriptBlock("splay");
-    data.messageLayerRecords["m"] = CScriptBlock("msglayer");
+    data.messageLayerRecords["m"] = CScriptBlock("chgmsg");
     data.textRecords[""].push_back(CScriptBlock("print"));
     data.SaveGame("r.dat", true);
 
     std::vector<std::string> order;
     CVelmora& loaded = Start();
-    for (const char* name : {"lyc", "lyprop", "seplay", "seplay2", "splay", "msglayer", "print"}) {
+    for (const char* name : {"lyc", "lyprop", "seplay", "seplay2", "splay", "chgmsg", "print"}) {
         loaded.Tags().Register(name, [&order, &loaded](CScriptBlock& b, bool internal) {
             order.push_back(b.name + (b.Has("id") ? "(" + b.Get("id") + ")" : "") + (internal ? "" : "!") +
                             (loaded.GetStatus() == STATUS_LOADING ? "" : "?"));
@@ -326,7 +326,7 @@ TEST_F(EngineSaveTest, RecordsAreReplayedInternallyInOrder) {
         });
     }
     Frames(1);
-    EXPECT_EQ(order, (std::vector<std::string>{"msglayer", "print", "lyc(a)", "lyc(b)", "lyprop(a)", "splay", "seplay2",
+    EXPECT_EQ(order, (std::vector<std::string>{"chgmsg", "print", "lyc(a)", "lyc(b)", "lyprop(a)", "splay", "seplay2",
                                                "seplay"}));
     EXPECT_EQ(loaded.GetStatus(), STATUS_CLICK_WAIT);
     EXPECT_EQ(loaded.SaveData().recordsById.size(), 2u);

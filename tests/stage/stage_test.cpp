@@ -9,7 +9,6 @@
 #include "graphics/soft/soft_renderer.h"
 #include "layer/layer.h"
 #include "platform/dynamic_variables.h"
-#include "stage/plain_message_layer.h"
 #include "stage_test_support.h"
 
 namespace velmora {
@@ -28,8 +27,9 @@ struct CFakeInput : IStageInput {
 };
 
 // Counts its passes; stands for widgets and message layers.
-class CCounter : public CPlainMessageLayer {
+class CCounter : public CTextLayer {
 public:
+    CCounter() : CTextLayer(nullptr, nullptr, nullptr) {}
     std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override { return std::make_shared<CCounter>(*this); }
     void SetEncoding(int e) override { encoding = e; }
     void OnRender(const CMatrix2D&, float, int) override { ++renders; }
