@@ -42,7 +42,10 @@ const FcChar8* Fc(const char* text) { return reinterpret_cast<const FcChar8*>(te
 
 bool Contains(std::string_view text, std::string_view part) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::ranges::search(text, part, [&](char a, char b) { return lower(a) == lower(b); }).begin() != text.end();
+    // std::search, not the ranges form: clang cannot build that on string_view
+    // with the standard library of GCC 12.
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
 }
 
 bool IsSerifName(std::string_view face) {
