@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ChannelDistance;
 
-constexpr int kWidth = 64, kHeight = 48;
+constexpr int kWidth = 64;
 // Flat colours through YUV or JPEG and back.
 constexpr int kTolerance = 12;
 

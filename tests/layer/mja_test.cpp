@@ -174,8 +174,8 @@ TEST_P(MjaBadFile, FailsToOpenWithItsReasonLogged) {
 
 // One small picture for the cases below.
 const std::vector<uint8_t>& Picture() {
-    static const std::vector<uint8_t> picture = SolidJpeg(4, 4, 0xFF00FF);
-    return picture;
+    static const std::vector<uint8_t> kPicture = SolidJpeg(4, 4, 0xFF00FF);
+    return kPicture;
 }
 
 INSTANTIATE_TEST_SUITE_P(
