@@ -54,14 +54,14 @@ bool HasCurl() { return std::system("curl --version >/dev/null 2>&1") == 0; }
 
 // curl reads the URLs from a file, so that one process fetches them all.
 std::string CurlConfig() {
-    static const std::string path = [] {
+    static const std::string kPath = [] {
         const std::string file = (std::filesystem::temp_directory_path() / "velmora_http_bench.curl").string();
         std::ofstream out(file);
         for (int i = 0; i < kRequests; ++i)
             out << "url = \"" << Server().Url("/small") << "\"\noutput = \"/dev/null\"\n";
         return file;
     }();
-    return path;
+    return kPath;
 }
 
 void SetRate(benchmark::State& state, std::chrono::steady_clock::duration spent) {
