@@ -19,6 +19,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswsc
 
 if(VELMORA_TESTS)
   find_package(GTest REQUIRED)
+  # The test server speaks TLS with a certificate made at run time.
+  find_package(OpenSSL REQUIRED)
 endif()
 if(VELMORA_BENCH)
   find_package(benchmark REQUIRED)

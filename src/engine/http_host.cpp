@@ -28,4 +28,12 @@ size_t CHttpHost::MemoryLimit() const {
     return static_cast<size_t>(mib > 0 ? mib : 64) << 20;
 }
 
+std::string CHttpHost::CaFile() const {
+    // HTTP_CA_FILE of system.ini, relative to the game folder.
+    CDynamicVariables& config = CDynamicVariables::Instance();
+    std::string path = config.Has("ini.HttpCaFile") ? config.GetString("ini.HttpCaFile") : std::string();
+    if (path.empty() || path.front() == '/') return path;
+    return config.GetString("GameDataPath") + "/" + path;
+}
+
 }  // namespace velmora

@@ -18,6 +18,7 @@ public:
     void WaitForRequest() override;
     void RunEventAction(const CScriptBlock& action) override;
     size_t MemoryLimit() const override;
+    std::string CaFile() const override;
 
 private:
     CVelmora& m_engine;

@@ -27,6 +27,9 @@ public:
     virtual void RunEventAction(const CScriptBlock& action) = 0;
     // Largest response body kept in memory, in bytes.
     virtual size_t MemoryLimit() const = 0;
+    // Certificates the game trusts for https:// besides the system's (a
+    // PEM file); empty when none.
+    virtual std::string CaFile() const = 0;
 };
 
 }  // namespace velmora

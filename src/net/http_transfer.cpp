@@ -75,6 +75,7 @@ bool CHttpTransfer::Configure() {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &m_response);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &SCurl::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &m_response);
+    if (!m_request.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, m_request.caFile.c_str());
     if (m_request.timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, m_request.timeoutMs);
 
     curl_slist_free_all(m_curl->headers);

@@ -25,6 +25,9 @@ struct SHttpRequest {
     // Full path of the output file; empty: the body is kept in memory.
     std::string outputPath;
     size_t memoryLimit = 64u << 20;
+    // PEM certificates trusted for https:// besides the system's; empty:
+    // the system's only.
+    std::string caFile;
     // Limit for the whole request in ms; 0: none.
     long timeoutMs = 0;
     // False: an answer outside 2xx counts as a failed receive and leaves

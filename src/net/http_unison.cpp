@@ -45,9 +45,10 @@ bool ReadSaveDirectoryFile(const std::string& path, std::string& bytes) {
 }
 
 // Runs one request to its end. The failure text, or null.
-const char* Exchange(SHttpRequest request, SHttpResult& result, size_t memoryLimit) {
+const char* Exchange(SHttpRequest request, SHttpResult& result, const IHttpHost& host) {
     request.timeoutMs = kUnisonTimeoutMs;
-    request.memoryLimit = memoryLimit;
+    request.memoryLimit = host.MemoryLimit();
+    request.caFile = host.CaFile();
     request.acceptErrorStatus = request.outputPath.empty();
     CHttpTransfer transfer(std::move(request));
     if (!transfer.Start()) {
@@ -88,7 +89,6 @@ void CVelmoraHttp::RunUnison(const CScriptBlock& block) {
     const std::string& server = block.Get("server");
     const std::string query = "&appname=" + UrlEncode(block.Get("appname")) + "&id=" + UrlEncode(block.Get("id")) +
                               "&pass=" + UrlEncode(block.Get("pass")) + "&filename=" + UrlEncode(filename);
-    const size_t limit = m_host->MemoryLimit();
     const std::string path = SaveFilePath(file);
 
     // Texts of the server stand as they came; the engine's own are turned
@@ -98,7 +98,7 @@ void CVelmoraHttp::RunUnison(const CScriptBlock& block) {
         SHttpRequest info;
         if (ParseHttpUrl(server + "?mode=info" + query, info.url)) return own(kConnectFailed);
         SHttpResult result;
-        if (const char* failed = Exchange(info, result, limit)) return own(failed);
+        if (const char* failed = Exchange(info, result, *m_host)) return own(failed);
         SUnisonReply reply = ParseUnisonReply(result.body);
         if (reply.first == "NG" && reply.hasSecond) return reply.second;
         if (reply.first != "OK" || !reply.hasSecond) return own(kBadInfoReply);
@@ -110,7 +110,7 @@ void CVelmoraHttp::RunUnison(const CScriptBlock& block) {
             down.outputPath = path;
             // A name outside the save directory is never written.
             if (path.empty()) return own(kTransferFailed);
-            return own(Exchange(down, result, limit));
+            return own(Exchange(down, result, *m_host));
         }
         if (localTime > serverTime) {
             SMultipartPart filePart{FileDataHeader("file", filename) + "\r\nContent-Type: application/octet-stream",
@@ -128,7 +128,7 @@ void CVelmoraHttp::RunUnison(const CScriptBlock& block) {
             const std::string boundary = MultipartBoundary(parts, static_cast<int64_t>(std::time(nullptr)));
             up.headers["Content-Type"] = MultipartContentType(boundary);
             up.body = MultipartBody(parts, boundary);
-            if (const char* failed = Exchange(up, result, limit)) return own(failed);
+            if (const char* failed = Exchange(up, result, *m_host)) return own(failed);
             reply = ParseUnisonReply(result.body);
             if (reply.first == "NG" && reply.hasSecond) return reply.second;
             if (reply.first != "OK") return own(kBadUploadReply);

@@ -90,6 +90,7 @@ bool CVelmoraHttp::Start(const CScriptBlock& tag, bool post) {
     SHttpRequest request;
     request.post = post;
     request.memoryLimit = m_host->MemoryLimit();
+    request.caFile = m_host->CaFile();
     for (int i = 0;; ++i) {
         const std::string key = "header_key" + std::to_string(i), value = "header_value" + std::to_string(i);
         if (!tag.Has(key) || !tag.Has(value)) break;

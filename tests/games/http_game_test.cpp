@@ -11,6 +11,7 @@
 #include "games/engine_run.h"
 #include "support/file_bytes.h"
 #include "support/local_http_server.h"
+#include "support/local_tls_server.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -43,12 +44,14 @@ protected:
     }
 
     velmora::test::SEngineRun Run(const std::string& game, const std::string& options = "") {
+        return Run(game, options, m_server.Port());
+    }
+    velmora::test::SEngineRun Run(const std::string& game, const std::string& options, int port) {
         const fs::path folder = m_work.Path() / game;
         fs::create_directories(folder);
         for (const auto& entry : fs::directory_iterator(velmora::test::GameFolder(game))) {
             std::string text = velmora::test::ReadText(entry.path());
-            for (size_t at; (at = text.find("@PORT@")) != std::string::npos;)
-                text.replace(at, 6, std::to_string(m_server.Port()));
+            for (size_t at; (at = text.find("@PORT@")) != std::string::npos;) text.replace(at, 6, std::to_string(port));
             std::ofstream(folder / entry.path().filename(), std::ios::binary) << text;
         }
         return velmora::test::RunEngine(folder.string(), "-frames 100000 " + options, m_work.Path() / "save",
@@ -86,6 +89,18 @@ TEST_F(HttpGame, ALuaHandlerCancelsTheWait) {
     EXPECT_TRUE(HasVar(run.vars, "data", "hello")) << run.vars;
     EXPECT_FALSE(HasVarNamed(run.vars, "slow")) << run.vars;
     EXPECT_FALSE(HasVarNamed(run.vars, "slowdata")) << run.vars;
+}
+
+TEST_F(HttpGame, FetchesHttpsFromAServerTheGameTrusts) {
+    velmora::test::CLocalTls tls;
+    CLocalHttpServer server(Route, tls.Transport());
+    fs::create_directories(m_work.Path() / "http_https");
+    ASSERT_FALSE(tls.WriteCertificate((m_work.Path() / "http_https" / "server.pem").string()));
+    auto run = Run("http_https", "", server.Port());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(HasVar(run.vars, "code", "200")) << run.vars;
+    EXPECT_TRUE(HasVar(run.vars, "data", "hello")) << run.vars;
+    EXPECT_TRUE(HasVar(run.vars, "end", "1")) << run.vars;
 }
 
 TEST_F(HttpGame, UnisonDownloadsAndReportsTheServersText) {

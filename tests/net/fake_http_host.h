@@ -24,11 +24,13 @@ public:
     void WaitForRequest() override { ++waits; }
     void RunEventAction(const CScriptBlock& action) override { actions.push_back(action); }
     size_t MemoryLimit() const override { return memoryLimit; }
+    std::string CaFile() const override { return caFile; }
 
     CVelmoraVariables variables{2};
     int waits = 0;
     std::vector<CScriptBlock> actions;
     size_t memoryLimit = 1 << 20;
+    std::string caFile;
 };
 
 // The HTTP helper with its tags, run as the engine runs them.

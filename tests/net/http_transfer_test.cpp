@@ -10,6 +10,7 @@
 #include "net/http_test_util.h"
 #include "support/file_bytes.h"
 #include "support/local_http_server.h"
+#include "support/local_tls_server.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -140,6 +141,44 @@ TEST_F(HttpTransfer, FailsToReachServersWithTheStartAndSendCodes) {
     result = Fetch(request);
     EXPECT_EQ(result.failure.code, -2);
     EXPECT_EQ(result.failure.location, 289);
+}
+
+TEST_F(HttpTransfer, TrustsASelfSignedServerOnlyThroughTheCaFile) {
+    CTempDir dir("velmora_https_");
+    CLocalTls tls, stranger;
+    const std::string trusted = (dir.Path() / "trusted.pem").string();
+    const std::string other = (dir.Path() / "other.pem").string();
+    ASSERT_FALSE(tls.WriteCertificate(trusted));
+    ASSERT_FALSE(stranger.WriteCertificate(other));
+    CLocalHttpServer server([](const SHttpTestRequest&) { return SizedReply(200, "secret page"); }, tls.Transport());
+    struct SCase {
+        const char* label;
+        std::string caFile;
+        bool fails;
+    };
+    const SCase cases[] = {
+        {"the server's certificate", trusted, false},
+        {"the system's certificates only", "", true},
+        {"another certificate", other, true},
+        {"a missing file", (dir.Path() / "none.pem").string(), true},
+    };
+    for (const SCase& c : cases) {
+        SHttpRequest request;
+        request.url = UrlOf(server.Url("/page"));
+        request.caFile = c.caFile;
+        SHttpResult result = Fetch(request);
+        EXPECT_EQ(result.failure.Failed(), c.fails) << c.label;
+        if (c.fails) {
+            EXPECT_EQ(result.failure.code, -2) << c.label;
+            EXPECT_EQ(result.body, "") << c.label;
+        } else {
+            EXPECT_EQ(result.status, 200) << c.label;
+            EXPECT_EQ(result.body, "secret page") << c.label;
+        }
+    }
+    // The page was served once: over the one trusted connection.
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].target, "/page");
 }
 
 TEST_F(HttpTransfer, FollowsRedirectsOfGetsOnly) {
