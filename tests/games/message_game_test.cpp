@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "games/engine_run.h"
 #include "support/png_read.h"
@@ -80,6 +82,33 @@ int Lit(CSurface& picture, int left, int top, int width, int height) {
     for (int y = top; y < top + height; ++y)
         for (int x = left; x < left + width; ++x) lit += Grey(picture, x, y) > 128;
     return lit;
+}
+
+// Message layers in and out of the layer tree come back in their places
+// after a load, also one taken out in the middle of its page.
+TEST(MessageGame, LayerMovedDuringThePageIsInItsPlaceAfterALoad) {
+    const CTempDir work("velmora_message_layered_");
+    auto shoot = [&](const std::string& name, CSurface& shot) {
+        const auto run =
+            RunEngine("message_layered", "-autoclick -frames 20 -screenshot '" + (work.Path() / name).string() + "'",
+                      work.Path() / "save", work.Path(), name);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(ReadPng((work.Path() / name).string(), shot));
+    };
+    CSurface first, second;
+    shoot("first.png", first);
+    ASSERT_TRUE(std::filesystem::exists(work.Path() / "save" / "layered.dat"));
+    shoot("second.png", second);
+    ASSERT_EQ(first.GetWidth(), second.GetWidth());
+    ASSERT_EQ(first.GetHeight(), second.GetHeight());
+    for (int y = 0; y < first.GetHeight(); ++y)
+        for (int x = 0; x < first.GetWidth(); ++x)
+            ASSERT_EQ(uint32_t(first.GetPixel(CPoint(x, y))) & 0xFFFFFF,
+                      uint32_t(second.GetPixel(CPoint(x, y))) & 0xFFFFFF)
+                << x << "," << y;
+    // "m" is under the box; both characters of "n" stand white on it.
+    EXPECT_EQ(Lit(first, 10, 10, 20, 20), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_GT(Lit(first, 10 + 20 * i, 100, 20, 20), 0) << "character " << i;
 }
 
 void Shot(CSurface& shot, const std::string& game, const std::string& options, const CTempDir& work,
