@@ -120,6 +120,75 @@ void Shot(CSurface& shot, const std::string& game, const std::string& options, c
     EXPECT_FALSE(ReadPng((work.Path() / name).string(), shot)) << name;
 }
 
+// A game of one script in a folder of its own, run until the frames end;
+// its system variables stay its own.
+SEngineRun RunScript(const CTempDir& work, const std::string& script, const std::string& name) {
+    const auto folder = work.Path() / name;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "system.ini", std::ios::binary) << "[WINDOWS]\nWIDTH=160\nHEIGHT=80\nCHARSET=utf-8\n";
+    std::ofstream(folder / "main.iet", std::ios::binary) << script;
+    return RunEngineIn(folder, "-autoclick -frames 10 -screenshot '" + (work.Path() / (name + ".png")).string() + "'",
+                       folder / "save", work.Path(), name);
+}
+
+// A page of one line of three cells of 20 under a ruby line of 10: a ruby
+// base that no longer fits waits for the next page whole, with its ruby.
+TEST(MessageGame, RubyAtTheEndOfAFullPage) {
+    const CTempDir work("velmora_message_ruby_");
+    const std::string font =
+        "[font face=IPAGothic size=20 rubysize=10 rubyface=IPAGothic left=10 top=10 width=60 height=30]\n";
+    struct SCase {
+        const char* text;
+        bool overflowed;
+        // Main cells lit on the last page, from x = 10, and the ruby above
+        // the first.
+        std::vector<bool> cells;
+        bool ruby;
+    };
+    const SCase cases[] = {
+        {"あ[ruby text=かな]漢字[/ruby]", false, {true, true, true}, true},
+        {"あい[ruby text=かな]漢字[/ruby]う", true, {true, true, true}, true},
+        {"あい[ruby text=かな]漢字[/ruby]", true, {true, true, false}, true},
+        // Never fits: dropped, and the text after it is plain text again.
+        {"[ruby text=か]漢字四文[/ruby]う", false, {true, false, false}, false},
+    };
+    int index = 0;
+    for (const SCase& c : cases) {
+        const std::string name = "case" + std::to_string(index++);
+        const auto run = RunScript(work, font + c.text + "\n@\n[stop]\n", name);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(HasVar(run.vars, "s.overflowed", "1"), c.overflowed) << c.text;
+        CSurface shot;
+        ASSERT_FALSE(ReadPng((work.Path() / (name + ".png")).string(), shot)) << c.text;
+        for (size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ(Lit(shot, 10 + 20 * int(i), 20, 20, 20) > 0, c.cells[i]) << c.text << " cell " << i;
+        EXPECT_EQ(Lit(shot, 10, 10, 40, 10) > 0, c.ruby) << c.text;
+    }
+}
+
+// chgmsg pushes the layer it leaves unless stack=0; /chgmsg goes back to
+// the last pushed one and, with none, stays.
+TEST(MessageGame, ChgmsgStackParameter) {
+    const CTempDir work("velmora_message_chgmsg_");
+    struct SCase {
+        const char* script;
+        const char* current;
+    };
+    const SCase cases[] = {
+        {"[chgmsg id=a][chgmsg id=b][/chgmsg]", "a"},
+        {"[chgmsg id=a][chgmsg id=b stack=0][/chgmsg]", ""},
+        {"[chgmsg id=a][chgmsg id=b stack=1][/chgmsg][/chgmsg]", ""},
+        {"[chgmsg id=a stack=0][/chgmsg]", "a"},
+        {"[chgmsg id=a stack=0][chgmsg id=b][/chgmsg][/chgmsg]", "a"},
+    };
+    int index = 0;
+    for (const SCase& c : cases) {
+        const auto run = RunScript(work, std::string(c.script) + "\n[stop]\n", "case" + std::to_string(index++));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(HasVar(run.vars, "s.current_message_layer", c.current)) << c.script << "\n" << run.vars;
+    }
+}
+
 TEST(MessageGame, RevealShowsCharacterNAtItsDelay) {
     const CTempDir work("velmora_message_reveal_");
     // Cells of 20 x 20 from (10, 10); character n appears n x 200 ms after
