@@ -220,6 +220,27 @@ TEST(MessageGame, ClickedLinkJumpsAndAClickBesideItDoesNot) {
     EXPECT_FALSE(HasVarNamed(vars, "t.clicked")) << vars;
 }
 
+// The pointer rests on the link for eight frames and leaves: the highlight
+// still rises to its top and then goes out, and stays out.
+TEST(MessageGame, LinkHighlightEndsItsSwingAfterThePointerLeaves) {
+    const CTempDir work("velmora_message_leave_");
+    struct SCase {
+        int frames;
+        bool lit;
+    };
+    for (const SCase& c : {SCase{36, true}, SCase{120, false}}) {
+        CSurface shot;
+        Shot(shot, "message_link", "-frames " + std::to_string(c.frames) + " " + InputOption("message_link/leave.txt"),
+             work, "leave.png");
+        // Under the highlight every pixel of the two cells is brighter than
+        // the glyphs alone make them.
+        int bright = 0;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 50; ++x) bright += Grey(shot, x, y) > 60;
+        EXPECT_EQ(bright > 700, c.lit) << c.frames << " frames: " << bright;
+    }
+}
+
 TEST(MessageGame, TwoMessageLayersShowTheirOwnText) {
     const CTempDir work("velmora_message_two_");
     std::string vars;
