@@ -46,13 +46,29 @@ void CMessageHost::EndPageRecords(const std::deque<CFontProperty>& fonts) {
     const std::string name = CurrentLayerName();
     CSaveData& save = m_engine.SaveData();
     save.textRecords.erase(name);
+    // A change of the layer's place made during the page takes effect for
+    // the records now that the page is gone.
+    if (auto waiting = save.secondMessageLayerRecords.find(name); waiting != save.secondMessageLayerRecords.end()) {
+        save.messageLayerRecords[name] = std::move(waiting->second);
+        save.secondMessageLayerRecords.erase(waiting);
+    }
     auto& kept = save.fontRecords[name];
     kept.clear();
     for (const CFontProperty& property : fonts) kept.emplace_back(property);
 }
 
 void CMessageHost::RecordMessageLayer(const std::string& name, const CScriptBlock& block) {
-    m_engine.SaveData().messageLayerRecords[name] = block;
+    CSaveData& save = m_engine.SaveData();
+    const bool known = save.messageLayerRecords.count(name) != 0;
+    // Only a change of place makes a known layer differ from its record.
+    if (known && !block.Has("layered")) return;
+    const auto page = save.textRecords.find(name);
+    if (known && page != save.textRecords.end() && !page->second.empty()) {
+        save.secondMessageLayerRecords[name] = block;
+        return;
+    }
+    save.messageLayerRecords[name] = block;
+    save.secondMessageLayerRecords.erase(name);
 }
 
 }  // namespace velmora

@@ -95,8 +95,9 @@ bool TextRecordsAreText(const CSaveRecords& records) {
     for (const auto& [name, blocks] : records.textRecords)
         for (const CScriptBlock& block : blocks)
             if (!kTextTags.count(block.name)) return false;
-    for (const auto& [name, block] : records.messageLayerRecords)
-        if (block.name != "chgmsg") return false;
+    for (const auto* layers : {&records.messageLayerRecords, &records.secondMessageLayerRecords})
+        for (const auto& [name, block] : *layers)
+            if (block.name != "chgmsg") return false;
     return true;
 }
 
@@ -255,6 +256,10 @@ void CSaveGame::Replay() {
     // stack as its page began, then its page.
     const std::string current = e.Stage().CurrentMessageLayerName();
     for (const auto& [name, block] : records.messageLayerRecords) e.ExecuteBlock(block, true);
+    // A layer moved during the saved page stays where it was moved to; its
+    // waiting block is kept for the page's end, not run.
+    for (const auto& [name, block] : records.secondMessageLayerRecords)
+        if (block.Has("layered")) e.Stage().SelectMessageLayer(name, block.Get("layered") != "0" ? 1 : -1);
     SMessageState& messages = e.Messages().State();
     for (const auto& [name, saved] : records.fontRecords) {
         std::deque<CFontProperty> stack;

@@ -131,6 +131,8 @@ void CLinkableTextLayer::ProcessInput(const CMatrix2D& matrix, float alpha) {
         if (hovered && !link->lit) {
             for (const auto& c : link->chars) {
                 if (!c->overlay) continue;
+                // The swing of the last time may still be running.
+                if (c->highlightTween) TweenRegistry().StopTween(c->highlightTween);
                 std::weak_ptr<ILayer> overlay = c->overlay;
                 auto tween = std::make_unique<CIntTween>(
                     [overlay](int value) {
@@ -142,10 +144,11 @@ void CLinkableTextLayer::ProcessInput(const CMatrix2D& matrix, float alpha) {
             }
             link->lit = true;
         } else if (!hovered && link->lit) {
+            // The highlight ends its swing and goes out: a rising pass turns
+            // back once more, a falling one ends where it is going.
             for (const auto& c : link->chars) {
-                if (c->highlightTween) TweenRegistry().StopTween(c->highlightTween);
-                c->highlightTween = 0;
-                if (c->overlay) c->overlay->SetAlpha(0);
+                auto* tween = dynamic_cast<CIntTween*>(TweenRegistry().Find(c->highlightTween));
+                if (tween) tween->SetYoyo(tween->IsReversed() ? 0 : 1);
             }
             link->lit = false;
         }

@@ -47,7 +47,9 @@ public:
 
     // Saved-game records of the current layer's page: a block that made
     // text, the page's end (its blocks are dropped and the font stack it
-    // ends with is kept), and the block that made a message layer.
+    // ends with is kept), and the block that made a message layer or changed
+    // its place (put into or taken out of the layer tree; during a page it
+    // waits for the page's end).
     virtual void RecordText(const CScriptBlock& block) = 0;
     virtual void EndPageRecords(const std::deque<CFontProperty>& fonts) = 0;
     virtual void RecordMessageLayer(const std::string& name, const CScriptBlock& block) = 0;

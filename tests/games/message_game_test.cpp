@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "games/engine_run.h"
 #include "support/png_read.h"
@@ -82,6 +84,33 @@ int Lit(CSurface& picture, int left, int top, int width, int height) {
     return lit;
 }
 
+// Message layers in and out of the layer tree come back in their places
+// after a load, also one taken out in the middle of its page.
+TEST(MessageGame, LayerMovedDuringThePageIsInItsPlaceAfterALoad) {
+    const CTempDir work("velmora_message_layered_");
+    auto shoot = [&](const std::string& name, CSurface& shot) {
+        const auto run =
+            RunEngine("message_layered", "-autoclick -frames 20 -screenshot '" + (work.Path() / name).string() + "'",
+                      work.Path() / "save", work.Path(), name);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(ReadPng((work.Path() / name).string(), shot));
+    };
+    CSurface first, second;
+    shoot("first.png", first);
+    ASSERT_TRUE(std::filesystem::exists(work.Path() / "save" / "layered.dat"));
+    shoot("second.png", second);
+    ASSERT_EQ(first.GetWidth(), second.GetWidth());
+    ASSERT_EQ(first.GetHeight(), second.GetHeight());
+    for (int y = 0; y < first.GetHeight(); ++y)
+        for (int x = 0; x < first.GetWidth(); ++x)
+            ASSERT_EQ(uint32_t(first.GetPixel(CPoint(x, y))) & 0xFFFFFF,
+                      uint32_t(second.GetPixel(CPoint(x, y))) & 0xFFFFFF)
+                << x << "," << y;
+    // "m" is under the box; both characters of "n" stand white on it.
+    EXPECT_EQ(Lit(first, 10, 10, 20, 20), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_GT(Lit(first, 10 + 20 * i, 100, 20, 20), 0) << "character " << i;
+}
+
 void Shot(CSurface& shot, const std::string& game, const std::string& options, const CTempDir& work,
           const std::string& name, std::string* vars = nullptr) {
     const auto run = RunEngine(game, options + " -screenshot '" + (work.Path() / name).string() + "'",
@@ -89,6 +118,75 @@ void Shot(CSurface& shot, const std::string& game, const std::string& options, c
     EXPECT_EQ(run.status, 0) << run.err;
     if (vars) *vars = run.vars;
     EXPECT_FALSE(ReadPng((work.Path() / name).string(), shot)) << name;
+}
+
+// A game of one script in a folder of its own, run until the frames end;
+// its system variables stay its own.
+SEngineRun RunScript(const CTempDir& work, const std::string& script, const std::string& name) {
+    const auto folder = work.Path() / name;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "system.ini", std::ios::binary) << "[WINDOWS]\nWIDTH=160\nHEIGHT=80\nCHARSET=utf-8\n";
+    std::ofstream(folder / "main.iet", std::ios::binary) << script;
+    return RunEngineIn(folder, "-autoclick -frames 10 -screenshot '" + (work.Path() / (name + ".png")).string() + "'",
+                       folder / "save", work.Path(), name);
+}
+
+// A page of one line of three cells of 20 under a ruby line of 10: a ruby
+// base that no longer fits waits for the next page whole, with its ruby.
+TEST(MessageGame, RubyAtTheEndOfAFullPage) {
+    const CTempDir work("velmora_message_ruby_");
+    const std::string font =
+        "[font face=IPAGothic size=20 rubysize=10 rubyface=IPAGothic left=10 top=10 width=60 height=30]\n";
+    struct SCase {
+        const char* text;
+        bool overflowed;
+        // Main cells lit on the last page, from x = 10, and the ruby above
+        // the first.
+        std::vector<bool> cells;
+        bool ruby;
+    };
+    const SCase cases[] = {
+        {"あ[ruby text=かな]漢字[/ruby]", false, {true, true, true}, true},
+        {"あい[ruby text=かな]漢字[/ruby]う", true, {true, true, true}, true},
+        {"あい[ruby text=かな]漢字[/ruby]", true, {true, true, false}, true},
+        // Never fits: dropped, and the text after it is plain text again.
+        {"[ruby text=か]漢字四文[/ruby]う", false, {true, false, false}, false},
+    };
+    int index = 0;
+    for (const SCase& c : cases) {
+        const std::string name = "case" + std::to_string(index++);
+        const auto run = RunScript(work, font + c.text + "\n@\n[stop]\n", name);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(HasVar(run.vars, "s.overflowed", "1"), c.overflowed) << c.text;
+        CSurface shot;
+        ASSERT_FALSE(ReadPng((work.Path() / (name + ".png")).string(), shot)) << c.text;
+        for (size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ(Lit(shot, 10 + 20 * int(i), 20, 20, 20) > 0, c.cells[i]) << c.text << " cell " << i;
+        EXPECT_EQ(Lit(shot, 10, 10, 40, 10) > 0, c.ruby) << c.text;
+    }
+}
+
+// chgmsg pushes the layer it leaves unless stack=0; /chgmsg goes back to
+// the last pushed one and, with none, stays.
+TEST(MessageGame, ChgmsgStackParameter) {
+    const CTempDir work("velmora_message_chgmsg_");
+    struct SCase {
+        const char* script;
+        const char* current;
+    };
+    const SCase cases[] = {
+        {"[chgmsg id=a][chgmsg id=b][/chgmsg]", "a"},
+        {"[chgmsg id=a][chgmsg id=b stack=0][/chgmsg]", ""},
+        {"[chgmsg id=a][chgmsg id=b stack=1][/chgmsg][/chgmsg]", ""},
+        {"[chgmsg id=a stack=0][/chgmsg]", "a"},
+        {"[chgmsg id=a stack=0][chgmsg id=b][/chgmsg][/chgmsg]", "a"},
+    };
+    int index = 0;
+    for (const SCase& c : cases) {
+        const auto run = RunScript(work, std::string(c.script) + "\n[stop]\n", "case" + std::to_string(index++));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(HasVar(run.vars, "s.current_message_layer", c.current)) << c.script << "\n" << run.vars;
+    }
 }
 
 TEST(MessageGame, RevealShowsCharacterNAtItsDelay) {
@@ -120,6 +218,27 @@ TEST(MessageGame, ClickedLinkJumpsAndAClickBesideItDoesNot) {
     EXPECT_TRUE(HasVar(vars, "t.clicked", "1")) << vars;
     Shot(shot, "message_link", "-frames 12 " + InputOption("message_link/miss.txt"), work, "miss.png", &vars);
     EXPECT_FALSE(HasVarNamed(vars, "t.clicked")) << vars;
+}
+
+// The pointer rests on the link for eight frames and leaves: the highlight
+// still rises to its top and then goes out, and stays out.
+TEST(MessageGame, LinkHighlightEndsItsSwingAfterThePointerLeaves) {
+    const CTempDir work("velmora_message_leave_");
+    struct SCase {
+        int frames;
+        bool lit;
+    };
+    for (const SCase& c : {SCase{36, true}, SCase{120, false}}) {
+        CSurface shot;
+        Shot(shot, "message_link", "-frames " + std::to_string(c.frames) + " " + InputOption("message_link/leave.txt"),
+             work, "leave.png");
+        // Under the highlight every pixel of the two cells is brighter than
+        // the glyphs alone make them.
+        int bright = 0;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 50; ++x) bright += Grey(shot, x, y) > 60;
+        EXPECT_EQ(bright > 700, c.lit) << c.frames << " frames: " << bright;
+    }
 }
 
 TEST(MessageGame, TwoMessageLayersShowTheirOwnText) {
