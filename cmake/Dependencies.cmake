@@ -14,10 +14,13 @@ pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile ogg)
 # Tests and benchmarks make their own Ogg files with the encoder.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
 
 if(VELMORA_TESTS)
   find_package(GTest REQUIRED)
+  # The test server speaks TLS with a certificate made at run time.
+  find_package(OpenSSL REQUIRED)
 endif()
 if(VELMORA_BENCH)
   find_package(benchmark REQUIRED)

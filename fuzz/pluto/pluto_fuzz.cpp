@@ -8,9 +8,10 @@
 // Run:   ./pluto_fuzz fuzz/pluto/corpus
 #include <cstddef>
 #include <cstdint>
-#include <lua.hpp>
 #include <span>
 #include <string>
+
+#include <lua.hpp>
 
 #include "lua/pluto.h"
 #include "lua/pluto_format.h"

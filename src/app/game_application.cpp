@@ -8,6 +8,7 @@
 #include "platform/dynamic_variables.h"
 #include "platform/sdl_audio.h"
 #include "stage/stage.h"
+#include "video/ds_video.h"
 
 namespace velmora {
 
@@ -33,7 +34,9 @@ void CGameApplication::Update() {
         if (m_engine->GetStatus() != STATUS_DIALOG) CInput::Instance().Update(now);
         m_engine->Update(now);
         if (m_engine->GetStatus() == STATUS_ENDED) PostDestroy();
-        m_fps.SetNoWait(m_engine->IsFastForward());
+        // Headless runs compose every frame: on the virtual clock they are
+        // never behind, and the screenshot is the last frame's.
+        m_fps.SetNoWait(m_engine->IsFastForward() || platform::IsVirtualClock());
     }
     ++m_frames;
 }
@@ -42,6 +45,8 @@ void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* render
     CInput::Instance();
     SStageOptions options;
     options.window = renderWindow;
+    // The engine gives the player its mixer for the sound tracks.
+    options.moviePlayer = [](CStage& stage) { return CDsVideo::Create(stage, nullptr); };
     m_engine = std::make_unique<CVelmora>(window, std::make_unique<CStage>(std::move(options)));
     // Headless runs keep the null device on the virtual clock.
     if (platform::IsVirtualClock()) return;

@@ -109,6 +109,10 @@ void ReadSystemIni() {
     readBool({"FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", 0});
     // How long one call into Lua may run, in ms (0: no limit).
     readInt({"LUA_TIME_LIMIT", "ini.LuaTimeLimit", 10000});
+    // Largest HTTP response body kept in memory, in MiB.
+    readInt({"HTTP_BODY_LIMIT", "ini.HttpBodyLimit", 64});
+    // Certificates (PEM) trusted for https:// besides the system's.
+    readString({"HTTP_CA_FILE", "ini.HttpCaFile", ""});
 }
 
 std::string ResolveSaveDirectory(const CommandLineTable& args, const std::string& gameDirectory) {

@@ -19,10 +19,7 @@ struct CEngineHooks {
     // Writes autosave.dat; withBacklog when the backlog is included.
     std::function<void(bool withBacklog)> writeAutosave;
 
-    // --- video and HTTP ---
-    std::function<bool(const std::string& layer)> isVideoLayerDone;
-    std::function<bool()> isVideoEnded;
-    std::function<void()> stopVideo;
+    // --- HTTP ---
     std::function<bool()> isHttpDone;
 
     // --- backlog ---

@@ -111,6 +111,12 @@ struct SAlreadyRead {
     bool status = false;
 };
 
+// The full-window movie the executor waits for (status 7).
+struct SVideoWait {
+    // 0: nothing skips it; 1: decide or fast-forward; 2: role 1.
+    int skipMode = 0;
+};
+
 // Screen direction, as the `direction` event sees it.
 struct SDirection {
     int current = 0;

@@ -26,8 +26,8 @@ std::vector<std::string> SplitEscaped(const std::string& data) {
 
 // The reveal of "@": the in list, or nothing while fast-forwarding.
 void Reveal(CVelmora& e, bool evenWhenFast) {
-    if (IMessageLayer* layer = e.Stage().CurrentMessageLayer())
-        layer->Show(e.IsFastForward() && !evenWhenFast ? ESceneList::NONE : ESceneList::IN, true);
+    if (CTextLayer* layer = e.Stage().CurrentMessageLayer())
+        e.ShowText(*layer, e.IsFastForward() && !evenWhenFast ? ESceneList::NONE : ESceneList::IN, true);
 }
 
 void Wait(CVelmora& e, CScriptBlock& b) {

@@ -91,13 +91,14 @@ void CVelmora::RunExecutor() {
             return;
         }
         case STATUS_VIDEO:
-            if (m_hooks.isVideoEnded && m_hooks.isVideoEnded()) {
+            if (!m_video || !m_video->IsMovieOpen()) {
                 Resume();
                 return;
             }
-            if ((m_videoSkipMode == 1 && (DecideTriggered() || IsFastForward())) ||
-                (m_videoSkipMode == 2 && RoleTriggered(ROLE_RCLICK))) {
-                if (m_hooks.stopVideo) m_hooks.stopVideo();
+            // A movie is no click wait: -autoclick leaves it alone.
+            if ((m_videoWait.skipMode == 1 && (RoleTriggered(ROLE_DECIDE) || IsFastForward())) ||
+                (m_videoWait.skipMode == 2 && RoleTriggered(ROLE_RCLICK))) {
+                m_video->CloseMovie();
                 Resume();
                 m_variables.SetInt("s.clickskip", 1);
             }
@@ -184,7 +185,7 @@ bool CVelmora::RunWaitStatus() {
         if (m_log.GetMode() != 0 && CInput::Instance().IsPressed(platform::VK_F5) && m_hooks.reloadScripts)
             m_hooks.reloadScripts();
     }
-    IMessageLayer* layer = m_stage->CurrentMessageLayer();
+    CTextLayer* layer = m_stage->CurrentMessageLayer();
     if (status == STATUS_CLICK_WAIT) {
         if (DecideTriggered() || IsFastForward()) {
             if (!layer || layer->IsShowDone()) {
@@ -218,7 +219,7 @@ bool CVelmora::RunWaitStatus() {
     else if (m_caret.waitForSound)
         over = !m_sound->IsEffectHandlePlaying(m_caret.soundHandle);
     else if (m_caret.waitForVideo)
-        over = !m_hooks.isVideoLayerDone || m_hooks.isVideoLayerDone(m_caret.videoLayer);
+        over = !m_video || m_video->IsLayerDone(m_caret.videoLayer);
     if (over) {
         SetStatus(STATUS_RUNNING);
         return true;

@@ -1,5 +1,7 @@
 #include "engine/minimal_stage.h"
 
+#include "text/linkable_text_layer.h"
+
 namespace velmora {
 
 namespace {
@@ -24,9 +26,21 @@ void CMinimalStage::FinishFade() {
 
 void CMinimalStage::Reset(int) {
     m_layers.clear();
-    m_layers["backlog"];
-    m_layers[""];
-    m_current.clear();
+    m_attached.clear();
+    SelectMessageLayer("backlog", 0);
+    SelectMessageLayer("", 0);
+}
+
+void CMinimalStage::SelectMessageLayer(const std::string& name, int attach) {
+    auto& layer = m_layers[name];
+    if (!layer) layer = std::make_shared<CLinkableTextLayer>(nullptr, nullptr, nullptr);
+    if (attach > 0) m_attached.insert(name);
+    if (attach < 0) m_attached.erase(name);
+    m_current = name;
+}
+
+std::vector<std::string> CMinimalStage::AttachedMessageLayers() const {
+    return std::vector<std::string>(m_attached.begin(), m_attached.end());
 }
 
 }  // namespace velmora

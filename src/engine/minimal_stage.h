@@ -1,12 +1,15 @@
-// A stage without drawing or layer tree: message layers that collect text.
+// A stage without drawing or layer tree: message layers without fonts, so
+// their text takes no room and draws nothing.
 // The engine runs on it when it is made without a stage (tests).
 #pragma once
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "stage/engine_stage.h"
-#include "text/simple_message_layer.h"
+#include "text/text_layer.h"
 
 namespace velmora {
 
@@ -17,9 +20,10 @@ public:
     void Attach(IStageHost&, const TagRegistrar&) override {}
     void Update(uint32_t now) override;
     void Reset(int encoding) override;
-    IMessageLayer* CurrentMessageLayer() override { return &m_layers[m_current]; }
+    CTextLayer* CurrentMessageLayer() override { return m_layers.at(m_current).get(); }
     std::string CurrentMessageLayerName() const override { return m_current; }
-    CSimpleMessageLayer& MessageLayer(const std::string& name) { return m_layers[name]; }
+    void SelectMessageLayer(const std::string& name, int attach) override;
+    std::vector<std::string> AttachedMessageLayers() const override;
 
     bool HasLayer(const std::string&) override { return false; }
     void SetLayerVisible(const std::string&, bool) override {}
@@ -37,7 +41,8 @@ public:
     bool SaveFrame(const std::string&) override { return true; }
 
 private:
-    std::map<std::string, CSimpleMessageLayer> m_layers;
+    std::map<std::string, std::shared_ptr<CTextLayer>> m_layers;
+    std::set<std::string> m_attached;
     std::string m_current;
     uint32_t m_now = 0;
     uint32_t m_fadeEnd = 0;

@@ -50,10 +50,10 @@ void CVelmora::EnterHide() {
     SetStatus(STATUS_HIDDEN);
     m_stage->SuspendEvents(true);
     for (const std::string& name : m_hideBacklog.hideLayers) m_stage->FadeLayer(name, false);
-    if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
+    if (CTextLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->DisableLinks();
         layer->FinishShowAndInvalidate();
-        layer->Show(ESceneList::HIDE, false);
+        ShowText(*layer, ESceneList::HIDE, false);
     }
     RemoveGlyph();
 }
@@ -62,10 +62,10 @@ void CVelmora::LeaveHide() {
     Resume();
     m_stage->SuspendEvents(false);
     for (const std::string& name : m_hideBacklog.hideLayers) m_stage->FadeLayer(name, true);
-    if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
+    if (CTextLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->EnableLinks();
         layer->FinishShowAndInvalidate();
-        layer->Show(ESceneList::SHOW, false);
+        ShowText(*layer, ESceneList::SHOW, false);
     }
 }
 
@@ -75,10 +75,10 @@ bool CVelmora::EnterBacklog() {
     SetStatus(STATUS_BACKLOG);
     m_stage->SuspendEvents(true);
     for (const std::string& name : m_hideBacklog.backlogHideLayers) m_stage->FadeLayer(name, false);
-    if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
+    if (CTextLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->DisableLinks();
         layer->FinishShowAndInvalidate();
-        layer->Show(ESceneList::HIDE, false);
+        ShowText(*layer, ESceneList::HIDE, false);
     }
     RemoveGlyph();
     auto own = m_hideBacklog.backlogLayers.find(m_stage->CurrentMessageLayerName());
@@ -91,10 +91,10 @@ void CVelmora::LeaveBacklog() {
     Resume();
     m_stage->SuspendEvents(false);
     for (const std::string& name : m_hideBacklog.backlogHideLayers) m_stage->FadeLayer(name, true);
-    if (IMessageLayer* layer = m_stage->CurrentMessageLayer()) {
+    if (CTextLayer* layer = m_stage->CurrentMessageLayer()) {
         layer->EnableLinks();
         layer->FinishShowAndInvalidate();
-        layer->Show(ESceneList::SHOW, false);
+        ShowText(*layer, ESceneList::SHOW, false);
     }
     auto own = m_hideBacklog.backlogLayers.find(m_stage->CurrentMessageLayerName());
     if (own != m_hideBacklog.backlogLayers.end() && own->second.first && !own->second.second.empty())

@@ -2,6 +2,7 @@
 #include "engine/register_tags.h"
 
 #include "engine/velmora.h"
+#include "stage/stage.h"
 
 namespace velmora {
 
@@ -10,7 +11,6 @@ void CVelmora::RegisterTags() {
     RegisterControlFlowTags(*this);
     RegisterEventTags(*this);
     RegisterSystemTags(*this);
-    RegisterMessageTags(*this);
     RegisterScriptTags(*this);
     RegisterSaveTags(*this);
     const TagRegistrar registrar = [this](const std::string& name, TagHandler handler) {
@@ -18,7 +18,17 @@ void CVelmora::RegisterTags() {
     };
     m_stage->Attach(m_stageHost, registrar);
     m_sound->Attach(m_soundHost, registrar);
+    m_messages->Attach(m_messageHost, registrar);
     m_lua->Attach(registrar);
+    m_http.Attach(m_httpHost, registrar);
+    m_hooks.isHttpDone = [this] { return m_http.Update(); };
+    // Movies need the full stage: its renderer, layer tree and files.
+    if (auto* stage = dynamic_cast<CStage*>(m_stage.get())) {
+        m_video = std::make_unique<CVideoTags>(*stage, m_stageHost, m_videoHost);
+        m_video->Register(registrar);
+        // Movie sound tracks go to the mixer of the sound tags.
+        if (IMoviePlayer* player = stage->GetMoviePlayer()) player->SetMixer(&m_sound->Mixer());
+    }
     // Last: a placeholder never stands in for a real handler.
     RegisterUnavailableTags(*this);
 }

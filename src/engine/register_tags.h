@@ -13,7 +13,6 @@ void RegisterEngineTags(CVelmora& engine);
 void RegisterControlFlowTags(CVelmora& engine);
 void RegisterEventTags(CVelmora& engine);
 void RegisterSystemTags(CVelmora& engine);
-void RegisterMessageTags(CVelmora& engine);
 void RegisterScriptTags(CVelmora& engine);
 // `save` and `load`, and the save data joined to start-up, status changes
 // and exit.

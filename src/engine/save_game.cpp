@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <type_traits>
 #include <vector>
 
 #include "base/log.h"
 #include "engine/register_tags.h"
 #include "engine/velmora.h"
+#include "save/saved_object.h"
 #include "save/saved_tags.h"
 
 namespace velmora {
@@ -151,6 +153,15 @@ void CSaveGame::VisitFields(Fields& f) {
     // The replayed records choose the message layer again.
     f.Property(
         11, [&e] { return e.Stage().CurrentMessageLayerName(); }, [](std::string) {});
+    SMessageState& messages = e.Messages().State();
+    // The current layer's stack; a load rebuilds every stack from the font
+    // records and the replayed text instead.
+    f.Property(
+        12, [&messages, &e] { return messages.fontStacks[e.Stage().CurrentMessageLayerName()]; },
+        [](std::deque<CFontProperty>) {});
+    f.Field(63, messages.defaultProperty);
+    f.Property(
+        64, [&e] { return e.Stage().AttachedMessageLayers(); }, [](std::vector<std::string>) {});
     for (size_t i = 0; i < std::size(kSceneTweenIds); ++i) f.SceneTweens(kSceneTweenIds[i], e.SceneTweenMaps()[i]);
     SHideBacklog& hide = e.HideBacklog();
     f.Field(15, hide.hideEnabled);
@@ -256,14 +267,36 @@ void CSaveGame::Replay() {
     CVelmora& e = m_engine;
     // A copy: the records fill again as the tags run.
     const CSaveRecords records = e.SaveData();
-    // Message layers are chosen by their own tags until the stage can select
-    // them by name; the records are replayed in the same order either way.
+    // The message layers that were made by script, then each layer's font
+    // stack as its page began, then its page.
+    const std::string current = e.Stage().CurrentMessageLayerName();
     for (const auto& [name, block] : records.messageLayerRecords) e.ExecuteBlock(block, true);
-    std::string current = e.Stage().CurrentMessageLayerName();
-    for (const auto& [name, blocks] : records.textRecords) {
-        for (const CScriptBlock& block : blocks) e.ExecuteBlock(block, true);
-        if (IMessageLayer* layer = e.Stage().CurrentMessageLayer()) layer->FinishShow();
+    // A layer moved during the saved page stays where it was moved to; its
+    // waiting block is kept for the page's end, not run.
+    for (const auto& [name, block] : records.secondMessageLayerRecords)
+        if (block.Has("layered")) e.Stage().SelectMessageLayer(name, block.Get("layered") != "0" ? 1 : -1);
+    SMessageState& messages = e.Messages().State();
+    for (const auto& [name, saved] : records.fontRecords) {
+        std::deque<CFontProperty> stack;
+        for (const CSavedObject& object : saved) {
+            CArchive archive(object.Bytes());
+            CFontProperty property(e.Encoding());
+            property.Load(archive);
+            if (!archive.Failed()) stack.push_back(std::move(property));
+        }
+        if (!stack.empty()) messages.fontStacks[name] = std::move(stack);
     }
+    e.Stage().SelectMessageLayer(current, 0);
+    e.Messages().ApplyFontStacks();
+    for (const auto& [name, blocks] : records.textRecords) {
+        e.Stage().SelectMessageLayer(name, 0);
+        for (const CScriptBlock& block : blocks) e.ExecuteBlock(block, true);
+        if (CTextLayer* layer = e.Stage().CurrentMessageLayer()) {
+            layer->Show({}, true);
+            layer->FinishShow();
+        }
+    }
+    e.Stage().SelectMessageLayer(current, 0);
     e.Variables().SetString("s.current_message_layer", current);
     // Layers exist before anything is done to them.
     for (const auto& [id, blocks] : records.recordsById)

@@ -31,12 +31,39 @@ public:
             GetFontFunction(m_engine.Variables(), name, block, m_engine.Encoding());
         else if (system == "get_sound_info")
             m_engine.Sound().WriteSoundInfo(name, block);
+        else if (system == "get_message_layer_width" || system == "get_message_layer_height")
+            WriteMessageLayerSize(name, system == "get_message_layer_width");
+        else if (system == "get_message_tags")
+            WriteMessageTags(name, block);
         else
             return true;
         return false;
     }
 
 private:
+    void WriteMessageLayerSize(const std::string& name, bool width) {
+        const CTextLayer* layer = m_engine.Stage().CurrentMessageLayer();
+        const int size = !layer ? 0 : width ? layer->GetFontProperty().width : layer->GetFontProperty().height;
+        m_engine.Variables().SetInt(name, size);
+    }
+    // The font settings in effect on a message layer (with allfont), then
+    // the blocks of its page.
+    void WriteMessageTags(const std::string& name, const CScriptBlock& block) {
+        const std::string id = block.Get("id");
+        const auto& stacks = m_engine.Messages().State().fontStacks;
+        auto stack = stacks.find(id);
+        if (stack == stacks.end()) return;
+        std::vector<std::string> entries;
+        if (block.Has("allfont") && block.Get("allfont") != "0")
+            for (const CFontProperty& property : stack->second) entries.push_back(property.ToText());
+        const auto& records = m_engine.SaveData().textRecords;
+        if (auto page = records.find(id); page != records.end())
+            for (const CScriptBlock& element : page->second) entries.push_back(FormatElementText(element));
+        CVelmoraVariables& vars = m_engine.Variables();
+        for (size_t i = 0; i < entries.size(); ++i) vars.SetString(name + "." + std::to_string(i), entries[i]);
+        vars.SetInt(name + ".size", static_cast<int>(entries.size()));
+    }
+
     CVelmora& m_engine;
 };
 

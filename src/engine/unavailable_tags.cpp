@@ -9,16 +9,10 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kUnavailable[] = {
-    // animation
-    "anime"sv,
-    // message layers
-    "scein"sv, "sceout"sv, "fontdefault"sv, "fontinit"sv, "font"sv, "/font"sv, "prohibit"sv, "indent"sv, "ruby"sv,
-    "/ruby"sv, "link"sv, "/link"sv, "linkreset"sv, "linkenable"sv, "linkdisable"sv, "chgmsg"sv, "/chgmsg"sv,
     // backlog
     "backlog"sv, "backloglayer"sv, "writebacklog"sv,
-    // network, debugging, video, widgets
-    "httpget"sv, "httppost"sv, "unison"sv, "debug"sv, "debugprint"sv, "debugreload"sv, "video"sv, "dialog"sv,
-    "slider"sv, "uidel"sv, "ime"sv};
+    // debugging, widgets
+    "debug"sv, "debugprint"sv, "debugreload"sv, "dialog"sv, "slider"sv, "uidel"sv, "ime"sv};
 }  // namespace
 
 std::span<const std::string_view> UnavailableTagNames() { return kUnavailable; }

@@ -43,8 +43,9 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
 }
 
 CVelmora::~CVelmora() {
-    // The stage and the sound go first: their tags and tweens call back into
-    // the engine.
+    // The video tags work on the stage; the stage and the sound go next: their
+    // tags and tweens call back into the engine.
+    m_video.reset();
     m_stage.reset();
     m_sound.reset();
 }
@@ -63,6 +64,10 @@ const CVelmora::CLoadedScript* CVelmora::FindScript(const std::string& name) con
 std::list<CTweenInfo>* CVelmora::SceneTweens(ESceneList list, const std::string& layer) {
     if (list == ESceneList::NONE) return nullptr;
     return &m_sceneTweens[static_cast<size_t>(list) - 1][layer];
+}
+
+void CVelmora::ShowText(CTextLayer& layer, ESceneList list, bool cont) {
+    layer.Show(SceneTweenList(list, m_stage->CurrentMessageLayerName()), cont);
 }
 
 const std::list<CTweenInfo>& CVelmora::SceneTweenList(ESceneList list, const std::string& layer) const {
@@ -107,9 +112,14 @@ bool CVelmora::Init() {
     m_eventActions = SEventActions{};
     m_luaHandlers.clear();
     m_fadeEnd = 0;
+    m_http.Reset();
+    m_videoWait = SVideoWait{};
+    // A movie belongs to the game that started it.
+    if (m_video) m_video->CloseMovie();
 
     m_sound->Reset();
     m_stage->Reset(m_encoding);
+    m_messages->Reset(m_encoding);
 
     m_variables.SetInt("s.bgmvol", 1000);
     m_variables.SetInt("s.sevol", 1000);

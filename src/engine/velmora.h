@@ -19,17 +19,23 @@
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
 #include "engine/engine_window.h"
+#include "engine/http_host.h"
 #include "engine/lua_host.h"
+#include "engine/message_host.h"
 #include "engine/sound_host.h"
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
+#include "engine/video_host.h"
 #include "input/key_config.h"
 #include "lua/lua_bridge.h"
+#include "net/velmora_http.h"
 #include "save/save_data.h"
 #include "save/tween_info_serializer.h"
 #include "script/velmora_variables.h"
 #include "sound/sound_system.h"
 #include "stage/engine_stage.h"
+#include "text/message_system.h"
+#include "video/video_tags.h"
 
 namespace velmora {
 
@@ -86,6 +92,7 @@ public:
     CVelmoraKeyConfig& KeyConfig() { return m_keyConfig; }
     IEngineStage& Stage() { return *m_stage; }
     CSoundSystem& Sound() { return *m_sound; }
+    CMessageSystem& Messages() { return *m_messages; }
     CEngineLog& LogSink() { return m_log; }
     CCaret& Caret() { return m_caret; }
     const std::deque<CCaret>& CallStack() const { return m_callStack; }
@@ -102,6 +109,7 @@ public:
     SRightClick& RightClick() { return m_rightClick; }
     SHideBacklog& HideBacklog() { return m_hideBacklog; }
     SEventActions& EventActions() { return m_eventActions; }
+    SVideoWait& VideoWait() { return m_videoWait; }
     CScriptBlock& EventAction(EEventSlot slot) { return m_eventActions.slots[slot]; }
     // Glyph settings per message layer, and those of the current one.
     std::map<std::string, CGlyphInfo>& GlyphSettings() { return m_glyphs.settings; }
@@ -119,6 +127,11 @@ public:
     // What a reveal plays: the layer's list, or an empty one for NONE (the
     // list while fast-forwarding) and for a layer without definitions.
     const std::list<CTweenInfo>& SceneTweenList(ESceneList list, const std::string& layer) const;
+    // Reveals (or hides) the current message layer's text with one of its
+    // lists.
+    void ShowText(CTextLayer& layer, ESceneList list, bool cont);
+    // Takes the click-wait glyph away (the message layer changes).
+    void RemoveClickGlyph() { RemoveGlyph(); }
     // The backlog's text effect definitions by type (backlog_down_in ...).
     std::map<std::string, std::list<CTweenInfo>>& BacklogTweens() { return m_hideBacklog.backlogTweens; }
     uint16_t Random() { return static_cast<uint16_t>(m_randomDistribution(m_random)); }
@@ -172,6 +185,9 @@ private:
     // Music, effects and their tags (state group 17).
     CSoundHost m_soundHost{*this};
     std::unique_ptr<CSoundSystem> m_sound = std::make_unique<CSoundSystem>();
+    // Message-layer tags and their state (font stacks, chgmsg, ruby).
+    CMessageHost m_messageHost{*this};
+    std::unique_ptr<CMessageSystem> m_messages = std::make_unique<CMessageSystem>();
     SModes m_modes;
     CTagTable m_tags;
     CVelmoraKeyConfig m_keyConfig;
@@ -206,8 +222,14 @@ private:
     std::map<std::string, std::string> m_luaHandlers;
     CLuaHost m_luaHost{*this};
     std::unique_ptr<CLua> m_lua;
+    // The script's HTTP request and the tags that start it.
+    CHttpHost m_httpHost{*this};
+    CVelmoraHttp m_http;
     bool m_autoClick = false;
-    int m_videoSkipMode = 0;
+    SVideoWait m_videoWait;
+    // The video tags, on a full stage only; they go before the stage.
+    CVideoHost m_videoHost{*this};
+    std::unique_ptr<CVideoTags> m_video;
 };
 
 }  // namespace velmora

@@ -74,7 +74,9 @@ std::shared_ptr<IDisplayObject> CVelmoraLayer::EditBackContent() {
 }
 
 void CVelmoraLayer::Render(const CMatrix2D& matrix, float alpha) {
-    if (m_attachment) m_attachment->Update();
+    // New pixels in the surface: the pages take it again, so that what they
+    // made of the old pixels is built anew.
+    if (m_attachment && m_attachment->Update() && GetKind() == LAYER_SET_LAYER) SetSurface(GetSurface());
     CLayerSet::Render(matrix, alpha);
 }
 

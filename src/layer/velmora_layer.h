@@ -19,7 +19,8 @@ namespace velmora {
 class ILayerAttachment {
 public:
     virtual ~ILayerAttachment() = default;
-    virtual void Update() = 0;
+    // True when new pixels went into the node's surface.
+    virtual bool Update() = 0;
     virtual bool IsBusy() const = 0;
 };
 

@@ -127,18 +127,7 @@ int FilterTrampoline(lua_State* L) {
     return 1;
 }
 
-bool IsRelativeInside(const std::string& name) {
-    const std::string path = platform::ToSlashes(name);
-    if (path.empty() || path.front() == '/') return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
+bool IsRelativeInside(const std::string& name) { return platform::IsConfinedName(name); }
 
 }  // namespace
 

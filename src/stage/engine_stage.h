@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "script/tag_handler.h"
 #include "stage/stage_host.h"
-#include "text/message_layer.h"
+#include "text/text_layer.h"
 
 namespace velmora {
 
@@ -26,8 +27,14 @@ public:
     virtual void Update(uint32_t now) = 0;
     // A new empty tree and the message layers "backlog" and "" (current).
     virtual void Reset(int encoding) = 0;
-    virtual IMessageLayer* CurrentMessageLayer() = 0;
+    virtual CTextLayer* CurrentMessageLayer() = 0;
     virtual std::string CurrentMessageLayerName() const = 0;
+    // Makes the message layer of that name when there is none and makes it
+    // current; attach > 0 puts it into the layer tree under its name, < 0
+    // takes it out, 0 leaves it.
+    virtual void SelectMessageLayer(const std::string& name, int attach) = 0;
+    // The message layers that are part of the layer tree.
+    virtual std::vector<std::string> AttachedMessageLayers() const = 0;
 
     virtual bool HasLayer(const std::string& path) = 0;
     virtual void SetLayerVisible(const std::string& path, bool visible) = 0;

@@ -24,6 +24,7 @@ void CLayerTags::Register(const TagRegistrar& registrar) {
     registrar("animedel", bind(&CLayerTags::Lydel));
     registrar("lydrag", bind(&CLayerTags::Lydrag));
     registrar("lyedit", bind(&CLayerTags::Lyedit));
+    registrar("anime", bind(&CLayerTags::Anime));
     registrar("lytween", bind(&CLayerTags::Lytween));
     registrar("lytweendel", bind(&CLayerTags::Lytweendel));
     registrar("tweenset", bind(&CLayerTags::Tweenset));
@@ -61,18 +62,19 @@ void CLayerTags::LogNotFound(const CScriptBlock& block, const char* key, const s
         m_host.ToUtf8(block.name).c_str(), key, m_host.ToUtf8(value).c_str());
 }
 
+void CLayerTags::LogFileProblem(const CScriptBlock& block, const char* key) const {
+    Log(1, "%s[%s %s=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。", m_host.Where(block).c_str(),
+        m_host.ToUtf8(block.name).c_str(), key, m_host.ToUtf8(block.Get(key)).c_str());
+}
+
 void CLayerTags::Lyc(CScriptBlock& block, bool replay) {
     const std::string& id = block.Get("id");
     CSurfaceManager& manager = *m_stage.GetSurfaceManager();
-    auto fileMessage = [&](const char* key) {
-        Log(1, "%s[%s %s=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。", m_host.Where(block).c_str(),
-            m_host.ToUtf8(block.name).c_str(), key, m_host.ToUtf8(block.Get(key)).c_str());
-    };
 
     std::shared_ptr<ISurface> surface = manager.GetSurface(block.Get("file"));
     if (!surface) {
         if (!block.Has("width") || !block.Has("height") || !block.Has("color")) {
-            fileMessage("file");
+            LogFileProblem(block, "file");
             return;
         }
         // A plain-colour image; it does not belong to the surface cache.
@@ -80,7 +82,7 @@ void CLayerTags::Lyc(CScriptBlock& block, bool replay) {
         surface = m_stage.GetSurfaceFactory()->CreateSurface();
         if (!surface || surface->Init(block.GetInt("width", 0), block.GetInt("height", 0),
                                       color.size() == 6 ? PIXEL_BITS_24 : PIXEL_BITS_32, 0)) {
-            fileMessage("file");
+            LogFileProblem(block, "file");
             return;
         }
         surface->Lock();
@@ -93,7 +95,7 @@ void CLayerTags::Lyc(CScriptBlock& block, bool replay) {
     if (block.Has("mask")) {
         mask = manager.GetSurface(block.Get("mask"));
         if (!mask || mask->GetPixelBits() != PIXEL_BITS_8) {
-            fileMessage("mask");
+            LogFileProblem(block, "mask");
             manager.ReleaseSurface(surface);
             if (mask) manager.ReleaseSurface(mask);
             return;

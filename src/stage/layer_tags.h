@@ -1,5 +1,5 @@
 // The script tags that build and move the picture: image layers (lyc,
-// lyprop, lydel/animedel, lydrag, lyedit), tweens (lytween, lytweendel,
+// lyprop, lydel/animedel, lydrag, lyedit), frame animations (anime), tweens (lytween, lytweendel,
 // tweenset, /tweenset, scetween) and screen changes (flip, trans, takess,
 // savess), with the stage fade that follows a reset.
 #pragma once
@@ -35,6 +35,7 @@ public:
     void Lydel(CScriptBlock& block, bool replay);
     void Lydrag(CScriptBlock& block, bool replay);
     void Lyedit(CScriptBlock& block, bool replay);
+    void Anime(CScriptBlock& block, bool replay);
 
     void Lytween(CScriptBlock& block, bool replay);
     void Lytweendel(CScriptBlock& block, bool replay);
@@ -55,6 +56,9 @@ public:
     void FinishFade();
     // The identifier of the running transition tween (0: none).
     int FadeTween() const { return m_fadeTween; }
+    // Deletes id and everything below it as lydel does; records erased
+    // unless replaying.
+    void DeleteLayer(const std::string& id, bool replay);
 
 private:
     // A layer-tag target: a tree node, the root ("!") or a message layer
@@ -67,8 +71,8 @@ private:
     };
     STarget Resolve(const std::string& id) const;
     void LogNotFound(const CScriptBlock& block, const char* key, const std::string& value) const;
-    // Deletes id and everything below it; records erased unless replaying.
-    void DeleteLayer(const std::string& id, bool replay);
+    // The image named by the parameter key cannot be loaded.
+    void LogFileProblem(const CScriptBlock& block, const char* key) const;
     // Fades the back page in over time ms through the stage's transition
     // layer; true when there is none and nothing started.
     bool CrossFade(int time, std::function<void()> onFinished);

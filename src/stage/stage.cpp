@@ -17,7 +17,8 @@
 #include "platform/file_system.h"
 #include "stage/layer_event_tags.h"
 #include "stage/layer_tags.h"
-#include "stage/plain_message_layer.h"
+#include "text/font_sources.h"
+#include "text/linkable_text_layer.h"
 
 namespace velmora {
 
@@ -27,11 +28,6 @@ constexpr int kLayerFadeTime = 1000;
 
 void CStageInput::SetScale(float scale) { m_input.SetScale(scale); }
 void CStageInput::SetOffset(float x, float y) { m_input.SetOffset(x, y); }
-
-std::shared_ptr<IDisplayObject> CPlainMessageLayer::Clone(bool copyValues) const {
-    if (copyValues) return std::make_shared<CPlainMessageLayer>(*this);
-    return std::make_shared<CPlainMessageLayer>();
-}
 
 CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(m_options.window) {
     if (!m_options.input) {
@@ -92,7 +88,7 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
 
     ResizeLayout();
 
-    if (m_options.moviePlayer) m_moviePlayer = m_options.moviePlayer(m_window);
+    if (m_options.moviePlayer) m_moviePlayer = m_options.moviePlayer(*this);
 }
 
 void CStage::BuildRenderer() {
@@ -137,6 +133,32 @@ void CStage::SetLayerVisible(const std::string& path, bool visible) {
     if (auto node = FindLayer(path)) node->SetVisible(visible);
 }
 
+void CStage::PlaceHomingGlyph(const std::string& path, int x, int y) {
+    auto node = FindLayer(path);
+    if (!node || !m_currentMessageLayer) return;
+    node->SetX(x);
+    node->SetY(y);
+    node->SetVisible(true);
+    m_glyphHolder = std::make_shared<CVelmoraLayer>(m_surfaceManager);
+    m_glyphHolder->SetChild("glyph", node);
+    m_glyphHolder->Commit();
+    m_root->SetChild(path, nullptr);
+    m_root->Commit();
+    m_glyphNode = node;
+    m_currentMessageLayer->PlaceAtTextEnd(m_glyphHolder);
+}
+
+void CStage::ReturnHomingGlyph(const std::string& path) {
+    if (!m_glyphNode) return;
+    m_glyphNode->SetVisible(false);
+    m_glyphHolder->SetChild("glyph", nullptr);
+    m_glyphHolder->Commit();
+    if (m_currentMessageLayer) m_currentMessageLayer->PlaceAtTextEnd(nullptr);
+    m_root->SetChild(path, m_glyphNode);
+    m_glyphHolder.reset();
+    m_glyphNode.reset();
+}
+
 void CStage::FadeLayer(const std::string& path, bool in) {
     auto node = FindLayer(path);
     if (!node) return;
@@ -162,9 +184,17 @@ bool CStage::SaveFrame(const std::string& path) {
     return platform::WriteFileAtomically(path, png);
 }
 
+void CStage::Update(uint32_t) {
+    ProcessInput();
+    if (m_moviePlayer) m_moviePlayer->Update();
+}
+
 bool CStage::Render() {
     // A movie that owns the window is drawn by its player.
-    if (m_moviePlayer && m_moviePlayer->IsOpen()) return true;
+    if (m_moviePlayer && m_moviePlayer->IsOpen()) {
+        m_moviePlayer->Render();
+        return true;
+    }
     m_renderer->RenderStart();
     if (m_clearCount > 0) {
         m_renderer->ClearScreen();
@@ -275,15 +305,18 @@ void CStage::Flip() {
     m_root->Commit();
 }
 
-std::shared_ptr<IStageMessageLayer> CStage::MakeMessageLayer() {
-    std::shared_ptr<IStageMessageLayer> layer;
+std::shared_ptr<CTextLayer> CStage::MakeMessageLayer() {
+    std::shared_ptr<CTextLayer> layer;
     if (m_options.messageLayers && m_layerFactory) layer = m_options.messageLayers(*m_layerFactory, *m_surfaceFactory);
-    if (!layer) layer = std::make_shared<CPlainMessageLayer>();
+    if (!layer) {
+        auto fonts = std::make_shared<CFontRenderer>(MakeFontSources(*m_fileFactory, *m_loaders), *m_surfaceFactory);
+        layer = std::make_shared<CLinkableTextLayer>(std::move(fonts), m_layerFactory, m_surfaceFactory);
+    }
     layer->SetEncoding(m_encoding);
     return layer;
 }
 
-void CStage::AttachMessageLayer(const std::string& name, const std::shared_ptr<IStageMessageLayer>& layer) {
+void CStage::AttachMessageLayer(const std::string& name, const std::shared_ptr<CTextLayer>& layer) {
     auto node =
         std::make_shared<CVelmoraLayer>(m_surfaceManager, std::static_pointer_cast<IDisplayObject>(layer), true);
     m_root->SetChild(name, node);
@@ -301,13 +334,20 @@ void CStage::SelectMessageLayer(const std::string& name, int attach) {
             m_root->SetChild(name, nullptr);
             // The tree may still show the old object on its fore page; the
             // registry goes on with a copy of its own.
-            if (auto copy = std::dynamic_pointer_cast<IStageMessageLayer>(entry.layer->Clone(true))) entry.layer = copy;
+            if (auto copy = std::dynamic_pointer_cast<CTextLayer>(entry.layer->Clone(true))) entry.layer = copy;
         }
         entry.attached = attach > 0;
         if (entry.attached) AttachMessageLayer(name, entry.layer);
     }
     m_currentMessageLayer = it->second.layer;
     m_currentMessageLayerName = name;
+}
+
+std::vector<std::string> CStage::AttachedMessageLayers() const {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : m_messageLayers)
+        if (entry.attached) names.push_back(name);
+    return names;
 }
 
 void CStage::DeleteLayer(const std::string& path, std::vector<std::string>* names) {
@@ -326,6 +366,8 @@ void CStage::Reset(int encoding) {
     m_messageLayerTweens.clear();
     m_currentMessageLayer.reset();
     m_currentMessageLayerName.clear();
+    m_glyphHolder.reset();
+    m_glyphNode.reset();
     SelectMessageLayer("backlog", 0);
     SelectMessageLayer(std::string(), 0);
     m_widgets.clear();

@@ -21,6 +21,10 @@
 
 namespace velmora {
 
+class CStage;
+class CLayerTags;
+class CLayerEventTags;
+
 struct SStageOptions {
     IRenderWindow* window = nullptr;
     // Told the inverse of the screen mapping on every layout; null means the
@@ -28,16 +32,14 @@ struct SStageOptions {
     IStageInput* input = nullptr;
     // Opens image files; null means the game's files (plain and packed).
     std::shared_ptr<IFileFactory> fileFactory;
-    // Makes message layers; null means plain placeholder layers.
+    // Makes message layers; null means text layers on the game's fonts.
     MessageLayerFactory messageLayers;
-    // Makes the movie player for the window; null means none.
-    std::function<std::unique_ptr<IMoviePlayer>(IRenderWindow* window)> moviePlayer;
+    // Makes the movie player, which draws through the stage's renderer;
+    // null means none.
+    std::function<std::unique_ptr<IMoviePlayer>(CStage& stage)> moviePlayer;
     // Settings of the OpenGL renderer (a hidden window for tests).
     CGlRenderer::SOptions gl;
 };
-
-class CLayerTags;
-class CLayerEventTags;
 
 // A transition between the fore and back pages: the captured old picture,
 // the rule picture and the mask made from it.
@@ -66,7 +68,7 @@ struct SSideAreas {
 class CStage : public IEngineStage {
 public:
     struct SMessageLayerEntry {
-        std::shared_ptr<IStageMessageLayer> layer;
+        std::shared_ptr<CTextLayer> layer;
         bool attached = false;
     };
     using MessageLayerMap = std::map<std::string, SMessageLayerEntry>;
@@ -81,14 +83,14 @@ public:
 
     // IEngineStage
     void Attach(IStageHost& host, const TagRegistrar& registrar) override;
-    void Update(uint32_t now) override { ProcessInput(); }
+    void Update(uint32_t now) override;
     void Reset(int encoding) override;
-    IMessageLayer* CurrentMessageLayer() override { return m_currentMessageLayer.get(); }
+    CTextLayer* CurrentMessageLayer() override { return m_currentMessageLayer.get(); }
     std::string CurrentMessageLayerName() const override { return m_currentMessageLayerName; }
     bool HasLayer(const std::string& path) override { return FindLayer(path) != nullptr; }
     void SetLayerVisible(const std::string& path, bool visible) override;
-    void PlaceHomingGlyph(const std::string&, int, int) override {}
-    void ReturnHomingGlyph(const std::string&) override {}
+    void PlaceHomingGlyph(const std::string& path, int x, int y) override;
+    void ReturnHomingGlyph(const std::string& path) override;
     void SuspendEvents(bool suspend) override { m_root->SuspendEvents(suspend); }
     void FadeLayer(const std::string& path, bool in) override;
     void StartFade(std::function<void()> onFinished) override;
@@ -113,7 +115,8 @@ public:
     void Flip();
     void SetThreshold(int threshold) { m_transition.threshold = threshold; }
     // attach > 0 attaches the layer to the tree, < 0 detaches it, 0 keeps it.
-    void SelectMessageLayer(const std::string& name, int attach);
+    void SelectMessageLayer(const std::string& name, int attach) override;
+    std::vector<std::string> AttachedMessageLayers() const override;
     // Removes the node at path with its subtree; the removed paths are
     // appended to names when given.
     void DeleteLayer(const std::string& path, std::vector<std::string>* names);
@@ -126,6 +129,9 @@ public:
     const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaceManager; }
     IFileFactory& GetFileFactory() { return *m_fileFactory; }
     const std::shared_ptr<CGraphicRenderer>& GetRenderer() const { return m_renderer; }
+    IRenderWindow* GetWindow() const { return m_window; }
+    // The stage's tags; null until Attach.
+    CLayerTags* GetLayerTags() const { return m_tags.get(); }
 
     const std::shared_ptr<ILayer>& GetTransitionLayer() const { return m_transition.layer; }
     int GetTransitionState() const { return m_transition.state; }
@@ -142,7 +148,7 @@ public:
 
     const MessageLayerMap& GetMessageLayers() const { return m_messageLayers; }
     std::map<std::string, CTweenSet>& GetMessageLayerTweens() { return m_messageLayerTweens; }
-    const std::shared_ptr<IStageMessageLayer>& GetCurrentMessageLayer() const { return m_currentMessageLayer; }
+    const std::shared_ptr<CTextLayer>& GetCurrentMessageLayer() const { return m_currentMessageLayer; }
     WidgetMap& GetWidgets() { return m_widgets; }
 
     int GetGameWidth() const { return m_gameWidth; }
@@ -163,8 +169,8 @@ public:
 
 private:
     void BuildRenderer();
-    std::shared_ptr<IStageMessageLayer> MakeMessageLayer();
-    void AttachMessageLayer(const std::string& name, const std::shared_ptr<IStageMessageLayer>& layer);
+    std::shared_ptr<CTextLayer> MakeMessageLayer();
+    void AttachMessageLayer(const std::string& name, const std::shared_ptr<CTextLayer>& layer);
     void TransitionStep();
     void StopMessageLayerTweens();
     // The node at path; null for the empty path and for names not found.
@@ -186,9 +192,13 @@ private:
     int m_encoding = 0;
     MessageLayerMap m_messageLayers;
     std::map<std::string, CTweenSet> m_messageLayerTweens;
-    std::shared_ptr<IStageMessageLayer> m_currentMessageLayer;
+    std::shared_ptr<CTextLayer> m_currentMessageLayer;
     std::string m_currentMessageLayerName;
     WidgetMap m_widgets;
+    // The homing click-wait glyph while it is shown at the end of the text:
+    // out of the tree, inside a holder that the message layer places.
+    std::shared_ptr<CVelmoraLayer> m_glyphHolder;
+    std::shared_ptr<CVelmoraLayer> m_glyphNode;
 
     float m_scale = 1.0f;
     bool m_software = false;

@@ -5,10 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "graphics/display_object.h"
 #include "graphics/surface.h"
-#include "text/message_layer.h"
+#include "text/text_layer.h"
 
 namespace velmora {
 
@@ -34,26 +35,33 @@ private:
     CInput& m_input;
 };
 
-// A message layer as the stage keeps it: a display object that takes the
-// script encoding and the text the engine prints. The text subsystem's
-// layers implement it and come in through a MessageLayerFactory.
-class IStageMessageLayer : public virtual IDisplayObject, public virtual IMessageLayer {
-public:
-    // The script encoding code (0 Shift_JIS, 1 EUC-JP, 2 UTF-8).
-    virtual void SetEncoding(int encoding) = 0;
-};
-
+// Makes a message layer on the renderer's factories (tests give their own).
 using MessageLayerFactory =
-    std::function<std::shared_ptr<IStageMessageLayer>(ILayerFactory& layers, ISurfaceFactory& surfaces)>;
+    std::function<std::shared_ptr<CTextLayer>(ILayerFactory& layers, ISurfaceFactory& surfaces)>;
 
-// Full-window movie playback (the video subsystem).
+class CMixer;
+
+// Full-window movie playback (the video subsystem), on the main thread.
 class IMoviePlayer {
 public:
     virtual ~IMoviePlayer() = default;
+    // Where sound tracks go from the next movie on; null: movies are silent.
+    // The mixer must outlive the player.
+    virtual void SetMixer(CMixer* mixer) {}
+    // Starts a movie file of the game folder, closing any open one. True
+    // when it cannot play; it is then not open.
+    virtual bool Play(const std::string& file) = 0;
+    virtual void Close() = 0;
     // While a movie is open it owns the window and frames are not drawn.
     virtual bool IsOpen() const = 0;
     // The window changed size or mode.
     virtual void Reposition() = 0;
+    // Once per frame: takes up what the decoder posted (pictures, the end,
+    // errors); a movie that has ended closes here.
+    virtual void Update() = 0;
+    // Draws the movie's picture over the window in place of the stage's
+    // frame.
+    virtual void Render() = 0;
 };
 
 }  // namespace velmora

@@ -42,7 +42,8 @@ const FcChar8* Fc(const char* text) { return reinterpret_cast<const FcChar8*>(te
 
 bool Contains(std::string_view text, std::string_view part) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::ranges::search(text, part, [&](char a, char b) { return lower(a) == lower(b); }).begin() != text.end();
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
 }
 
 bool IsSerifName(std::string_view face) {

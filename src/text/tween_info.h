@@ -4,6 +4,10 @@
 
 namespace velmora {
 
+// Which of a message layer's text effect lists a reveal plays (NONE: an
+// empty list, while fast-forwarding).
+enum class ESceneList { NONE, IN, OUT, SHOW, HIDE };
+
 struct CTweenInfo {
     // 0 left, 1 top, 2 alpha, 3 x scale, 4 y scale, 5 rotate; 6 none.
     int property = 6;

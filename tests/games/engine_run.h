@@ -27,15 +27,17 @@ inline std::string GameFolder(const std::string& name) {
 // The option that plays an input file of tests/games.
 inline std::string InputOption(const std::string& file) { return "-input '" + GameFolder(file) + "'"; }
 
-// The dump, stdout and stderr go to work/name.json, .out and .err.
-inline SEngineRun RunEngine(const std::string& game, const std::string& options, const std::filesystem::path& saveDir,
-                            const std::filesystem::path& work, const std::string& name) {
+// The dump, stdout and stderr go to work/name.json, .out and .err. folder
+// is the game's folder wherever it is.
+inline SEngineRun RunEngineIn(const std::filesystem::path& folder, const std::string& options,
+                              const std::filesystem::path& saveDir, const std::filesystem::path& work,
+                              const std::string& name) {
     const std::filesystem::path vars = work / (name + ".json");
     const std::filesystem::path out = work / (name + ".out");
     const std::filesystem::path err = work / (name + ".err");
     // A run that never ends is a failure, not a stuck test.
     const std::string command = std::string("timeout 120 '") + VELMORA_BINARY_DIR + "/src/app/velmora' -game '" +
-                                GameFolder(game) + "' -headless -savedir '" + saveDir.string() + "' -dumpvars '" +
+                                folder.string() + "' -headless -savedir '" + saveDir.string() + "' -dumpvars '" +
                                 vars.string() + "' " + options + " >'" + out.string() + "' 2>'" + err.string() + "'";
     SEngineRun run;
     run.saveDir = saveDir;
@@ -45,6 +47,12 @@ inline SEngineRun RunEngine(const std::string& game, const std::string& options,
     run.out = ReadText(out);
     run.err = ReadText(err);
     return run;
+}
+
+// The same for a folder of tests/games.
+inline SEngineRun RunEngine(const std::string& game, const std::string& options, const std::filesystem::path& saveDir,
+                            const std::filesystem::path& work, const std::string& name) {
+    return RunEngineIn(GameFolder(game), options, saveDir, work, name);
 }
 
 inline bool HasVar(const std::string& vars, const std::string& name, const std::string& value) {

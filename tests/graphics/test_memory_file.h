@@ -26,8 +26,10 @@ public:
         if (it == m_files.end()) return true;
         m_data = &it->second;
         m_pos = 0;
+        m_name = it->first;
         return false;
     }
+    const std::string& GetName() const override { return m_name; }
     size_t Read(void* buffer, size_t length) override {
         if (!m_data) return 0;
         const size_t n = std::min(length, m_data->size() - m_pos);
@@ -55,6 +57,7 @@ private:
     const FileMap& m_files;
     const std::vector<uint8_t>* m_data = nullptr;
     size_t m_pos = 0;
+    std::string m_name;
 };
 
 class CMemoryFileFactory : public IFileFactory {

@@ -9,7 +9,6 @@
 #include "graphics/soft/soft_renderer.h"
 #include "layer/layer.h"
 #include "platform/dynamic_variables.h"
-#include "stage/plain_message_layer.h"
 #include "stage_test_support.h"
 
 namespace velmora {
@@ -28,8 +27,9 @@ struct CFakeInput : IStageInput {
 };
 
 // Counts its passes; stands for widgets and message layers.
-class CCounter : public CPlainMessageLayer {
+class CCounter : public CTextLayer {
 public:
+    CCounter() : CTextLayer(nullptr, nullptr, nullptr) {}
     std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override { return std::make_shared<CCounter>(*this); }
     void SetEncoding(int e) override { encoding = e; }
     void OnRender(const CMatrix2D&, float, int) override { ++renders; }
@@ -39,9 +39,13 @@ public:
 
 struct CFakeMovie : IMoviePlayer {
     bool open = false;
-    int repositions = 0;
+    int repositions = 0, updates = 0, renders = 0;
+    bool Play(const std::string&) override { return !(open = true); }
+    void Close() override { open = false; }
     bool IsOpen() const override { return open; }
     void Reposition() override { ++repositions; }
+    void Update() override { ++updates; }
+    void Render() override { ++renders; }
 };
 
 class StageTest : public ::testing::Test {
@@ -66,7 +70,7 @@ protected:
             m_made.push_back(layer);
             return layer;
         };
-        options.moviePlayer = [this](IRenderWindow*) {
+        options.moviePlayer = [this](CStage&) {
             auto movie = std::make_unique<CFakeMovie>();
             m_movie = movie.get();
             return movie;
@@ -277,16 +281,21 @@ TEST_F(StageTest, NothingTakesInputDuringTransition) {
     EXPECT_EQ(m_made[0]->inputs, 0);
 }
 
-TEST_F(StageTest, OpenMovieSuppressesTheFrameButNotInput) {
+TEST_F(StageTest, OpenMovieTakesTheFrameButNotInput) {
     auto stage = Make(800, 600);
     auto widget = std::make_shared<CCounter>();
     stage->GetWidgets()["w"] = widget;
     ASSERT_NE(m_movie, nullptr);
+    stage->Render();
+    EXPECT_EQ(widget->renders, 1);
+    EXPECT_EQ(m_movie->renders, 0);
     m_movie->open = true;
     stage->Render();
-    stage->ProcessInput();
-    EXPECT_EQ(widget->renders, 0);
+    stage->Update(0);
+    EXPECT_EQ(widget->renders, 1);
+    EXPECT_EQ(m_movie->renders, 1);
     EXPECT_EQ(widget->inputs, 1);
+    EXPECT_EQ(m_movie->updates, 1);
     stage->ResetScreen();
     EXPECT_EQ(m_movie->repositions, 1);
 }

@@ -32,6 +32,9 @@ public:
     // unknown identifier does nothing.
     void StopTween(int id);
     void FinishTween(int id);
+    // The tween under the identifier, to change how it goes on; null when
+    // there is none. Valid until the next advance.
+    ITween* Find(int id) const;
     // Destroys every tween without running any action (process end). From
     // inside AdvanceTweens it can only stop them; they go in that walk or the
     // next.
@@ -43,7 +46,6 @@ public:
 
 private:
     using TweenMap = std::map<int, std::unique_ptr<ITween>>;
-    ITween* Find(int id) const;
     int TakeNextId();
 
     TweenMap m_active;
