@@ -127,8 +127,6 @@ int FilterTrampoline(lua_State* L) {
     return 1;
 }
 
-bool IsRelativeInside(const std::string& name) { return platform::IsConfinedName(name); }
-
 }  // namespace
 
 CLua::CLua(ILuaHost& host) : m_host(host), m_runtime(std::make_unique<SRuntime>()) {
@@ -240,7 +238,7 @@ CLua::SFilterResult CLua::FilterTag(const CScriptBlock& block) {
 bool CLua::Include(const std::string& name) {
     // Files come from the game folder or its archives only.
     std::vector<uint8_t> bytes;
-    if (IsRelativeInside(name)) {
+    if (platform::IsConfinedName(name)) {
         CFileFactory files;
         CVelmoraPackFileFactory gameData;
         if (!ReadWholeFile(files, name, bytes) || !ReadWholeFile(gameData, name, bytes)) {
