@@ -68,6 +68,9 @@ struct CWindow {
                 std::fprintf(stderr, "message_frame_bench: no message layer\n");
                 return true;
             }
+            // The stage makes its layers for the game's encoding, Shift_JIS
+            // unless told; the page here is UTF-8.
+            layer->SetEncoding(ENCODING_UTF8);
             CFontProperty p(ENCODING_UTF8);
             p.face = p.rubyFace = "IPAGothic";
             p.size = kSize;
@@ -77,8 +80,8 @@ struct CWindow {
             p.width = kTextWidth;
             p.height = kH - kTop;
             layer->SetFontProperty(p);
-            if (const int made = layer->AddText(PageText()); made < 0) {
-                std::fprintf(stderr, "message_frame_bench: the page does not hold the text (%d)\n", made);
+            if (const int made = layer->AddText(PageText()); made != kChars) {
+                std::fprintf(stderr, "message_frame_bench: the page holds %d of %d characters\n", made, kChars);
                 return true;
             }
             layer->Show({}, false);

@@ -34,6 +34,7 @@ public:
     // Timed on the frame clock, as there is no picture to fade.
     void StartFade(std::function<void()> onFinished) override;
     void FinishFade() override;
+    void Flip() override {}
 
     bool Render() override { return false; }
     bool IsSoftware() const override { return false; }

@@ -339,6 +339,10 @@ void RegisterSaveTags(CVelmora& engine) {
             CScriptBlock transition = block;
             transition.name = "trans";
             engine.ExecuteBlock(transition, internal);
+        } else {
+            // Without a transition the restored scene would stay hidden
+            // behind an empty screen until the game's next one.
+            engine.Stage().Flip();
         }
     });
 }

@@ -51,6 +51,8 @@ public:
     virtual void StartFade(std::function<void()> onFinished) = 0;
     // A click or fast-forward ends that fade, or a transition, at once.
     virtual void FinishFade() = 0;
+    // Shows what the tags built since the last transition, at once.
+    virtual void Flip() = 0;
 
     // Drawing: true when the stage composed a frame (pixels valid).
     virtual bool Render() = 0;

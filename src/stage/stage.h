@@ -112,7 +112,7 @@ public:
     void SetFullscreenHook(std::function<void(bool fullscreen)> hook) { m_fullscreenHook = std::move(hook); }
     bool IsFullscreen() const { return m_fullscreen; }
 
-    void Flip();
+    void Flip() override;
     void SetThreshold(int threshold) { m_transition.threshold = threshold; }
     // attach > 0 attaches the layer to the tree, < 0 detaches it, 0 keeps it.
     void SelectMessageLayer(const std::string& name, int attach) override;

@@ -164,6 +164,15 @@ TEST_F(GameTest, SavedSceneComesBackTheSame) {
         second, [&](int x, int y) { return At(first, x, y); }, 0, "restored scene");
 }
 
+TEST_F(GameTest, SceneLoadedWithoutTransitionShowsAtOnce) {
+    CSurface first, second;
+    Run("motion_load_plain", 5, first);
+    EXPECT_EQ(At(first, 7, 7), 0xFF0000u);
+    Run("motion_load_plain", 3, second);
+    Compare(
+        second, [&](int x, int y) { return At(first, x, y); }, 0, "restored scene");
+}
+
 // A 10 x 6 red box over the background, dragged (or not) by scripted input.
 struct SDragCase {
     const char* game;
