@@ -30,6 +30,7 @@ public:
 
     void SetCaption(std::string_view utf8) override { m_caption = utf8; }
     void ToggleFullscreen() override { m_fullscreen = !m_fullscreen; }
+    bool IsFullscreen() const override { return m_fullscreen; }
     const std::string& Caption() const { return m_caption; }
 
 protected:

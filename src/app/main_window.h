@@ -23,6 +23,7 @@ public:
 
     void SetCaption(std::string_view utf8) override { m_window.SetTitle(utf8); }
     void ToggleFullscreen() override;
+    bool IsFullscreen() const override { return m_fullscreen; }
 
 protected:
     bool PumpMessages() override;

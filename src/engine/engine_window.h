@@ -10,6 +10,7 @@ public:
     virtual ~IEngineWindow() = default;
     virtual void SetCaption(std::string_view utf8) = 0;
     virtual void ToggleFullscreen() = 0;
+    virtual bool IsFullscreen() const = 0;
 };
 
 }  // namespace velmora

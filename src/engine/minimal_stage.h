@@ -26,6 +26,7 @@ public:
     std::vector<std::string> AttachedMessageLayers() const override;
 
     bool HasLayer(const std::string&) override { return false; }
+    void WriteLayerInfo(CVelmoraVariables&, const std::string&, const CScriptBlock&) override {}
     void SetLayerVisible(const std::string&, bool) override {}
     void PlaceHomingGlyph(const std::string&, int, int) override {}
     void ReturnHomingGlyph(const std::string&) override {}

@@ -27,6 +27,10 @@ public:
             m_engine.Variables().SetInt(name, config.GetInt("ini.Width"));
         else if (system == "screen_height")
             m_engine.Variables().SetInt(name, config.GetInt("ini.Height"));
+        else if (system == "fullscreen")
+            m_engine.Variables().SetInt(name, m_engine.IsFullscreen() ? 1 : 0);
+        else if (system == "get_layer_info")
+            m_engine.Stage().WriteLayerInfo(m_engine.Variables(), name, block);
         else if (system == "get_font")
             GetFontFunction(m_engine.Variables(), name, block, m_engine.Encoding());
         else if (system == "get_sound_info")

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "script/script_block.h"
 #include "script/tag_handler.h"
+#include "script/velmora_variables.h"
 #include "stage/stage_host.h"
 #include "text/text_layer.h"
 
@@ -37,6 +39,8 @@ public:
     virtual std::vector<std::string> AttachedMessageLayers() const = 0;
 
     virtual bool HasLayer(const std::string& path) = 0;
+    // The "get_layer_info" function of `var` (block holds its parameters).
+    virtual void WriteLayerInfo(CVelmoraVariables& vars, const std::string& name, const CScriptBlock& block) = 0;
     virtual void SetLayerVisible(const std::string& path, bool visible) = 0;
     // Puts a layer at the end of the current message layer's text, offset
     // by (x, y), taking it out of the tree; ReturnHomingGlyph puts it back

@@ -16,6 +16,7 @@
 #include "layer/tween/tween_set.h"
 #include "layer/velmora_layer.h"
 #include "stage/engine_stage.h"
+#include "stage/layer_info.h"
 #include "stage/stage_layout.h"
 #include "stage/stage_services.h"
 
@@ -88,6 +89,9 @@ public:
     CTextLayer* CurrentMessageLayer() override { return m_currentMessageLayer.get(); }
     std::string CurrentMessageLayerName() const override { return m_currentMessageLayerName; }
     bool HasLayer(const std::string& path) override { return FindLayer(path) != nullptr; }
+    void WriteLayerInfo(CVelmoraVariables& vars, const std::string& name, const CScriptBlock& block) override {
+        velmora::WriteLayerInfo(*m_root, vars, name, block);
+    }
     void SetLayerVisible(const std::string& path, bool visible) override;
     void PlaceHomingGlyph(const std::string& path, int x, int y) override;
     void ReturnHomingGlyph(const std::string& path) override;

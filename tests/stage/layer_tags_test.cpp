@@ -237,3 +237,51 @@ TEST_F(LayerTagsTest, BlendDrawsTheSourceLayerAtItsPlace) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// What lyprop set reads back through get_layer_info, one layer and the tree.
+TEST_F(LayerTagsTest, LayerInfoReadsBackTheScriptValues) {
+    Run("lyc", {{"id", "a"}, {"file", "none"}, {"width", "20"}, {"height", "10"}, {"color", "ff0000"}});
+    Run("lyc", {{"id", "g.b"}, {"file", "none"}, {"width", "4"}, {"height", "6"}, {"color", "00ff00"}});
+    Run("lyprop", {{"id", "a"},
+                   {"left", "-7"},
+                   {"top", "9"},
+                   {"alpha", "128"},
+                   {"xscale", "150"},
+                   {"yscale", "33"},
+                   {"rotate", "45"},
+                   {"visible", "0"},
+                   {"layermode", "add"}});
+    CVelmoraVariables vars(ENCODING_UTF8);
+    CScriptBlock one("var");
+    one.params = {{"id", "a"}};
+    m_stage->WriteLayerInfo(vars, "one", one);
+    const std::pair<const char*, int> expected[] = {
+        {"left", -7},    {"top", 9},     {"width", 20},  {"height", 10}, {"alpha", 128},
+        {"xscale", 150}, {"yscale", 33}, {"rotate", 45}, {"visible", 0}, {"layermode", LAYER_MODE_ADD},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(vars.GetInt(std::string("one.") + key), value) << key;
+
+    CScriptBlock missing("var");
+    missing.params = {{"id", "nothing"}};
+    m_stage->WriteLayerInfo(vars, "none", missing);
+    EXPECT_EQ(vars.Find("none.left"), nullptr);
+
+    CScriptBlock all("var");
+    m_stage->WriteLayerInfo(vars, "all", all);
+    // The group "g" that holds g.b is a layer of the tree too.
+    EXPECT_EQ(vars.GetInt("all.size"), 3);
+    EXPECT_EQ(vars.GetString("all.0.id"), "a");
+    EXPECT_EQ(vars.GetString("all.1.id"), "g");
+    EXPECT_EQ(vars.GetString("all.2.id"), "g.b");
+    EXPECT_EQ(vars.GetInt("all.2.height"), 6);
+    all.params = {{"style", "map"}};
+    m_stage->WriteLayerInfo(vars, "map", all);
+    EXPECT_EQ(vars.GetString("map.g.b.id"), "g.b");
+    EXPECT_EQ(vars.GetInt("map.a.left"), -7);
+}
+
+}  // namespace
+}  // namespace velmora::test
