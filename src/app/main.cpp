@@ -153,6 +153,15 @@ int Main(int argc, char** argv) {
     ReadSystemIni();
     if (args.count("debugmode")) config.SetInt("ini.DebugMode", std::atoi(args["debugmode"].c_str()));
     if (args.count("debuglevel")) config.SetInt("ini.DebugLevel", std::atoi(args["debuglevel"].c_str()));
+    if (!IsDrawableGameSize(config.GetInt("ini.Width"), config.GetInt("ini.Height"))) {
+        const int status =
+            FailStart(headless, {},
+                      "the game size " + std::to_string(config.GetInt("ini.Width")) + " x " +
+                          std::to_string(config.GetInt("ini.Height")) + " in system.ini cannot be drawn (1 to " +
+                          std::to_string(kMaxSurfaceSide) + " pixels a side)");
+        Shutdown();
+        return status;
+    }
 
     if (config.GetBool("ini.ScreenSaver")) {
         if (args.count("p") || args.count("P")) return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "graphics/surface.h"
 
 namespace velmora {
 
@@ -25,6 +26,11 @@ std::string ChooseGameArchive(const std::string& gameDirectory, const std::strin
 // Stores the defaults and then the WINDOWS section of system.ini (read
 // through the game files) as ini.* values.
 void ReadSystemIni();
+
+// Whether a frame of that size can be made at all.
+inline bool IsDrawableGameSize(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide;
+}
 
 // "SaveDataPath": -savedir, else SAVEPATH below the game directory or a
 // known folder; the directory is created (failures are ignored: saving

@@ -166,7 +166,12 @@ bool CPackFile::AddArchive(std::string_view archivePath, bool isPart) {
     EntryMap& entries = registry.index.emplace(std::string(archivePath), EntryMap()).first->second;
     std::string error;
     if (ReadPackIndex(file, archivePath, entries, nullptr, &error)) {
-        Log(2, "%.*s: %s", static_cast<int>(archivePath.size()), archivePath.data(), error.c_str());
+        // The executable is only probed for an appended archive; having none
+        // is the normal case, not a fault worth a line in every log.
+        const bool probedExecutable = !isPart && archivePath == registry.gameArchive &&
+                                      !archivePath.ends_with(".pfs") && error.starts_with("not an archive");
+        if (!probedExecutable)
+            Log(2, "%.*s: %s", static_cast<int>(archivePath.size()), archivePath.data(), error.c_str());
         return true;
     }
     file.Close();

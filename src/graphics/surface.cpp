@@ -3,19 +3,29 @@
 #include <cstring>
 #include <new>
 
+#include "base/log.h"
+
 namespace velmora {
 
 bool CSurface::Init(int width, int height, PIXEL_BITS bits, int flags) {
     m_pixels.reset();
     m_width = m_height = 0;
     if (bits != PIXEL_BITS_8 && bits != PIXEL_BITS_24 && bits != PIXEL_BITS_32) return true;
-    if (width < 0 || height < 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return true;
+    if (width < 0 || height < 0) return true;
+    if (width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
+        // Said here: the caller's message would only blame the file.
+        Log(1, "a picture of %d x %d pixels is larger than %d a side", width, height, kMaxSurfaceSide);
+        return true;
+    }
     m_bits = bits;
     m_flags = flags;
     const size_t bytes = size_t(width) * size_t(height) * size_t(GetBytesPerPixel());
     if (bytes > 0) {
         m_pixels.reset(new (std::nothrow) uint8_t[bytes]);
-        if (!m_pixels) return true;
+        if (!m_pixels) {
+            Log(1, "not enough memory for a picture of %d x %d pixels (%zu bytes)", width, height, bytes);
+            return true;
+        }
     }
     m_width = width;
     m_height = height;

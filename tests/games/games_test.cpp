@@ -137,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         // keyconfig without keys: nothing decides until it is configured.
         SCase{"dead_role", "deadrole", "-frames 9 " + InputOption("deadrole.txt"), {{"r", "1"}, {"revived", "-"}}},
         SCase{"revived_role", "deadrole", "-frames 20 " + InputOption("deadrole.txt"), {{"r", "3"}, {"revived", "1"}}},
-        SCase{"alt_enter", "clicks", "-frames 20 " + InputOption("alt_enter.txt"), {{"r", "2"}}},
+        // Headless runs draw in software, which has no full screen: the
+        // toggle leaves the window as it was, and "fullscreen" says so.
+        SCase{"alt_enter",
+              "clicks",
+              "-frames 20 " + InputOption("alt_enter.txt"),
+              {{"r", "2"}, {"fs0", "0"}, {"fs", "0"}}},
         // Without the focus keys are lost and a wheel step waits for it.
         SCase{"unfocused", "clicks", "-frames 9 " + InputOption("wheel_unfocused.txt"), {{"r", "1"}}},
         SCase{"refocused", "clicks", "-frames 14 " + InputOption("wheel_unfocused.txt"), {{"r", "2"}}},
@@ -248,6 +253,21 @@ TEST(GameRunStart, RelativePathsAreFromTheStartingFolder) {
     EXPECT_TRUE(fs::exists(here / "vars.json"));
     EXPECT_TRUE(fs::is_directory(here / "save"));
     EXPECT_FALSE(fs::exists(fs::path(velmora::test::GameFolder("ends")) / "shot.png"));
+}
+
+TEST(GameRunStart, SizeNoRendererCanMakeFailsTheStart) {
+    SRun run = RunGame("hugesize", "-frames 2");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("100000 x 48"), std::string::npos) << run.err;
+}
+
+// Looking for an archive appended to the executable finds none in a plain
+// build; that is no fault to report.
+TEST(GameRunStart, NoAppendedArchiveIsNotLogged) {
+    SRun run = RunGame("ends", "-debugmode 1 -debuglevel 3");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("name=\"x\""), std::string::npos) << "the trace reaches stdout: " << run.out;
+    EXPECT_EQ(run.out.find("not an archive"), std::string::npos) << run.out;
 }
 
 TEST(GameRunStart, MalformedInputFileNamesTheLine) {

@@ -4,6 +4,7 @@
 #include "graphics/png_loader.h"
 #include "graphics/soft/soft_renderer.h"
 #include "graphics/test_memory_file.h"
+#include "support/log_capture.h"
 
 namespace velmora {
 namespace {
@@ -141,7 +142,13 @@ TEST(Surface, FormatsAndBounds) {
     s.Fill(1);  // no buffer: nothing
     EXPECT_TRUE(s.Init(2, 2, PIXEL_BITS(3), 0));
     EXPECT_EQ(s.GetLine(0), nullptr);
-    EXPECT_TRUE(s.Init(16385, 1, PIXEL_BITS_8, 0));
+    {
+        // The log says why, so that a loader's failure is not read as a
+        // missing file.
+        test::CLogCapture log;
+        EXPECT_TRUE(s.Init(16385, 1, PIXEL_BITS_8, 0));
+        EXPECT_TRUE(log.Has(1, "a picture of 16385 x 1 pixels is larger than 16384 a side"));
+    }
     ASSERT_FALSE(s.Init(3, 2, PIXEL_BITS_8, SURFACE_RENDER_TARGET));
     EXPECT_EQ(s.GetFlags(), SURFACE_RENDER_TARGET);
     EXPECT_EQ(s.GetPitch(), 3);
