@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "engine/velmora.h"
 #include "file/file_factory.h"
+#include "platform/file_system.h"
 #include "script/velmora_parser.h"
 
 namespace velmora {
@@ -15,10 +16,18 @@ bool CVelmora::LoadScript(std::string& name) {
         name = withExtension;
         return false;
     }
+    if (m_missingScriptsGeneration != platform::GameDataGeneration()) {
+        m_missingScripts.clear();
+        m_missingScriptsGeneration = platform::GameDataGeneration();
+    }
+    if (m_missingScripts.count(name)) return true;
     CVelmoraPackFileFactory factory;
     std::vector<uint8_t> bytes;
     if (name.empty() || ReadWholeFile(factory, name, bytes)) {
-        if (ReadWholeFile(factory, withExtension, bytes)) return true;
+        if (ReadWholeFile(factory, withExtension, bytes)) {
+            m_missingScripts.insert(name);
+            return true;
+        }
         name = withExtension;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -77,6 +77,7 @@ public:
     void OnExit();
     void ResizeLayout();
     void ToggleFullscreen();
+    bool IsFullscreen() const { return m_window && m_window->IsFullscreen(); }
     // `reset`: the game starts again from the boot script behind the stage
     // fade.
     void Restart();
@@ -201,6 +202,10 @@ private:
     int m_encoding = 0;
     // Scripts.
     std::map<std::string, CLoadedScript> m_scripts;
+    // Names no script was found for (unknown tags look for macro files each
+    // time they run), while the game data stays the same.
+    std::set<std::string> m_missingScripts;
+    uint64_t m_missingScriptsGeneration = 0;
     std::vector<std::string> m_macroFiles;
     SAlreadyRead m_alreadyRead;
     // Cursor.

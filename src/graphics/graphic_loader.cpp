@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/file_system.h"
+
 namespace velmora {
 
 std::string_view FileExtension(std::string_view name) {
@@ -26,10 +28,19 @@ bool CGraphicLoaders::Load(ISurface& surface, CFile& file) {
 }
 
 bool CGraphicLoaders::LoadFile(ISurface& surface, std::string_view name) {
+    // A missing picture is looked for under every extension; scripts that
+    // ask for it each frame would probe the disk each frame.
+    if (m_missingGeneration != platform::GameDataGeneration()) {
+        m_missing.clear();
+        m_missingGeneration = platform::GameDataGeneration();
+    }
+    if (m_missing.count(name)) return true;
+    bool opened = false;
     std::vector<std::string> extensions;
     {
         std::shared_ptr<CFile> file = m_factory.Create();
         if (file && !file->Open(name)) {
+            opened = true;
             const std::string_view ext = FileExtension(name);
             if (!ext.empty()) {
                 for (auto& loader : m_loaders) {
@@ -49,9 +60,11 @@ bool CGraphicLoaders::LoadFile(ISurface& surface, std::string_view name) {
             candidate += ext;
             std::shared_ptr<CFile> file = m_factory.Create();
             if (!file || file->Open(candidate)) continue;
+            opened = true;
             if (!loader->Load(surface, *file)) return false;
         }
     }
+    if (!opened) m_missing.emplace(name);
     return true;
 }
 

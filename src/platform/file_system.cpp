@@ -132,7 +132,16 @@ std::optional<std::string> ResolveDataPath(std::string_view name) {
     return std::nullopt;
 }
 
-void ClearPathCache() { ListingCache().clear(); }
+namespace {
+uint64_t g_dataGeneration = 0;
+}  // namespace
+
+void ClearPathCache() {
+    ListingCache().clear();
+    ++g_dataGeneration;
+}
+
+uint64_t GameDataGeneration() { return g_dataGeneration; }
 
 bool IsConfinedName(std::string_view name) {
     const std::string path = ToSlashes(name);

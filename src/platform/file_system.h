@@ -35,6 +35,8 @@ int RemoveStaleTemporaryFiles(std::string_view directory);
 
 // Forgets cached directory listings (after files were added or removed).
 void ClearPathCache();
+// Changes with every ClearPathCache: what was missing before may exist now.
+uint64_t GameDataGeneration();
 
 // Creates every missing directory of path (not the last component when
 // lastIsFile). True on failure.

@@ -13,6 +13,7 @@
 #include "graphics/soft/soft_renderer.h"
 #include "graphics/test_memory_file.h"
 #include "layer/layer.h"
+#include "platform/file_system.h"
 
 namespace velmora {
 namespace {
@@ -474,6 +475,48 @@ TEST(JpgLoader, SizeOutOfProportionToTheFileIsRefused) {
         EXPECT_EQ(jpg.Decode(s, bytes.data(), bytes.size(), nullptr, 0), !c.loads) << c.file << " " << c.width;
         EXPECT_EQ(s.GetWidth(), c.loads ? c.width : 0) << c.file << " " << c.width << ": no pixels made";
     }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Counts how often a file is asked for.
+class CCountingFactory : public test::CMemoryFileFactory {
+public:
+    int created = 0;
+    std::shared_ptr<CFile> Create() override {
+        ++created;
+        return test::CMemoryFileFactory::Create();
+    }
+};
+
+// A missing picture is looked for once while the game data stays the same;
+// a found but broken one is read again each time.
+TEST(GraphicLoaders, MissingPicturesAreRememberedUntilTheDataChanges) {
+    CCountingFactory files;
+    files.files["broken.png"] = {1, 2, 3};
+    CGraphicLoaders loaders(files);
+    loaders.AddLoader(std::make_shared<CPng>());
+    loaders.AddLoader(std::make_shared<CJpg>());
+    CSurface surface;
+    EXPECT_TRUE(loaders.LoadFile(surface, "missing"));
+    const int probes = files.created;
+    EXPECT_GT(probes, 1);
+    EXPECT_TRUE(loaders.LoadFile(surface, "missing"));
+    EXPECT_EQ(files.created, probes);
+
+    EXPECT_TRUE(loaders.LoadFile(surface, "broken.png"));
+    const int broken = files.created;
+    EXPECT_TRUE(loaders.LoadFile(surface, "broken.png"));
+    EXPECT_GT(files.created, broken);
+
+    files.files["missing.png"] = test::ReadFixture("png_rgb.png");
+    EXPECT_TRUE(loaders.LoadFile(surface, "missing"));
+    platform::ClearPathCache();
+    EXPECT_FALSE(loaders.LoadFile(surface, "missing"));
 }
 
 }  // namespace
