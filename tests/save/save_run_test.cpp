@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "games/engine_run.h"
@@ -101,6 +102,43 @@ TEST_F(SaveRunTest, CorruptAutosaveIsIgnored) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(HasVar(run.vars, "t.fresh", "1")) << "the game starts afresh: " << run.vars;
     EXPECT_TRUE(HasVar(run.vars, "f.x", "1"));
+}
+
+}  // namespace
+
+namespace {
+
+// Killed at random moments while it saves, the game always starts again
+// from a save file that loads, with its global and system data intact.
+TEST(SaveCrashConsistency, KillsWhileSavingLeaveLoadableFiles) {
+    velmora::test::CTempDir work("velmora_save_kill_");
+    const fs::path saveDir = work.Path() / "save";
+    constexpr int kKills = 50;
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> delayMs(250, 700);
+    for (int i = 0; i < kKills; ++i) {
+        const std::string command = "timeout -s KILL " + std::to_string(delayMs(random) / 1000.0) + " '" +
+                                    VELMORA_BINARY_DIR + "/src/app/velmora' -game '" +
+                                    velmora::test::GameFolder("save_loop") +
+                                    "' -headless -frames 100000000 -savedir '" + saveDir.string() + "' >/dev/null 2>&1";
+        (void)std::system(command.c_str());
+    }
+    SRun last =
+        velmora::test::RunEngine("save_loop", "-frames 2 -debugmode 1 -debuglevel 1", saveDir, work.Path(), "last");
+    ASSERT_EQ(last.status, 0) << last.err;
+    EXPECT_FALSE(HasVarNamed(last.vars, "g.loadfailed")) << last.out;
+    // The counters went on across the kills: the saved game, the global
+    // and the system data each came back every time (a write cut between
+    // the three files leaves them at most one step apart per kill).
+    auto number = [&](const std::string& name) {
+        const std::string key = "\"" + name + "\": \"";
+        const size_t at = last.vars.find(key);
+        return at == std::string::npos ? -1 : std::atoi(last.vars.c_str() + at + key.size());
+    };
+    const int saved = number("f.n"), global = number("g.n"), system = number("s.n");
+    EXPECT_GT(saved, kKills) << last.vars;
+    EXPECT_GE(global + kKills, saved) << last.vars;
+    EXPECT_GE(system + kKills, saved) << last.vars;
 }
 
 }  // namespace
