@@ -6,6 +6,11 @@ if(VELMORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VELMORA_FUZZ)
+  # Coverage feedback from every library; the fuzz programs add the driver.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 add_compile_options(-Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
                     -Wno-unused-parameter)
 if(VELMORA_WERROR)
