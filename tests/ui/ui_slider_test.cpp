@@ -159,6 +159,7 @@ TEST_F(UISlider, ZeroRangeOrTravelKeepsTheMinimum) {
     for (const auto& [track, min, max] : {std::tuple{200, 7, 7}, std::tuple{20, 7, 90}}) {
         m_values.clear();
         auto slider = Make(Parameters(0, 0, false, track, 20, min, max, min));
+        Frame(*slider, 10, 5, false);
         Frame(*slider, 10, 5, true);
         Frame(*slider, 150, 5, true);
         Frame(*slider, 300, 5, true);
