@@ -8,6 +8,7 @@
 #include "platform/dynamic_variables.h"
 #include "platform/gamepad_state.h"
 #include "platform/key_state.h"
+#include "platform/text_input.h"
 
 namespace velmora {
 
@@ -68,6 +69,8 @@ bool CHeadlessApplication::PumpMessages() {
                 platform::ReleaseAllPads();
             }
             break;
+        case SInputEvent::TEXT: platform::PostText(e.text); break;
+        case SInputEvent::COMPOSE: platform::PostComposition(e.text, e.value); break;
         }
     }
     platform::AdvanceVirtualClock(m_fps.Period());

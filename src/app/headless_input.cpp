@@ -15,6 +15,16 @@ bool ToNumber(const std::string& word, int64_t& out) {
     return result.ec != std::errc() || result.ptr != word.data() + word.size();
 }
 
+// The text after the frame and the event word, behind one space.
+std::string TextAfterEvent(const std::string& line) {
+    size_t at = line.find_first_not_of(" \t");
+    for (int word = 0; word < 2 && at != std::string::npos; ++word) {
+        at = line.find_first_of(" \t", at);
+        if (word == 0 && at != std::string::npos) at = line.find_first_not_of(" \t", at);
+    }
+    return at == std::string::npos ? std::string() : line.substr(at + 1);
+}
+
 }  // namespace
 
 bool ParseHeadlessInput(std::string_view text, std::vector<SInputEvent>& events, std::string& error) {
@@ -73,6 +83,20 @@ bool ParseHeadlessInput(std::string_view text, std::vector<SInputEvent>& events,
             if (w.size() != 3 || (w[2] != "in" && w[2] != "out")) return fail("expected focus in or focus out");
             e.kind = SInputEvent::FOCUS;
             e.up = w[2] == "in";
+        } else if (w[1] == "text") {
+            e.kind = SInputEvent::TEXT;
+            e.text = TextAfterEvent(line);
+            if (e.text.empty()) return fail("expected the text typed");
+        } else if (w[1] == "compose") {
+            if (w.size() < 3 || ToNumber(w.back(), a) || a < 0 || a > INT32_MAX)
+                return fail("expected compose STRING CURSOR");
+            e.kind = SInputEvent::COMPOSE;
+            e.value = static_cast<int>(a);
+            std::string rest = TextAfterEvent(line);
+            rest.erase(rest.find_last_not_of(" \t") + 1);
+            rest.resize(rest.size() - w.back().size());
+            if (!rest.empty()) rest.pop_back();
+            e.text = std::move(rest);
         } else {
             return fail("unknown event \"" + w[1] + "\"");
         }

@@ -5,6 +5,7 @@
 #include "input/input.h"
 #include "platform/dynamic_variables.h"
 #include "platform/key_state.h"
+#include "platform/text_input.h"
 
 namespace velmora {
 
@@ -120,6 +121,8 @@ bool CMainWindow::PumpMessages() {
             if (m_screenSaver) PostDestroy();
             CInput::Instance().Wheel(e.up);
             break;
+        case platform::SWindowEvent::TEXT_INPUT: platform::PostText(e.text); break;
+        case platform::SWindowEvent::TEXT_EDITING: platform::PostComposition(e.text, e.x); break;
         case platform::SWindowEvent::RESIZED:
             KeepAspect(e.width, e.height);
             if (m_engine) m_engine->ResizeLayout();

@@ -28,6 +28,8 @@ void CVelmora::RegisterTags() {
         m_video->Register(registrar);
         // Movie sound tracks go to the mixer of the sound tags.
         if (IMoviePlayer* player = stage->GetMoviePlayer()) player->SetMixer(&m_sound->Mixer());
+        m_widgets = std::make_unique<CWidgetTags>(*stage, m_stageHost, m_widgetHost);
+        m_widgets->Register(registrar);
     }
     // Last: a placeholder never stands in for a real handler.
     RegisterUnavailableTags(*this);

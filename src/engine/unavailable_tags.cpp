@@ -11,8 +11,8 @@ using namespace std::string_view_literals;
 constexpr std::string_view kUnavailable[] = {
     // backlog
     "backlog"sv, "backloglayer"sv, "writebacklog"sv,
-    // debugging, widgets
-    "debug"sv, "debugprint"sv, "debugreload"sv, "dialog"sv, "slider"sv, "uidel"sv, "ime"sv};
+    // debugging
+    "debug"sv, "debugprint"sv, "debugreload"sv};
 }  // namespace
 
 std::span<const std::string_view> UnavailableTagNames() { return kUnavailable; }

@@ -43,9 +43,10 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
 }
 
 CVelmora::~CVelmora() {
-    // The video tags work on the stage; the stage and the sound go next: their
+    // The video and widget tags work on the stage; the stage and the sound go next: their
     // tags and tweens call back into the engine.
     m_video.reset();
+    m_widgets.reset();
     m_stage.reset();
     m_sound.reset();
 }
@@ -120,6 +121,7 @@ bool CVelmora::Init() {
     m_sound->Reset();
     m_stage->Reset(m_encoding);
     m_messages->Reset(m_encoding);
+    if (m_widgets) m_widgets->Reset();
 
     m_variables.SetInt("s.bgmvol", 1000);
     m_variables.SetInt("s.sevol", 1000);
@@ -192,6 +194,7 @@ void CVelmora::Update(uint32_t now) {
     else if (!m_modes.controlSkip && held)
         SetControlSkip(true, false);
 
+    if (m_widgets) m_widgets->Update();
     RunExecutor();
 }
 

@@ -26,6 +26,7 @@
 #include "engine/stage_host.h"
 #include "engine/tag_table.h"
 #include "engine/video_host.h"
+#include "engine/widget_host.h"
 #include "input/key_config.h"
 #include "lua/lua_bridge.h"
 #include "net/velmora_http.h"
@@ -35,6 +36,7 @@
 #include "sound/sound_system.h"
 #include "stage/engine_stage.h"
 #include "text/message_system.h"
+#include "ui/widget_tags.h"
 #include "video/video_tags.h"
 
 namespace velmora {
@@ -235,6 +237,9 @@ private:
     // The video tags, on a full stage only; they go before the stage.
     CVideoHost m_videoHost{*this};
     std::unique_ptr<CVideoTags> m_video;
+    // Sliders, the text field, the dialog and the IME, on a full stage only.
+    CWidgetHost m_widgetHost{*this};
+    std::unique_ptr<CWidgetTags> m_widgets;
 };
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include "platform/gamepad_state.h"
 #include "platform/key_state.h"
+#include "platform/text_input.h"
 
 namespace velmora::platform {
 
@@ -181,6 +182,18 @@ bool CSdlWindow::Create(std::string_view title, int x, int y, int width, int hei
         // The motion event follows; the game sees the new place at once.
         SetCursorClientPosition(cx, cy);
     });
+    SetClipboardHandlers(
+        [] {
+            char* text = SDL_GetClipboardText();
+            std::string copy = text ? text : "";
+            SDL_free(text);
+            return copy;
+        },
+        [](std::string_view utf8) { SDL_SetClipboardText(std::string(utf8).c_str()); });
+    // The input method delivers text only while a widget asks for it, so
+    // that keys of the game do not open its candidate window.
+    SetTextInputHandler([](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); });
+    SDL_StopTextInput();
     return false;
 }
 
@@ -191,6 +204,8 @@ void CSdlWindow::Destroy() {
     if (m_impl->window) {
         SDL_DestroyWindow(m_impl->window);
         SetCursorWarpHandler(nullptr);
+        SetClipboardHandlers(nullptr, nullptr);
+        SetTextInputHandler(nullptr);
     }
     m_impl->texture = nullptr;
     m_impl->renderer = nullptr;
@@ -330,6 +345,7 @@ bool CSdlWindow::PollEvent(SWindowEvent& out) {
         case SDL_TEXTEDITING:
             out.kind = SWindowEvent::TEXT_EDITING;
             out.text = e.edit.text;
+            out.x = e.edit.start;
             return true;
         default: break;
         }

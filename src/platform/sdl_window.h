@@ -21,7 +21,7 @@ struct SWindowEvent {
         RESIZED,     // width, height of the client area
         MAXIMIZED,
         TEXT_INPUT,    // text (UTF-8)
-        TEXT_EDITING,  // text (UTF-8), composition in progress
+        TEXT_EDITING,  // text (UTF-8), composition in progress; x = cursor
     };
     Kind kind = CLOSE;
     int code = 0;

@@ -111,6 +111,7 @@ CStage::~CStage() {
     m_eventTags.reset();
     StopMessageLayerTweens();
     m_widgets.clear();
+    m_overlays.clear();
     m_moviePlayer.reset();
 }
 
@@ -208,6 +209,7 @@ bool CStage::Render() {
         if (widget) widget->Render(m_screenMatrix, 255);
     for (auto& [name, entry] : m_messageLayers)
         if (!entry.attached && entry.layer) entry.layer->Render(m_screenMatrix, 255);
+    for (auto& [name, overlay] : m_overlays) overlay->Render(m_screenMatrix, 255);
     if (m_side.layerA) m_side.layerA->Render(m_identityMatrix, 255);
     if (m_side.layerB) m_side.layerB->Render(m_identityMatrix, 255);
     m_renderer->RenderEnd();
@@ -231,6 +233,13 @@ void CStage::TransitionStep() {
         ComputeRuleMask(*m_transition.rule, *m_transition.mask, m_transition.threshold, m_transition.vague);
     }
     m_transition.layer->Render(m_screenMatrix, 255);
+}
+
+void CStage::SetOverlay(const std::string& name, std::shared_ptr<IDisplayObject> overlay) {
+    if (overlay)
+        m_overlays[name] = std::move(overlay);
+    else
+        m_overlays.erase(name);
 }
 
 void CStage::ProcessInput() {

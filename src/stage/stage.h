@@ -154,6 +154,13 @@ public:
     std::map<std::string, CTweenSet>& GetMessageLayerTweens() { return m_messageLayerTweens; }
     const std::shared_ptr<CTextLayer>& GetCurrentMessageLayer() const { return m_currentMessageLayer; }
     WidgetMap& GetWidgets() { return m_widgets; }
+    // Drawn above everything but the side areas and given no input by the
+    // stage (the text field and the modal dialog), in name order; null
+    // removes one.
+    void SetOverlay(const std::string& name, std::shared_ptr<IDisplayObject> overlay);
+    // A text layer on the game's fonts in the stage's encoding, outside the
+    // registry of message layers.
+    std::shared_ptr<CTextLayer> CreateTextLayer() { return MakeMessageLayer(); }
 
     int GetGameWidth() const { return m_gameWidth; }
     int GetGameHeight() const { return m_gameHeight; }
@@ -199,6 +206,7 @@ private:
     std::shared_ptr<CTextLayer> m_currentMessageLayer;
     std::string m_currentMessageLayerName;
     WidgetMap m_widgets;
+    WidgetMap m_overlays;
     // The homing click-wait glyph while it is shown at the end of the text:
     // out of the tree, inside a holder that the message layer places.
     std::shared_ptr<CVelmoraLayer> m_glyphHolder;

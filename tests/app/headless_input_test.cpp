@@ -44,6 +44,30 @@ TEST(HeadlessInput, PadButtonsAxesAndFocusBySdlNames) {
     EXPECT_TRUE(events[5].up);
 }
 
+TEST(HeadlessInput, TypedTextKeepsItsSpacesAndACompositionItsCursor) {
+    struct SCase {
+        const char* line;
+        SInputEvent::Kind kind;
+        const char* text;
+        int cursor;
+    };
+    for (const SCase& c :
+         {SCase{"3 text abc", SInputEvent::TEXT, "abc", 0},
+          SCase{"3   text  two  words \r", SInputEvent::TEXT, " two  words ", 0},
+          SCase{"3 text \xe3\x81\x82", SInputEvent::TEXT, "\xe3\x81\x82", 0},
+          SCase{"4 compose \xe3\x81\x8b 2", SInputEvent::COMPOSE, "\xe3\x81\x8b", 2},
+          SCase{"4 compose ka na 1", SInputEvent::COMPOSE, "ka na", 1},
+          SCase{"4 compose 7 0", SInputEvent::COMPOSE, "7", 0}, SCase{"4 compose 0", SInputEvent::COMPOSE, "", 0}}) {
+        std::vector<SInputEvent> events;
+        std::string error;
+        ASSERT_FALSE(ParseHeadlessInput(c.line, events, error)) << c.line << ": " << error;
+        ASSERT_EQ(events.size(), 1u) << c.line;
+        EXPECT_EQ(events[0].kind, c.kind) << c.line;
+        EXPECT_EQ(events[0].text, c.text) << c.line;
+        EXPECT_EQ(events[0].value, c.cursor) << c.line;
+    }
+}
+
 TEST(HeadlessInput, MalformedLinesAreNamed) {
     const char* bad[] = {"1 down",
                          "x down 1",
@@ -62,7 +86,12 @@ TEST(HeadlessInput, MalformedLinesAreNamed) {
                          "1 pad lever 3",
                          "1 pad leftx down",
                          "1 focus",
-                         "1 focus away"};
+                         "1 focus away",
+                         "1 text",
+                         "1 text ",
+                         "1 compose",
+                         "1 compose ka",
+                         "1 compose ka -1"};
     for (const char* line : bad) {
         std::vector<SInputEvent> events;
         std::string error;
