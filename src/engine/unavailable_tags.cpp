@@ -12,7 +12,7 @@ constexpr std::string_view kUnavailable[] = {
     // backlog
     "backlog"sv, "backloglayer"sv, "writebacklog"sv,
     // debugging, widgets
-    "debug"sv, "debugprint"sv, "debugreload"sv, "dialog"sv, "slider"sv, "uidel"sv, "ime"sv};
+    "dialog"sv, "slider"sv, "uidel"sv, "ime"sv};
 }  // namespace
 
 std::span<const std::string_view> UnavailableTagNames() { return kUnavailable; }
