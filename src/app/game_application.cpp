@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/dynamic_variables.h"
 #include "platform/sdl_audio.h"
+#include "platform/sdl_window.h"
 #include "stage/stage.h"
 #include "video/ds_video.h"
 
@@ -48,8 +49,12 @@ void CGameApplication::CreateEngine(IEngineWindow* window, IRenderWindow* render
     // The engine gives the player its mixer for the sound tracks.
     options.moviePlayer = [](CStage& stage) { return CDsVideo::Create(stage, nullptr); };
     m_engine = std::make_unique<CVelmora>(window, std::make_unique<CStage>(std::move(options)));
-    // Headless runs keep the null device on the virtual clock.
+    // Headless runs keep the null device on the virtual clock, and write
+    // message boxes to the log.
     if (platform::IsVirtualClock()) return;
+    m_engine->Hooks().showMessage = [](std::string_view title, std::string_view text) {
+        platform::ShowMessageBox(title, text, false);
+    };
     std::string error;
     if (auto output = platform::OpenSdlAudioOutput(error))
         m_engine->Sound().Mixer().SetOutput(std::move(output));

@@ -99,6 +99,11 @@ void ReadSystemIni() {
     readInt({"DEBUG_MODE", "ini.DebugMode", 0});
     readInt({"DEBUG_LEVEL", "ini.DebugLevel", 0});
     readInt({"DEBUG_SERVER", "ini.DebugServer", 0});
+    // The debug server runs Lua for whoever reaches it: another address than
+    // this machine's own only when the game says so.
+    readString({"DEBUG_SERVER_ADDRESS", "ini.DebugServerAddress", "127.0.0.1"});
+    // The name the debugger link meets under (tests run several at once).
+    readString({"DEBUG_LINK_NAME", "ini.DebugLinkName", "Velmora_Debug"});
     readBool({"SCREEN_SAVER", "ini.ScreenSaver", 0});
     readString({"SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle", ""});
     readString({"SAVEPATH", "ini.SavePath", ""});

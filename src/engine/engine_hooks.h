@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "script/script_block.h"
 
@@ -33,6 +34,8 @@ struct CEngineHooks {
     std::function<void(const std::string& text)> sendDebugLog;
     std::function<void()> pollDebug;
     std::function<void()> reloadScripts;
+    // An OK message box (UTF-8 title and text); empty when there is no window.
+    std::function<void(std::string_view title, std::string_view text)> showMessage;
 };
 
 }  // namespace velmora

@@ -60,8 +60,8 @@ void CVelmora::RunExecutor() {
                     continue;
                 }
                 RunAlreadyReadStep(it->second, m_caret.position);
-                // The list stays put while the block runs: scripts are only
-                // unloaded by a reload, never from inside a tag.
+                // ExecuteBlock copies the block before its handler runs, so a
+                // reload inside a tag leaves nothing dangling.
                 const CScriptBlock& block = it->second.blocks[static_cast<size_t>(m_caret.position)];
                 ++m_caret.position;
                 ExecuteBlock(block, false);

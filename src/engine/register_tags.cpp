@@ -22,6 +22,10 @@ void CVelmora::RegisterTags() {
     m_lua->Attach(registrar);
     m_http.Attach(m_httpHost, registrar);
     m_hooks.isHttpDone = [this] { return m_http.Update(); };
+    m_debug->Attach(registrar);
+    m_hooks.sendDebugLog = [this](const std::string& text) { m_debug->SendLog(text); };
+    m_hooks.pollDebug = [this] { m_debug->Poll(); };
+    m_hooks.reloadScripts = [this] { m_debug->Reload(); };
     // Movies need the full stage: its renderer, layer tree and files.
     if (auto* stage = dynamic_cast<CStage*>(m_stage.get())) {
         m_video = std::make_unique<CVideoTags>(*stage, m_stageHost, m_videoHost);

@@ -9,6 +9,16 @@
 
 namespace velmora {
 
+void CVelmora::ReloadScripts() {
+    m_scripts.clear();
+    for (const CCaret& entry : m_callStack) {
+        std::string name = entry.script;
+        if (!name.empty() && LoadScript(name)) Log(1, "%s: script not found", ToUtf8(name).c_str());
+    }
+    std::string name = m_caret.script;
+    if (!name.empty() && LoadScript(name)) Log(1, "%s: script not found", ToUtf8(name).c_str());
+}
+
 bool CVelmora::LoadScript(std::string& name) {
     if (m_scripts.count(name)) return false;
     std::string withExtension = name + ".iet";

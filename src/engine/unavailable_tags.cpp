@@ -10,9 +10,7 @@ using namespace std::string_view_literals;
 
 constexpr std::string_view kUnavailable[] = {
     // backlog
-    "backlog"sv, "backloglayer"sv, "writebacklog"sv,
-    // debugging
-    "debug"sv, "debugprint"sv, "debugreload"sv};
+    "backlog"sv, "backloglayer"sv, "writebacklog"sv};
 }  // namespace
 
 std::span<const std::string_view> UnavailableTagNames() { return kUnavailable; }

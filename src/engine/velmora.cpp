@@ -43,6 +43,8 @@ CVelmora::CVelmora(IEngineWindow* window, std::unique_ptr<IEngineStage> stage)
 }
 
 CVelmora::~CVelmora() {
+    // The debugger gets the last of the log and the end of the game.
+    m_debug->Shutdown(m_log.GetMode() == 2 ? m_log.TakePending() : std::string());
     // The video and widget tags work on the stage; the stage and the sound go next: their
     // tags and tweens call back into the engine.
     m_video.reset();
@@ -103,6 +105,10 @@ bool CVelmora::Init() {
 
     m_log.SetMode(config.GetInt("ini.DebugMode"));
     m_log.SetLevel(config.GetInt("ini.DebugLevel"));
+    if (config.Has("ini.DebugLinkName")) m_debug->SetLinkName(config.GetString("ini.DebugLinkName"));
+    m_debug->StartServer(config.GetInt("ini.DebugServer"), config.GetString("ini.DebugServerAddress"));
+    // A debugger started before the game gets the log from the beginning.
+    if (m_log.GetMode() == 2) m_debug->OpenLink();
     m_lua->SetTimeLimit(config.Has("ini.LuaTimeLimit") ? config.GetInt("ini.LuaTimeLimit") : CLua::kDefaultTimeLimit);
 
     m_modeSettings = SModeSettings{};

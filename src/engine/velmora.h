@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/caret.h"
+#include "engine/debug_host.h"
 #include "engine/engine_hooks.h"
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
@@ -29,6 +30,7 @@
 #include "engine/widget_host.h"
 #include "input/key_config.h"
 #include "lua/lua_bridge.h"
+#include "net/debug_system.h"
 #include "net/velmora_http.h"
 #include "save/save_data.h"
 #include "save/tween_info_serializer.h"
@@ -68,6 +70,9 @@ public:
     bool RunEventAction(const CScriptBlock& action);
     void OnLayerEvent(int kind, bool force, const CScriptBlock& action);
     [[nodiscard]] bool LoadScript(std::string& name);
+    // Drops every parsed script and loads those of the call stack and the
+    // current one again (debugreload, F5).
+    void ReloadScripts();
     [[nodiscard]] bool Jump(const std::string& file, const std::string& label);
     [[nodiscard]] bool Call(const std::string& file, const std::string& label);
     bool Return();
@@ -121,6 +126,7 @@ public:
     std::map<std::string, std::string>& LuaHandlers() { return m_luaHandlers; }
     // The Lua state lives as long as the engine: `reset` and loads keep it.
     CLua& Lua() { return *m_lua; }
+    CDebugSystem& Debug() { return *m_debug; }
     // Text effect definitions of the message layers, by list: in, out, show,
     // hide.
     std::array<CSceneTweenMap, 4>& SceneTweenMaps() { return m_sceneTweens; }
@@ -240,6 +246,9 @@ private:
     // Sliders, the text field, the dialog and the IME, on a full stage only.
     CWidgetHost m_widgetHost{*this};
     std::unique_ptr<CWidgetTags> m_widgets;
+    // The debug server, the debugger link and their tags.
+    CDebugHost m_debugHost{*this};
+    std::unique_ptr<CDebugSystem> m_debug = std::make_unique<CDebugSystem>(m_debugHost);
 };
 
 }  // namespace velmora
