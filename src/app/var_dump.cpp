@@ -7,8 +7,6 @@
 
 namespace velmora {
 
-namespace {
-
 void AppendJsonString(std::string& out, std::string_view text, int encoding) {
     std::string utf8 = platform::ToUtf8(text, encoding);
     bool valid = platform::IsValidUtf8(utf8);
@@ -35,6 +33,8 @@ void AppendJsonString(std::string& out, std::string_view text, int encoding) {
     }
     out += '"';
 }
+
+namespace {
 
 void AppendObject(std::string& out, const CVariables& variables, int encoding) {
     out += '{';

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
 class CVelmoraVariables;
+
+// Appends text (in encoding) as a JSON string of UTF-8.
+void AppendJsonString(std::string& out, std::string_view text, int encoding);
 
 std::string DumpVariablesJson(const CVelmoraVariables& variables, int encoding);
 

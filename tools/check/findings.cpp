@@ -1,32 +1,13 @@
 #include "findings.h"
 
-#include <cstdio>
+#include "app/var_dump.h"
 
 namespace velmora::check {
 
 namespace {
 
-void AppendJsonString(std::string& out, const std::string& text) {
-    out += '"';
-    for (unsigned char ch : text) {
-        switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (ch < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
-                out += escaped;
-            } else {
-                out += static_cast<char>(ch);
-            }
-        }
-    }
-    out += '"';
-}
+// Findings are UTF-8 already.
+constexpr int kUtf8 = 2;
 
 const char* Severity(const SFinding& f) { return f.error ? "error" : "warning"; }
 
@@ -45,9 +26,9 @@ std::string FormatJson(const std::vector<SFinding>& findings) {
         const SFinding& f = findings[i];
         out += i ? ",\n {" : "{";
         out += "\"file\": ";
-        AppendJsonString(out, f.file);
+        AppendJsonString(out, f.file, kUtf8);
         out += ", \"line\": " + std::to_string(f.line) + ", \"severity\": \"" + Severity(f) + "\", \"message\": ";
-        AppendJsonString(out, f.message);
+        AppendJsonString(out, f.message, kUtf8);
         out += "}";
     }
     out += "]\n";

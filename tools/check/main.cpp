@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game_check.h"
+#include "usage.h"
 
 namespace {
 
@@ -13,11 +14,7 @@ const char kUsage[] =
     "  error|warning: message (or one JSON array with --json); exits 1 when\n"
     "  there are errors.\n";
 
-int Usage(const char* problem) {
-    if (problem) std::fprintf(stderr, "velmora-check: %s\n", problem);
-    std::fputs(kUsage, stderr);
-    return 2;
-}
+int Usage(const char* problem) { return velmora::tools::Usage("velmora-check", kUsage, problem); }
 
 }  // namespace
 
