@@ -18,6 +18,9 @@ void RegisterScriptTags(CVelmora& engine);
 // and exit.
 void RegisterSaveTags(CVelmora& engine);
 
+// Every tag name the engine registers (placeholders included).
+std::span<const std::string_view> TagNames();
+
 // Tags of subsystems not in this build: they log that they are unavailable
 // and do nothing, so scripts run through.
 std::span<const std::string_view> UnavailableTagNames();
