@@ -10,6 +10,8 @@
 namespace velmora {
 
 void CVelmora::ReloadScripts() {
+    // Files may have been added since they were last looked for.
+    platform::ClearPathCache();
     m_scripts.clear();
     for (const CCaret& entry : m_callStack) {
         std::string name = entry.script;
