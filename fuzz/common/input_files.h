@@ -31,7 +31,7 @@ private:
         }
         size_t Read(void* buffer, size_t length) override {
             const auto& bytes = m_files.m_bytes;
-            if (!m_open || m_position >= bytes.size()) return 0;
+            if (!m_open || length == 0 || m_position >= bytes.size()) return 0;
             const size_t n = std::min(length, bytes.size() - m_position);
             std::memcpy(buffer, bytes.data() + m_position, n);
             m_position += n;
