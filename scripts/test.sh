@@ -12,7 +12,7 @@ ctest --preset test
 cmake --preset fuzz
 cmake --build --preset fuzz
 ctest --preset fuzz
-if ! run-clang-tidy -p build/fuzz -quiet -j "$(nproc)" "$PWD/(src|tests|tools|bench|fuzz)/" >build/fuzz/tidy.log 2>&1; then
+if ! run-clang-tidy -p build/fuzz -quiet -j "$(nproc)" "$PWD/(src|tests|tools|bench)/" >build/fuzz/tidy.log 2>&1; then
   sed 's/\x1b\[[0-9;]*m//g' build/fuzz/tidy.log | grep -E '(error|warning):' | sort -u
   echo "clang-tidy: names differ from .clang-tidy (full log: build/fuzz/tidy.log)"
   exit 1

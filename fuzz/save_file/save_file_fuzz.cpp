@@ -40,13 +40,13 @@ private:
 // The save data reads files of the save folder: one private folder for the
 // whole run.
 const std::string& SaveFolder() {
-    static const std::string folder = [] {
+    static const std::string kFolder = [] {
         const auto path =
             std::filesystem::temp_directory_path() / ("velmora_save_fuzz_" + std::to_string(std::random_device()()));
         std::filesystem::create_directories(path);
         return path.string();
     }();
-    return folder;
+    return kFolder;
 }
 
 }  // namespace
