@@ -29,19 +29,19 @@ class CArchive;
 // is allocated.
 template <class T>
 struct SArchiveMinSize {
-    static constexpr size_t value = 4;  // ints, strings, objects, containers
+    static constexpr size_t kValue = 4;  // ints, strings, objects, containers
 };
 template <>
 struct SArchiveMinSize<bool> {
-    static constexpr size_t value = 1;
+    static constexpr size_t kValue = 1;
 };
 template <>
 struct SArchiveMinSize<uint8_t> {
-    static constexpr size_t value = 1;
+    static constexpr size_t kValue = 1;
 };
 template <class A, class B>
 struct SArchiveMinSize<std::pair<A, B>> {
-    static constexpr size_t value = SArchiveMinSize<A>::value + SArchiveMinSize<B>::value;
+    static constexpr size_t kValue = SArchiveMinSize<A>::kValue + SArchiveMinSize<B>::kValue;
 };
 
 class ISerializable {
@@ -212,7 +212,7 @@ private:
     template <class C>
     bool ReadSequence(C& c) {
         uint32_t n;
-        if (ReadCount(n, SArchiveMinSize<typename C::value_type>::value)) return true;
+        if (ReadCount(n, SArchiveMinSize<typename C::value_type>::kValue)) return true;
         c.clear();
         for (uint32_t i = 0; i < n; ++i) {
             typename C::value_type e{};
@@ -236,7 +236,7 @@ private:
     template <class T>
     bool ReadValue(std::set<T>& c) {
         uint32_t n;
-        if (ReadCount(n, SArchiveMinSize<T>::value)) return true;
+        if (ReadCount(n, SArchiveMinSize<T>::kValue)) return true;
         c.clear();
         for (uint32_t i = 0; i < n; ++i) {
             T e{};
@@ -248,7 +248,7 @@ private:
     template <class K, class V>
     bool ReadValue(std::map<K, V>& c) {
         uint32_t n;
-        if (ReadCount(n, SArchiveMinSize<K>::value + SArchiveMinSize<V>::value)) return true;
+        if (ReadCount(n, SArchiveMinSize<K>::kValue + SArchiveMinSize<V>::kValue)) return true;
         c.clear();
         for (uint32_t i = 0; i < n; ++i) {
             K k{};
