@@ -28,16 +28,12 @@ bool CVelmora::LoadScript(std::string& name) {
         name = withExtension;
         return false;
     }
-    if (m_missingScriptsGeneration != platform::GameDataGeneration()) {
-        m_missingScripts.clear();
-        m_missingScriptsGeneration = platform::GameDataGeneration();
-    }
-    if (m_missingScripts.count(name)) return true;
+    if (m_missingScripts.Has(name)) return true;
     CVelmoraPackFileFactory factory;
     std::vector<uint8_t> bytes;
     if (name.empty() || ReadWholeFile(factory, name, bytes)) {
         if (ReadWholeFile(factory, withExtension, bytes)) {
-            m_missingScripts.insert(name);
+            m_missingScripts.Add(name);
             return true;
         }
         name = withExtension;

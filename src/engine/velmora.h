@@ -28,6 +28,7 @@
 #include "engine/tag_table.h"
 #include "engine/video_host.h"
 #include "engine/widget_host.h"
+#include "file/missing_names.h"
 #include "input/key_config.h"
 #include "lua/lua_bridge.h"
 #include "net/debug_system.h"
@@ -212,8 +213,7 @@ private:
     std::map<std::string, CLoadedScript> m_scripts;
     // Names no script was found for (unknown tags look for macro files each
     // time they run), while the game data stays the same.
-    std::set<std::string> m_missingScripts;
-    uint64_t m_missingScriptsGeneration = 0;
+    CMissingNames m_missingScripts;
     std::vector<std::string> m_macroFiles;
     SAlreadyRead m_alreadyRead;
     // Cursor.

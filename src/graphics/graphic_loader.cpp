@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/file_system.h"
-
 namespace velmora {
 
 std::string_view FileExtension(std::string_view name) {
@@ -30,11 +28,7 @@ bool CGraphicLoaders::Load(ISurface& surface, CFile& file) {
 bool CGraphicLoaders::LoadFile(ISurface& surface, std::string_view name) {
     // A missing picture is looked for under every extension; scripts that
     // ask for it each frame would probe the disk each frame.
-    if (m_missingGeneration != platform::GameDataGeneration()) {
-        m_missing.clear();
-        m_missingGeneration = platform::GameDataGeneration();
-    }
-    if (m_missing.count(name)) return true;
+    if (m_missing.Has(name)) return true;
     bool opened = false;
     std::vector<std::string> extensions;
     {
@@ -64,7 +58,7 @@ bool CGraphicLoaders::LoadFile(ISurface& surface, std::string_view name) {
             if (!loader->Load(surface, *file)) return false;
         }
     }
-    if (!opened) m_missing.emplace(name);
+    if (!opened) m_missing.Add(name);
     return true;
 }
 

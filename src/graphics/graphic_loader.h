@@ -1,15 +1,14 @@
 // Image loaders and the name and extension rules that pick one.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "file/file.h"
 #include "file/file_factory.h"
+#include "file/missing_names.h"
 #include "graphics/surface.h"
 
 namespace velmora {
@@ -42,9 +41,7 @@ public:
 private:
     IFileFactory& m_factory;
     std::vector<std::shared_ptr<IGraphicLoader>> m_loaders;
-    // Names no file was found for, while the game data stays the same.
-    std::set<std::string, std::less<>> m_missing;
-    uint64_t m_missingGeneration = 0;
+    CMissingNames m_missing;
 };
 
 // The text after the last '.' of the last path component; empty when none.
