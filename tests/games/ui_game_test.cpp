@@ -4,12 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
-#include "games/engine_run.h"
-#include "graphics/png_loader.h"
-#include "support/png_read.h"
-#include "support/temp_dir.h"
+#include "games/copied_game.h"
 
 namespace velmora {
 namespace {
@@ -29,32 +25,16 @@ class UIGameTest : public ::testing::Test {
 protected:
     // A copy of tests/games/name with the slider pictures.
     void Game(const std::string& name) {
-        m_game = m_work.Path() / name;
-        fs::copy(test::GameFolder(name), m_game, fs::copy_options::recursive);
-        WritePng("track.png", 200, 10, kTrack);
-        WritePng("thumb.png", 20, 10, kThumb);
-        WritePng("vtrack.png", 10, 70, kVTrack);
-        WritePng("vthumb.png", 10, 10, kVThumb);
-    }
-    void WritePng(const std::string& name, int w, int h, uint32_t colour) {
-        CSurface surface;
-        ASSERT_FALSE(surface.Init(w, h, PIXEL_BITS_24, 0));
-        surface.Fill(0xFF000000u | colour);
-        std::vector<uint8_t> bytes;
-        ASSERT_FALSE(CPng::Save(surface, bytes, -1));
-        std::ofstream(m_game / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        m_copy.Copy(name);
+        m_copy.WritePng("track.png", 200, 10, kTrack);
+        m_copy.WritePng("thumb.png", 20, 10, kThumb);
+        m_copy.WritePng("vtrack.png", 10, 70, kVTrack);
+        m_copy.WritePng("vthumb.png", 10, 10, kVThumb);
     }
     // Runs the game; its last frame goes to shot.
     test::SEngineRun Run(int frames, CSurface& shot, const std::string& options = "",
                          const std::string& save = std::string()) {
-        const std::string name = "run" + std::to_string(++m_runs);
-        const fs::path png = m_work.Path() / (name + ".png");
-        test::SEngineRun run = test::RunEngineIn(
-            m_game, "-frames " + std::to_string(frames) + " -screenshot '" + png.string() + "' " + options,
-            m_work.Path() / (save.empty() ? name + "_save" : save), m_work.Path(), name);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_FALSE(test::ReadPng(png.string(), shot)) << png;
+        test::SEngineRun run = m_copy.Run(frames, shot, options, save);
         EXPECT_EQ(shot.GetWidth(), kWidth);
         EXPECT_EQ(shot.GetHeight(), kHeight);
         return run;
@@ -77,9 +57,7 @@ protected:
         EXPECT_EQ(bad, 0) << what;
     }
 
-    test::CTempDir m_work{"velmora_ui_game_"};
-    fs::path m_game;
-    int m_runs = 0;
+    test::CCopiedGame m_copy{"velmora_ui_game_"};
 };
 
 TEST_F(UIGameTest, DraggedSlidersWriteTheirVariables) {
@@ -106,7 +84,7 @@ TEST_F(UIGameTest, ALoadBringsTheSliderBackAtItsVariable) {
     Game("ui_slider_save");
     CSurface shot;
     Run(5, shot, "", "shared");
-    ASSERT_TRUE(fs::exists(m_work.Path() / "shared" / "slider.dat"));
+    ASSERT_TRUE(fs::exists(m_copy.Work() / "shared" / "slider.dat"));
     // 25 of 0-100 is 45 pixels along; the slider taken away stays away.
     Run(5, shot, "", "shared");
     ExpectSliders(shot, 65, -1, "after the load");
@@ -120,19 +98,8 @@ TEST_F(UIGameTest, ALoadBringsTheSliderBackAtItsVariable) {
 class UITextGameTest : public UIGameTest {
 protected:
     test::SEngineRun RunWith(const std::string& game, const std::string& input, int frames, CSurface& shot) {
-        if (m_game.filename() != game) {
-            m_game = m_work.Path() / game;
-            fs::copy(test::GameFolder(game), m_game, fs::copy_options::recursive);
-        }
-        const std::string name = "text" + std::to_string(++m_runs);
-        const fs::path png = m_work.Path() / (name + ".png");
-        std::string options = "-frames " + std::to_string(frames) + " -screenshot '" + png.string() + "'";
-        if (!input.empty()) options += " " + test::InputOption(input);
-        test::SEngineRun run =
-            test::RunEngineIn(m_game, options, m_work.Path() / (name + "_save"), m_work.Path(), name);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_FALSE(test::ReadPng(png.string(), shot)) << png;
-        return run;
+        m_copy.Copy(game);
+        return m_copy.Run(frames, shot, input.empty() ? std::string() : test::InputOption(input));
     }
 };
 

@@ -7,13 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "games/engine_run.h"
-#include "graphics/png_loader.h"
+#include "games/copied_game.h"
 #include "layer/mja_test_util.h"
 #include "support/pixel_math.h"
-#include "support/png_read.h"
 #include "support/sound_files.h"
-#include "support/temp_dir.h"
 #include "video/test_movie.h"
 
 namespace velmora {
@@ -31,34 +28,15 @@ uint32_t At(CSurface& s, int x, int y) { return uint32_t(s.GetPixel(CPoint(x, y)
 class VideoGameTest : public ::testing::Test {
 protected:
     // A copy of tests/games/name to add files to.
-    void Game(const std::string& name) {
-        m_game = m_work.Path() / name;
-        fs::copy(test::GameFolder(name), m_game, fs::copy_options::recursive);
-    }
-    fs::path File(const std::string& name) const { return m_game / name; }
-    void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(File(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    void WritePng(const std::string& name, uint32_t colour) {
-        CSurface surface;
-        ASSERT_FALSE(surface.Init(4, 4, PIXEL_BITS_24, 0));
-        surface.Fill(0xFF000000u | colour);
-        std::vector<uint8_t> bytes;
-        ASSERT_FALSE(CPng::Save(surface, bytes, -1));
-        WriteFile(name, bytes);
-    }
+    void Game(const std::string& name) { m_copy.Copy(name); }
+    fs::path File(const std::string& name) const { return m_copy.File(name); }
+    void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) { m_copy.WriteFile(name, bytes); }
+    void WritePng(const std::string& name, uint32_t colour) { m_copy.WritePng(name, 4, 4, colour); }
     // Runs the game for frames frames; the last frame goes to shot. Each run
     // has a save folder of its own unless one is named.
     test::SEngineRun Run(int frames, CSurface& shot, const std::string& options = "",
                          const std::string& save = std::string()) {
-        const std::string name = "run" + std::to_string(++m_runs);
-        const fs::path png = m_work.Path() / (name + ".png");
-        test::SEngineRun run = test::RunEngineIn(
-            m_game, "-frames " + std::to_string(frames) + " -screenshot '" + png.string() + "' " + options,
-            m_work.Path() / (save.empty() ? name + "_save" : save), m_work.Path(), name);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_FALSE(test::ReadPng(png.string(), shot)) << png;
+        test::SEngineRun run = m_copy.Run(frames, shot, options, save);
         EXPECT_EQ(shot.GetWidth(), kWidth);
         return run;
     }
@@ -72,9 +50,7 @@ protected:
             EXPECT_EQ(At(shot, x, y), 0u) << what << " at " << x << "," << y;
     }
 
-    test::CTempDir m_work{"velmora_video_game_"};
-    fs::path m_game;
-    int m_runs = 0;
+    test::CCopiedGame m_copy{"velmora_video_game_"};
 };
 
 TEST_F(VideoGameTest, FrameNShowsThePictureOfItsTimeThenTheGameGoesOn) {
@@ -101,7 +77,7 @@ TEST_F(VideoGameTest, TheSoundTrackPlaysWithTheMovieAndEndsWithIt) {
     movie.sampleRate = 48000;
     test::MakeTestMovie(File("movie.mkv").string(), movie);
     CSurface shot;
-    const fs::path wav = m_work.Path() / "movie.wav";
+    const fs::path wav = m_copy.Work() / "movie.wav";
     Run(260, shot, "-audiodump '" + wav.string() + "'");
     test::SDump dump;
     ASSERT_TRUE(test::ReadDump(wav, dump));
@@ -220,7 +196,7 @@ TEST_F(VideoGameTest, AnimationsAndMjaLayersStartAgainAfterALoad) {
     CSurface shot;
     // The first run saves 20 frames (a third of a second) in.
     Run(20, shot, "", "shared");
-    ASSERT_TRUE(fs::exists(m_work.Path() / "shared" / "moving.dat"));
+    ASSERT_TRUE(fs::exists(m_copy.Work() / "shared" / "moving.dat"));
     struct SStep {
         int frames;
         uint32_t left, right, movie;
