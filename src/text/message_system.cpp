@@ -17,6 +17,13 @@ std::set<std::string> SplitCharSet(std::string_view text, int encoding) {
     return chars;
 }
 
+std::map<std::string, std::string> SplitIndentPairs(std::string_view text, int encoding) {
+    const auto chars = SplitChars(text, encoding);
+    std::map<std::string, std::string> pairs;
+    for (size_t i = 0; i + 1 < chars.size(); i += 2) pairs[chars[i]] = chars[i + 1];
+    return pairs;
+}
+
 void CMessageSystem::Reset(int encoding) {
     m_state = SMessageState();
     m_state.defaultProperty = CFontProperty(encoding);
@@ -82,10 +89,7 @@ void CMessageSystem::Attach(IMessageHost& host, const TagRegistrar& registrar) {
     registrar("indent", [this](CScriptBlock& b, bool replay) {
         CTextLayer* layer = m_host->CurrentLayer();
         if (!layer) return;
-        const auto chars = SplitChars(b.Get("pair"), layer->GetEncoding());
-        std::map<std::string, std::string> pairs;
-        for (size_t i = 0; i + 1 < chars.size(); i += 2) pairs[chars[i]] = chars[i + 1];
-        layer->SetIndent(std::move(pairs), IsOn(b, "nest"));
+        layer->SetIndent(SplitIndentPairs(b.Get("pair"), layer->GetEncoding()), IsOn(b, "nest"));
         Record(b, replay);
     });
     registrar("prohibit", [this](CScriptBlock& b, bool replay) {

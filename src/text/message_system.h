@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/tag_handler.h"
@@ -62,5 +63,8 @@ private:
 
 // "ab" -> "a", "b" (multi-byte aware), as a set.
 std::set<std::string> SplitCharSet(std::string_view text, int encoding);
+// The indent pairs of "pair": characters two by two, opener -> closer (an
+// odd last character is ignored).
+std::map<std::string, std::string> SplitIndentPairs(std::string_view text, int encoding);
 
 }  // namespace velmora
