@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@
 
 #include "findings.h"
 #include "support/temp_dir.h"
+#include "text/font_test_util.h"
+#include "text/rft_test_writer.h"
 
 namespace velmora {
 namespace {
@@ -50,6 +53,16 @@ struct SCase {
     std::string expected;
     int status;
 };
+
+void ExpectFindings(const SCase& c) {
+    SCOPED_TRACE(c.what);
+    test::CTempDir dir("velmora_check_");
+    Write(dir.Path(), c.files);
+    Write(dir.Path(), {{"system.ini", kSystemIni}});
+    const SRun run = Tool(dir.Path().string());
+    EXPECT_EQ(run.out, c.expected);
+    EXPECT_EQ(run.status, c.status);
+}
 
 TEST(CheckTool, ReportsEachKindOfMistake) {
     const SCase cases[] = {
@@ -98,15 +111,81 @@ TEST(CheckTool, ReportsEachKindOfMistake) {
          "",
          0},
     };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        test::CTempDir dir("velmora_check_");
-        Write(dir.Path(), c.files);
-        Write(dir.Path(), {{"system.ini", kSystemIni}});
-        const SRun run = Tool(dir.Path().string());
-        EXPECT_EQ(run.out, c.expected);
-        EXPECT_EQ(run.status, c.status);
-    }
+    for (const SCase& c : cases) ExpectFindings(c);
+}
+
+// A pre-rendered font of 24 pixels whose digit 1 is 10 pixels wide (and
+// its A, which tells that the file is a font).
+std::string DigitFont() {
+    const auto glyph = test::GreyPng(10, 24, [](int, int) { return 255; });
+    const auto bytes = test::MakeRftBytes('1', false, {{'1', glyph}, {'A', glyph}});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Lines of 24 pixels (no ruby), ten digits to a line, two lines to a page.
+const char kDigitLayer[] = "[font face=digits size=24 rubysize=0 width=100 height=48]\n";
+const char kOverflow[] = "main.iet:3: warning: text overflows the message layer's page (100x48)\n";
+
+TEST(CheckTool, ReportsMissingFontFilesAndOverflowingPages) {
+    ASSERT_FALSE(test::GothicFile().empty()) << "IPAGothic is not installed (scripts/setup.sh)";
+    std::ifstream in(test::GothicFile(), std::ios::binary);
+    const std::string gothic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The font lookups of this process are done.
+    FcFini();
+    const std::string digits = DigitFont();
+    const std::string layer = kDigitLayer;
+    const SCase cases[] = {
+        {"font files that are missing; installed faces and files present in another case are not",
+         {{"main.iet",
+           "[font face=fonts/missing.ttf]\n[fontdefault rubyface=@none.OTF]\n[font face=\"MS Gothic\"]\n"
+           "[font face=fonts/gothic.ttf rubyface=@fonts/gothic.ttf]\n[font face=$f]\n[font face=digits]\n"},
+          {"Fonts/Gothic.TTF", gothic},
+          {"digits_24.rft", digits}},
+         "main.iet:1: error: [font face=fonts/missing.ttf] font not found\n"
+         "main.iet:2: error: [fontdefault rubyface=@none.OTF] font not found\n",
+         1},
+        {"a page that just fits: two full lines",
+         {{"main.iet", layer + "1111111111\n1111111111\n@\n[rp]\n11111\n[rt]\n11111\n"}, {"digits_24.rft", digits}},
+         "",
+         0},
+        {"one character more overflows, at the line that prints it",
+         {{"main.iet", layer + "11111111111111111111\n1\n@\n"}, {"digits_24.rft", digits}},
+         kOverflow,
+         0},
+        {"a third line overflows; a page break starts a new page",
+         {{"main.iet", layer + "1[rt]1\n[rt]1\n[rp]\n1[rt]1\n"}, {"digits_24.rft", digits}},
+         kOverflow,
+         0},
+        {"a word wider than the page is dropped, and the page goes on",
+         {{"main.iet", layer + "1AAAAAAAAAAA\n1111111111\n11111111111\n"}, {"digits_24.rft", digits}},
+         "main.iet:2: error: text wider than the message layer's page is dropped (100x48)\n"
+         "main.iet:4: warning: text overflows the message layer's page (100x48)\n",
+         1},
+        {"a line taller than the page never shows",
+         {{"main.iet", "[font face=digits size=24 rubysize=0 width=100 height=20]\n1\n"}, {"digits_24.rft", digits}},
+         "main.iet:2: error: text taller than the message layer's page never shows (100x20)\n",
+         1},
+        {"the file font of another case lays out the page: 2 x 2 characters of 20 pixels",
+         {{"main.iet", "[font face=fonts/gothic.ttf size=20 rubysize=0 width=40 height=40]\nあいう\nえお\n"},
+          {"Fonts/Gothic.TTF", gothic}},
+         "main.iet:3: warning: text overflows the message layer's page (40x40)\n",
+         0},
+        {"nothing is said when the font is an installed one",
+         {{"main.iet", "[font face=\"MS Gothic\" size=24 rubysize=0 width=100 height=48]\n1[rt]1[rt]1\n"}},
+         "",
+         0},
+        {"nothing is said when the size is computed, or after a label the game jumps to",
+         {{"main.iet",
+           layer + "[font height=$h]\n1[rt]1[rt]1\n[rp]\n" + layer + "*again\n1[rt]1[rt]1\n[jump label=again]\n"},
+          {"digits_24.rft", digits}},
+         "",
+         0},
+        {"nothing is said in a script the game may enter with text on the page",
+         {{"main.iet", "[jump file=story]\n"}, {"story.iet", layer + "1[rt]1[rt]1\n"}, {"digits_24.rft", digits}},
+         "",
+         0},
+    };
+    for (const SCase& c : cases) ExpectFindings(c);
 }
 
 TEST(CheckTool, ReportsParseErrorsAtTheirLines) {
@@ -200,13 +279,19 @@ TEST(CheckTool, JsonReadsBackAsTheFindings) {
     EXPECT_EQ(check::FormatJson({}), "[]\n");
 
     test::CTempDir dir("velmora_check_");
-    Write(dir.Path(), {{"system.ini", kSystemIni}, {"main.iet", "[frob]\n[jump label=x]\n"}});
+    Write(dir.Path(), {{"system.ini", kSystemIni},
+                       {"main.iet", kDigitLayer + std::string("1[rt]1[rt]1\n[frob]\n[font face=gone.ttf]\n")},
+                       {"digits_24.rft", DigitFont()}});
     const SRun run = Tool("--json " + dir.Path().string());
     EXPECT_EQ(run.status, 1);
     const auto game = ReadJson(run.out);
-    ASSERT_EQ(game.size(), 2u);
-    EXPECT_EQ(game[0].at("message"), "unknown tag [frob]");
-    EXPECT_EQ(game[1].at("line"), "2");
+    ASSERT_EQ(game.size(), 3u);
+    EXPECT_EQ(game[0].at("line"), "2");
+    EXPECT_EQ(game[0].at("severity"), "warning");
+    EXPECT_EQ(game[0].at("message"), "text overflows the message layer's page (100x48)");
+    EXPECT_EQ(game[1].at("message"), "unknown tag [frob]");
+    EXPECT_EQ(game[2].at("line"), "4");
+    EXPECT_EQ(game[2].at("message"), "[font face=gone.ttf] font not found");
 }
 
 TEST(CheckTool, TheSampleGameIsClean) {

@@ -17,6 +17,7 @@
 #include "graphics/jpg_loader.h"
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
+#include "page_check.h"
 #include "platform/charset.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
@@ -36,6 +37,17 @@ std::string Lower(std::string text) {
 
 bool EndsWithScriptExtension(const std::string& name) {
     return name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".iet";
+}
+
+// A face with the extension of a font file FreeType reads names a file of
+// the game; any other face may be an installed font or a pre-rendered one.
+bool NamesFontFile(std::string_view face) {
+    const size_t dot = face.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string extension = Lower(std::string(face.substr(dot + 1)));
+    for (const char* known : {"ttf", "ttc", "otf", "otc", "pfa", "pfb", "woff", "woff2"})
+        if (extension == known) return true;
+    return false;
 }
 
 class CGameChecker {
@@ -58,7 +70,7 @@ public:
         }
     }
 
-    void Run(const std::vector<std::string>& scripts) {
+    void Run(const std::vector<std::string>& scripts, const std::string& boot) {
         for (const std::string& name : scripts) Load(name, true);
         // Macro files: the default one and every literal macroadd.
         std::set<std::string> macroFiles = {"macro.iet"};
@@ -70,11 +82,46 @@ public:
             if (const CParsedScript* macros = Find(resolved))
                 for (const auto& [label, index] : macros->labels) m_macros.insert(label);
         }
-        for (const std::string& name : scripts) CheckBlocks(name, *m_scripts[name]);
+        CPageCheck pages(m_encoding, m_tags,
+                         [this](const std::string& script, int line, bool error, std::string message) {
+                             Add(script, line, error, std::move(message));
+                         });
+        for (const std::string& name : scripts) pages.Survey(*m_scripts[name]);
+        const bool certainStart = StartIsCertain(boot, scripts);
+        for (const std::string& name : scripts) {
+            const size_t first = m_findings.size();
+            CheckBlocks(name, *m_scripts[name]);
+            pages.Check(name, *m_scripts[name], certainStart && IsScript(name, boot));
+            std::stable_sort(m_findings.begin() + static_cast<std::ptrdiff_t>(first), m_findings.end(),
+                             [](const SFinding& a, const SFinding& b) { return a.line < b.line; });
+        }
     }
 
 private:
     static bool IsLiteral(const std::string& value) { return !value.empty() && value[0] != '$'; }
+
+    // Whether a script name, as a tag gives it, names the script file (as
+    // given or with ".iet", in any case).
+    static bool IsScript(const std::string& given, const std::string& file) {
+        const std::string name = Lower(given), wanted = Lower(file);
+        return name == wanted || name + ".iet" == wanted;
+    }
+
+    // Whether the game starts at the first block of the boot script and no
+    // tag can take the game there again: a file without a label (or a
+    // computed one) that could be the boot script.
+    bool StartIsCertain(const std::string& boot, const std::vector<std::string>& scripts) const {
+        for (const std::string& name : scripts)
+            for (const CScriptBlock& block : m_scripts.at(name)->blocks) {
+                const bool jumps = block.name == "jump" || block.name == "call";
+                if (!block.Has("file") && jumps && IsScript(name, boot) && !IsLiteral(block.Get("label"))) return false;
+                if (!block.Has("file")) continue;
+                const std::string& file = block.Get("file");
+                if (!IsLiteral(file) && !file.empty()) return false;
+                if (IsScript(file, boot) && !IsLiteral(block.Get("label"))) return false;
+            }
+        return true;
+    }
 
     void Add(const std::string& file, int line, bool error, std::string message) {
         m_findings.push_back({platform::ToUtf8(file, m_encoding), line, error, std::move(message)});
@@ -159,6 +206,16 @@ private:
             "[" + block.name + " " + key + "=" + platform::ToUtf8(name, m_encoding) + "] " + kind + " not found");
     }
 
+    // A font file named by a literal face; "@" asks for the vertical forms
+    // of the file named without it.
+    void CheckFontFile(const std::string& script, const CScriptBlock& block, const char* key) {
+        const std::string& face = block.Get(key);
+        if (!IsLiteral(face) || !NamesFontFile(face)) return;
+        if (Opens(face) || (face[0] == '@' && Opens(face.substr(1)))) return;
+        Add(script, block.line, true,
+            "[" + block.name + " " + key + "=" + platform::ToUtf8(face, m_encoding) + "] font not found");
+    }
+
     void CheckData(const std::string& script, const CScriptBlock& block) {
         const std::string& tag = block.name;
         // A layer with a size and colour is plain colour when its file is not found.
@@ -172,6 +229,8 @@ private:
             CheckDataFile(script, block, "file", m_soundExtensions, "sound");
         else if (tag == "video")
             CheckDataFile(script, block, "file", {"mja"}, "movie");
+        else if (tag == "font" || tag == "fontdefault")
+            for (const char* key : {"face", "rubyface"}) CheckFontFile(script, block, key);
     }
 
     void CheckBlocks(const std::string& script, const CParsedScript& parsed) {
@@ -242,8 +301,9 @@ bool CheckGame(const std::string& path, std::vector<SFinding>& findings, std::st
         std::sort(scripts.begin(), scripts.end());
     }
     ReadSystemIni();
-    const int encoding = Lower(CDynamicVariables::Instance().GetString("ini.Charset")) == "utf-8" ? 2 : 0;
-    CGameChecker(encoding, findings).Run(scripts);
+    CDynamicVariables& config = CDynamicVariables::Instance();
+    const int encoding = Lower(config.GetString("ini.Charset")) == "utf-8" ? 2 : 0;
+    CGameChecker(encoding, findings).Run(scripts, config.Has("ini.Boot") ? config.GetString("ini.Boot") : "main.iet");
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Checks a game's scripts without running them: parse errors, jumps to
 // places that do not exist, unknown tags, unclosed if and loop, pictures,
-// sounds and movies the game data does not hold.
+// sounds, movies and font files the game data does not hold, and text pages
+// that overflow their message layer.
 #pragma once
 
 #include <string>
