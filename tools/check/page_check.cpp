@@ -35,6 +35,10 @@ bool IsLayoutParam(std::string_view key) {
     return false;
 }
 
+// Lua code can run tags from its hooks every frame and take tags out of
+// the script with its tag filter.
+bool RunsLua(std::string_view tag) { return tag == "lua" || tag == "calllua"; }
+
 bool IsComputed(const std::string& value) { return !value.empty() && value[0] == '$'; }
 
 // Tags after which the script may go on in a state that this walk cannot
@@ -52,7 +56,7 @@ bool BreaksFlow(std::string_view tag) {
 }
 
 // Tags that build other tags at run time: any setting may change anywhere.
-bool MakesTags(std::string_view tag) { return tag == "tag" || tag == "lua" || tag == "calllua"; }
+bool MakesTags(std::string_view tag) { return tag == "tag" || RunsLua(tag); }
 
 }  // namespace
 
@@ -107,6 +111,7 @@ void CPageCheck::Survey(const CParsedScript& parsed) {
         m_usesIndent |= tag == "indent";
         m_usesProhibit |= tag == "prohibit";
         m_usesLayers |= tag == "chgmsg" || tag == "/chgmsg";
+        m_runsLua |= RunsLua(tag);
         if (MakesTags(tag)) {
             for (std::string_view key : kLayoutParams) m_mutable.emplace(key);
             m_usesIndent = m_usesProhibit = m_usesLayers = true;
@@ -367,6 +372,7 @@ void CPageCheck::Run(const std::string& script, const CScriptBlock& block) {
 }
 
 void CPageCheck::Check(const std::string& script, const CParsedScript& parsed, bool gameStart) {
+    if (m_runsLua) return;
     // Where the script may be entered from elsewhere.
     std::set<size_t> entries;
     for (const auto& [label, index] : parsed.labels)

@@ -4,7 +4,8 @@
 // a script is followed in order from the game's start or from a page end,
 // and whatever could come in from elsewhere (a label, a branch, a call, a
 // macro, a parameter computed at run time) makes what it may change unknown
-// until literal tags set it again. Only fonts the game itself holds (font
+// until literal tags set it again; in a game with Lua code nothing is
+// certain. Only fonts the game itself holds (font
 // files and pre-rendered fonts) count as known; installed fonts differ from
 // one machine to the next.
 #pragma once
@@ -98,6 +99,8 @@ private:
     bool m_usesIndent = false;
     bool m_usesProhibit = false;
     bool m_usesLayers = false;
+    // Nothing is certain in a game with Lua code.
+    bool m_runsLua = false;
     // Some ruby is still open where the flow breaks.
     bool m_rubySpansFlow = false;
     std::set<std::string, std::less<>> m_enteredLabels;
