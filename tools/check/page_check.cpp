@@ -300,8 +300,11 @@ void CPageCheck::Run(const std::string& script, const CScriptBlock& block) {
             PageUnknown(layer);
     } else if (tag == "rp") {
         SLayer& layer = Current();
+        // An open indent starts the new page with a blank as tall as the
+        // current property makes it.
+        const bool ready = Prepare(layer);
         layer.text->ClearPage();
-        layer.pageKnown = true;
+        layer.pageKnown = ready || !m_usesIndent;
     } else if (tag == "ruby") {
         if (m_ruby == ERuby::OFF) {
             m_ruby = IsComputed(block.Get("text")) ? ERuby::UNKNOWN : ERuby::ON;
@@ -322,6 +325,8 @@ void CPageCheck::Run(const std::string& script, const CScriptBlock& block) {
         } else {
             layer.text->SetProhibit(SplitCharSet(block.Get("head"), encoding),
                                     SplitCharSet(block.Get("foot"), encoding));
+            // Both sets are replaced; without indents nothing else is open.
+            if (!m_usesIndent) layer.rulesKnown = true;
         }
     } else if (tag == "font") {
         SLayer& layer = Current();
