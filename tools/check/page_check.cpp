@@ -9,6 +9,7 @@
 #include "graphics/psd_loader.h"
 #include "text/font_sources.h"
 #include "text/message_system.h"
+#include "text/system_font.h"
 
 namespace velmora::check {
 
@@ -88,7 +89,8 @@ CPageCheck::CPageCheck(int encoding, const std::set<std::string, std::less<>>& e
     // The engine's sources, with the installed fonts left out.
     auto sources = MakeFontSources(m_files, m_loaders);
     m_unknownFont = std::make_shared<CUnknownFont>();
-    sources.back() = m_unknownFont;
+    for (auto& source : sources)
+        if (std::dynamic_pointer_cast<CSystemFont>(source)) source = m_unknownFont;
     m_fonts = std::make_shared<CFontRenderer>(std::move(sources), m_surfaces);
 }
 
