@@ -1,6 +1,7 @@
 #include "common/bench_report.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace velmora::bench {
 
@@ -69,6 +70,23 @@ std::optional<CRatioReporter::SPair> CRatioReporter::Pair(std::string_view name,
     const auto ref = Find(reference);
     if (!value || !ref || *value <= 0 || *ref <= 0) return std::nullopt;
     return SPair{*value, *ref};
+}
+
+void PrintRow(const SRow& row) {
+    const double ratio = row.referenceValue > 0 ? row.value / row.referenceValue : 0;
+    char goal[64];
+    bool met = false;
+    if (row.goalValue > 0) {
+        std::snprintf(goal, sizeof goal, "<= %.4g %s", row.goalValue, row.unit.c_str());
+        met = row.value > 0 && row.value <= row.goalValue;
+    } else {
+        std::snprintf(goal, sizeof goal, "<= %.3gx", row.goal);
+        met = ratio > 0 && ratio <= row.goal;
+    }
+    std::printf("@row\t%s\t%s: %.4g %s\t%.4g %s\t%.3gx\t%s\t%s\n", row.metric.c_str(), row.reference.c_str(),
+                row.referenceValue, row.unit.c_str(), row.value, row.unit.c_str(), ratio, goal,
+                met ? "met" : "not met");
+    std::fflush(stdout);
 }
 
 int RunWithRatios(int argc, char** argv, CRatioReporter& reporter,

@@ -52,6 +52,22 @@ private:
     std::map<std::string, double, std::less<>> m_medians;
 };
 
+// One line of the table that bench/run-all gathers from every bench: what
+// is measured, the reference run beside it, both values in one unit, and the
+// goal: a ratio (ours / reference), or when goalValue is set, a value of
+// ours not to exceed in the row's unit. Printed tab-separated after the
+// marker "@row".
+struct SRow {
+    std::string metric;
+    std::string reference;
+    double referenceValue = 0;
+    double value = 0;
+    std::string unit;
+    double goal = 0;
+    double goalValue = 0;
+};
+void PrintRow(const SRow& row);
+
 // Initializes Google Benchmark, runs the selected benchmarks through the
 // reporter and then calls printRatios. Returns the process exit code.
 int RunWithRatios(int argc, char** argv, CRatioReporter& reporter,
