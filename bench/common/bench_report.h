@@ -1,6 +1,7 @@
 // Every bench measures its cases against a reference in the same run and
-// prints the ratios after Google Benchmark's table; this keeps one number per
-// run while the table prints, and owns the main() that runs it all.
+// prints the ratios after Google Benchmark's table; this keeps the median of
+// each case's repetitions while the table prints, and owns the main() that
+// runs it all (five repetitions unless the command line says otherwise).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::bench {
 
@@ -26,7 +28,8 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override;
 
-    // The value of the run with this exact name, if it ran without error.
+    // The median over the repetitions of the run with this exact name, if it
+    // ran without error.
     std::optional<double> Find(std::string_view name) const;
     // Both values, when both runs are there and neither is zero, so that
     // any ratio of the two is meaningful.
@@ -35,14 +38,35 @@ public:
         double reference;
     };
     std::optional<SPair> Pair(std::string_view name, std::string_view reference) const;
-    // Every kept run by name, in name order.
-    const std::map<std::string, double, std::less<>>& Values() const { return m_values; }
+    // Every kept run's median by name, in name order.
+    std::map<std::string, double, std::less<>> Values() const;
 
 private:
+    std::optional<double> Measure(const Run& run) const;
+
     EMeasure m_measure;
     std::vector<std::string> m_counters;
-    std::map<std::string, double, std::less<>> m_values;
+    // Each repetition's value, and the median Google Benchmark reports when
+    // only aggregates are reported (the repetitions then never arrive).
+    std::map<std::string, std::vector<double>, std::less<>> m_repetitions;
+    std::map<std::string, double, std::less<>> m_medians;
 };
+
+// One line of the table that bench/run-all gathers from every bench: what
+// is measured, the reference run beside it, both values in one unit, and the
+// goal: a ratio (ours / reference), or when goalValue is set, a value of
+// ours not to exceed in the row's unit. Printed tab-separated after the
+// marker "@row".
+struct SRow {
+    std::string metric;
+    std::string reference;
+    double referenceValue = 0;
+    double value = 0;
+    std::string unit;
+    double goal = 0;
+    double goalValue = 0;
+};
+void PrintRow(const SRow& row);
 
 // Initializes Google Benchmark, runs the selected benchmarks through the
 // reporter and then calls printRatios. Returns the process exit code.

@@ -1,11 +1,11 @@
 // Saving and loading a game of 10,000 variables and a call stack of depth 20,
-// against moving the same bytes without any format: memcpy for building the
-// archive, an atomic write of the finished bytes for saving, a plain read of
-// the file for loading. Prints the ratios at the end.
+// against moving the same bytes without any format: an atomic write of the
+// finished file for saving, a plain read of the file for loading. Building
+// the bytes is timed on its own, as the part of saving that is ours. Prints
+// the ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -75,17 +75,6 @@ CBenchGame& Game() {
     return game;
 }
 
-void BM_ReferenceMemcpy(benchmark::State& state) {
-    const std::vector<uint8_t>& bytes = Game().Bytes();
-    std::vector<uint8_t> copy(bytes.size());
-    for (auto _ : state) {
-        std::memcpy(copy.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-}
-
 void BM_BuildSaveGame(benchmark::State& state) {
     CSaveData& data = Game().Engine().SaveData();
     for (auto _ : state) {
@@ -124,18 +113,19 @@ void BM_LoadGame(benchmark::State& state) {
     if (engine.CallStack().size() != static_cast<size_t>(kDepth)) state.SkipWithError("wrong call stack");
 }
 
-BENCHMARK(BM_ReferenceMemcpy);
-BENCHMARK(BM_BuildSaveGame);
+BENCHMARK(BM_BuildSaveGame)->UseRealTime();
 BENCHMARK(BM_ReferenceAtomicWrite)->UseRealTime();
 BENCHMARK(BM_SaveGame)->UseRealTime();
-BENCHMARK(BM_ReferenceRead);
-BENCHMARK(BM_LoadGame);
+BENCHMARK(BM_ReferenceRead)->UseRealTime();
+BENCHMARK(BM_LoadGame)->UseRealTime();
 
-void PrintRatio(const bench::CRatioReporter& times, const char* name, const char* reference) {
+void PrintRatio(const bench::CRatioReporter& times, const char* metric, const char* name, const char* reference,
+                const char* referenceLabel, double goal, double goalMs) {
     const auto pair = times.Pair(name, reference);
     if (!pair) return;
     std::printf("  %-24s %10.2fx  %-36s (%.0f ns against %.0f ns)\n", name, pair->value / pair->reference, reference,
                 pair->value, pair->reference);
+    bench::PrintRow({metric, referenceLabel, pair->reference / 1e6, pair->value / 1e6, "ms", goal, goalMs});
 }
 
 }  // namespace
@@ -145,8 +135,11 @@ int main(int argc, char** argv) {
     return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& times) {
         std::printf("\nSaved game of %d variables, call stack depth %d, %zu bytes; time against the reference:\n",
                     kVariables, kDepth, Game().Bytes().size());
-        PrintRatio(times, "BM_BuildSaveGame", "BM_ReferenceMemcpy");
-        PrintRatio(times, "BM_SaveGame/real_time", "BM_ReferenceAtomicWrite/real_time");
-        PrintRatio(times, "BM_LoadGame", "BM_ReferenceRead");
+        if (const auto build = times.Find("BM_BuildSaveGame/real_time"))
+            std::printf("  building the bytes alone: %.2f ms\n", *build / 1e6);
+        PrintRatio(times, "saving 10,000 variables", "BM_SaveGame/real_time", "BM_ReferenceAtomicWrite/real_time",
+                   "atomic write of the same bytes", 2, 0);
+        PrintRatio(times, "loading them", "BM_LoadGame/real_time", "BM_ReferenceRead/real_time",
+                   "plain read of the file", 0, 1.5);
     });
 }

@@ -183,20 +183,38 @@ void Player(benchmark::State& state, bool software) {
     CDsVideo player(stage->GetRenderer(), stage->GetLayerFactory(), stage->GetSurfaceFactory(), playerOptions);
     auto gl = std::dynamic_pointer_cast<CGlRenderer>(stage->GetRenderer()->GetActiveRenderer());
     const uint64_t step = 1024000 / kRate;
-    (void)player.Play(files.movie);
+    // Movies are played from the game folder only.
+    const std::string oldDir = platform::GetCurrentDir();
+    platform::SetCurrentDir(files.folder.string());
+    const std::string movie = fs::path(files.movie).filename().string();
+    if (player.Play(movie)) {
+        platform::SetCurrentDir(oldDir);
+        state.SkipWithError("the player refuses the movie");
+        return;
+    }
+    int64_t pictures = 0;
+    double shown = -1;
     for (auto _ : state) {
         platform::AdvanceVirtualClock(step);
         player.Update();
         if (!player.IsOpen()) {
             state.PauseTiming();
-            (void)player.Play(files.movie);
+            (void)player.Play(movie);
+            player.Update();
             state.ResumeTiming();
+        }
+        if (player.GetPictureTime() != shown) {
+            shown = player.GetPictureTime();
+            ++pictures;
         }
         player.Render();
         // The picture counts once the hardware has drawn it.
         if (gl) gl->Finish();
     }
+    // Every step must show a new picture, or the figure means nothing.
+    if (pictures * 10 < int64_t(state.iterations()) * 9) state.SkipWithError("the player showed too few pictures");
     player.Close();
+    platform::SetCurrentDir(oldDir);
     stage.reset();
     CDynamicVariables::Destroy();
 }

@@ -4,58 +4,58 @@
 
 namespace velmora {
 
-uint32_t CSystemFpsClock::Milliseconds() { return platform::TimeGetTime(); }
-void CSystemFpsClock::Sleep(uint32_t ms) { platform::SleepMs(ms); }
+namespace {
+constexpr uint64_t kUnitsPerSecond = 1024000;
+}  // namespace
+
+uint64_t CSystemFpsClock::Units() { return platform::TimeUnits(); }
+void CSystemFpsClock::WaitUntil(uint64_t units) { platform::WaitUntilUnits(units); }
 bool CSystemFpsClock::IsVirtual() { return platform::IsVirtualClock(); }
 
 CFps::CFps(IFpsClock& clock, unsigned rate) : m_clock(&clock) { SetFps(rate); }
 
 void CFps::SetFps(unsigned rate) {
     m_rate = rate == 0 ? 60 : rate;
-    m_period = 1024000u / m_rate;
-    m_lastFrameTime = 0;
-    m_lag = 0;
+    m_period = static_cast<unsigned>(kUnitsPerSecond / m_rate);
+    m_started = false;
     m_skipDraw = false;
     m_noWait = false;
 }
 
+uint64_t CFps::Due() const { return m_start + m_frame * kUnitsPerSecond / m_rate; }
+
+void CFps::Restart(uint64_t now) {
+    m_started = true;
+    m_start = now;
+    m_frame = 0;
+    m_skipDraw = false;
+}
+
 void CFps::Wait() {
-    m_lastRawTime = m_clock->Milliseconds();
-    uint64_t now = static_cast<uint64_t>(m_lastRawTime) * 1024u;
+    const uint64_t now = m_clock->Units();
+    m_lastRawTime = static_cast<uint32_t>(now / 1024);
     if (m_noWait || m_clock->IsVirtual()) {
-        m_lastFrameTime = 0;
+        m_started = false;
         m_skipDraw = false;
         return;
     }
-    if (m_lastFrameTime == 0) {
-        m_lastFrameTime = now;
-        m_skipDraw = false;
+    if (!m_started) {
+        Restart(now);
         return;
     }
-    uint64_t elapsed = now - m_lastFrameTime;
-    if (elapsed >= 1024000u) {
+    ++m_frame;
+    const uint64_t due = Due();
+    if (now >= due + kUnitsPerSecond) {
         // A stall of a second or more (the window was dragged): start over
         // instead of catching up with a burst of frames.
-        SetFps(m_rate);
-        m_lastFrameTime = now;
+        Restart(now);
         return;
     }
-    int64_t remain = static_cast<int64_t>(m_period) + m_lag - static_cast<int64_t>(elapsed);
-    if (remain < 0) {
-        m_lag += static_cast<int>(m_period);
+    if (now > due) {
         m_skipDraw = true;
         return;
     }
-    if (remain < 1024) {
-        m_lastFrameTime = now;
-        m_lag = static_cast<int>(remain);
-        m_skipDraw = false;
-        return;
-    }
-    m_clock->Sleep(static_cast<uint32_t>(remain >> 10));
-    uint64_t t = static_cast<uint64_t>(m_clock->Milliseconds()) * 1024u;
-    m_lag = static_cast<int>(remain - static_cast<int64_t>(t - now));
-    m_lastFrameTime = t;
+    m_clock->WaitUntil(due);
     m_skipDraw = false;
 }
 

@@ -1,6 +1,7 @@
-// Frame pacing at a fixed rate on a schedule of 1/1024 ms units, so that
-// 60 frames per second do not drift from millisecond rounding. When behind,
-// frames are updated but not drawn; while fast-forwarding nothing sleeps.
+// Frame pacing at a fixed rate: frame k is due at the schedule's start plus
+// k/rate seconds, in 1/1024 ms units, so the schedule never drifts. When
+// behind, frames are updated but not drawn; while fast-forwarding nothing
+// waits.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,10 @@ namespace velmora {
 class IFpsClock {
 public:
     virtual ~IFpsClock() = default;
-    virtual uint32_t Milliseconds() = 0;
-    virtual void Sleep(uint32_t ms) = 0;
+    // Time in units of 1/1024 ms.
+    virtual uint64_t Units() = 0;
+    // Returns at the given time (or, if the system wakes late, just after).
+    virtual void WaitUntil(uint64_t units) = 0;
     // A virtual clock moves by whole frames: a frame on it is never late.
     virtual bool IsVirtual() { return false; }
 };
@@ -19,9 +22,9 @@ public:
 // The process clock (real, or virtual in headless runs).
 class CSystemFpsClock : public IFpsClock {
 public:
-    uint32_t Milliseconds() override;
+    uint64_t Units() override;
+    void WaitUntil(uint64_t units) override;
     bool IsVirtual() override;
-    void Sleep(uint32_t ms) override;
 };
 
 class CFps {
@@ -38,16 +41,21 @@ public:
     bool IsNoWait() const { return m_noWait; }
     // The clock reading (ms) taken at the last Wait.
     uint32_t LastRawTime() const { return m_lastRawTime; }
+    // One frame in whole units (what a headless frame moves the clock by).
     unsigned Period() const { return m_period; }
-    int Lag() const { return m_lag; }
 
 private:
+    // When frame m_frame of the schedule is due.
+    uint64_t Due() const;
+    void Restart(uint64_t now);
+
     IFpsClock* m_clock;
     unsigned m_rate = 60;
     unsigned m_period = 0;
     uint32_t m_lastRawTime = 0;
-    uint64_t m_lastFrameTime = 0;
-    int m_lag = 0;
+    bool m_started = false;
+    uint64_t m_start = 0;
+    uint64_t m_frame = 0;
     bool m_skipDraw = false;
     bool m_noWait = false;
 };

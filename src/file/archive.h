@@ -254,7 +254,12 @@ private:
             K k{};
             V v{};
             if (ReadValue(k) || ReadValue(v)) return true;
-            c[std::move(k)] = std::move(v);
+            // Maps are written in key order: append at the end without a
+            // search; anything else (a hand-made file) still ends up sorted.
+            if (c.empty() || c.rbegin()->first < k)
+                c.emplace_hint(c.end(), std::move(k), std::move(v));
+            else
+                c[std::move(k)] = std::move(v);
         }
         return false;
     }

@@ -19,6 +19,11 @@ uint64_t TimeUnits();
 // Sleeps on the real clock; with the virtual clock it returns at once.
 void SleepMs(uint32_t ms);
 
+// Returns when the real clock reaches the given time in units: sleeps to
+// just before it and waits out the rest precisely (never more than about a
+// millisecond of busy waiting). With the virtual clock it returns at once.
+void WaitUntilUnits(uint64_t units);
+
 // Switches the process to the virtual clock starting at 0.
 void UseVirtualClock();
 bool IsVirtualClock();

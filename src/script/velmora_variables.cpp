@@ -79,9 +79,16 @@ void CVelmoraVariables::LoadValues(CArchive& archive) {
     std::map<std::string, std::string> saved;
     if (archive.Has(2) && !archive.Read(2, saved)) {
         // Straight into this store: the scopes being replaced must not hide
-        // a name from the unchanged-value check.
-        CVariables::Delete("");
-        for (const auto& [name, value] : saved) CVariables::SetString(name, value);
+        // a name from the unchanged-value check. Both maps are sorted alike,
+        // so each entry goes at the end without a search.
+        Map values;
+        while (!saved.empty()) {
+            auto entry = saved.extract(saved.begin());
+            CVariant variant;
+            variant.SetString(std::move(entry.mapped()));
+            values.emplace_hint(values.end(), std::move(entry.key()), std::move(variant));
+        }
+        m_values.swap(values);
     }
 }
 

@@ -2,29 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace velmora {
 namespace {
 
-// A clock that only moves when the test (or a sleep) moves it.
+constexpr uint64_t kMs = 1024;
+
+// A clock that only moves when the test (or a wait) moves it.
 class CFakeClock : public IFpsClock {
 public:
-    uint32_t Milliseconds() override { return now; }
-    void Sleep(uint32_t ms) override {
-        sleeps.push_back(ms);
-        now += ms + oversleep;
+    uint64_t Units() override { return now; }
+    void WaitUntil(uint64_t units) override {
+        waits.push_back(units);
+        now = std::max(now, units) + late;
     }
-    uint32_t now = 1000;
-    uint32_t oversleep = 0;
-    std::vector<uint32_t> sleeps;
+    uint64_t now = 1000 * kMs;
+    uint64_t late = 0;
+    std::vector<uint64_t> waits;
 };
 
-// The headless clock: each frame moves it by one period, read in whole ms.
+// The headless clock: each frame moves it by one period.
 class CVirtualClock : public IFpsClock {
 public:
-    uint32_t Milliseconds() override { return static_cast<uint32_t>(units / 1024); }
-    void Sleep(uint32_t) override {}
+    uint64_t Units() override { return units; }
+    void WaitUntil(uint64_t) override {}
     bool IsVirtual() override { return true; }
     uint64_t units = 0;
 };
@@ -48,46 +51,47 @@ TEST(Fps, PeriodIsOneFrameInUnitsOf1024thMs) {
     EXPECT_EQ(CFps(clock, 30).Period(), 34133u);
 }
 
-TEST(Fps, FirstWaitStartsTheScheduleThenSleepsTheRemainder) {
+TEST(Fps, FirstWaitStartsTheScheduleThenWaitsForTheNextFrame) {
     CFakeClock clock;
     CFps fps(clock, 60);
     fps.Wait();
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_TRUE(clock.waits.empty());
     EXPECT_EQ(fps.LastRawTime(), 1000u);
-    clock.now += 5;  // the frame took 5 ms
+    clock.now += 5 * kMs;  // the frame took 5 ms
     fps.Wait();
-    ASSERT_EQ(clock.sleeps.size(), 1u);
-    // 17066 - 5120 = 11946 units: 11 ms of sleep, the rest carried as lag.
-    EXPECT_EQ(clock.sleeps[0], 11u);
-    EXPECT_EQ(fps.Lag(), 11946 - 11 * 1024);
+    // Woken at the frame's time to the unit, not at a whole millisecond.
+    EXPECT_EQ(clock.waits, (std::vector<uint64_t>{1000 * kMs + 17066}));
     EXPECT_FALSE(fps.IsSkipDraw());
 }
 
-TEST(Fps, SixtyFramesTakeOneSecondWithoutDrift) {
-    CFakeClock clock;
-    CFps fps(clock, 60);
-    fps.Wait();
-    uint32_t start = clock.now;
-    for (int i = 0; i < 600; ++i) fps.Wait();
-    // 600 periods = 10 s; integer-ms sleeps must not drift by more than one.
-    EXPECT_NEAR(static_cast<double>(clock.now - start), 10000.0, 1.0);
+TEST(Fps, FramesAreDueAtExactFractionsOfASecond) {
+    for (unsigned rate : {60u, 30u, 144u}) {
+        CFakeClock clock;
+        clock.late = 300;  // every wake-up a little late: the schedule must not move
+        CFps fps(clock, rate);
+        fps.Wait();
+        const uint64_t start = clock.now;
+        for (unsigned i = 0; i < rate * 10; ++i) fps.Wait();
+        ASSERT_EQ(clock.waits.size(), rate * 10);
+        EXPECT_EQ(clock.waits.back(), start + 10 * 1024000) << rate;
+        EXPECT_EQ(clock.waits[rate / 2 - 1], start + 512000) << rate;
+    }
 }
 
 TEST(Fps, BehindScheduleSkipsDrawsUntilCaughtUp) {
     CFakeClock clock;
     CFps fps(clock, 60);
     fps.Wait();
-    clock.now += 50;  // a slow frame: three periods late
+    clock.now += 51 * kMs;  // a slow frame: three periods late
     std::vector<bool> skipped;
     for (int i = 0; i < 4; ++i) {
-        size_t sleepsBefore = clock.sleeps.size();
+        size_t waitsBefore = clock.waits.size();
         fps.Wait();
         skipped.push_back(fps.IsSkipDraw());
         if (fps.IsSkipDraw()) {
-            EXPECT_EQ(clock.sleeps.size(), sleepsBefore) << "no sleep while behind";
+            EXPECT_EQ(clock.waits.size(), waitsBefore) << "no wait while behind";
         }
     }
-    // 50 ms is almost three periods: three frames go undrawn.
     EXPECT_EQ(skipped, (std::vector<bool>{true, true, true, false}));
 }
 
@@ -95,20 +99,19 @@ TEST(Fps, AStallOfASecondRestartsInsteadOfCatchingUp) {
     CFakeClock clock;
     CFps fps(clock, 60);
     fps.Wait();
-    clock.now += 1500;
+    clock.now += 1500 * kMs;
     fps.Wait();
     EXPECT_FALSE(fps.IsSkipDraw());
-    EXPECT_EQ(fps.Lag(), 0);
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_TRUE(clock.waits.empty());
     // The next frame is paced from the stall, not from the old schedule.
-    clock.now += 1;
+    const uint64_t stall = clock.now;
+    clock.now += kMs;
     fps.Wait();
     EXPECT_FALSE(fps.IsSkipDraw());
-    ASSERT_EQ(clock.sleeps.size(), 1u);
-    EXPECT_EQ(clock.sleeps[0], 15u);
+    EXPECT_EQ(clock.waits, (std::vector<uint64_t>{stall + 17066}));
 }
 
-TEST(Fps, FastForwardNeverSleepsAndRestartsAfterwards) {
+TEST(Fps, FastForwardNeverWaitsAndRestartsAfterwards) {
     CFakeClock clock;
     CFps fps(clock, 60);
     fps.Wait();
@@ -117,12 +120,13 @@ TEST(Fps, FastForwardNeverSleepsAndRestartsAfterwards) {
         fps.Wait();
         EXPECT_FALSE(fps.IsSkipDraw());
     }
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_TRUE(clock.waits.empty());
     fps.SetNoWait(false);
     fps.Wait();  // restarts the schedule
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_TRUE(clock.waits.empty());
+    const uint64_t restart = clock.now;
     fps.Wait();
-    EXPECT_EQ(clock.sleeps.size(), 1u);
+    EXPECT_EQ(clock.waits, (std::vector<uint64_t>{restart + 17066}));
 }
 
 }  // namespace

@@ -217,6 +217,16 @@ TEST(Archive, CountsNeedTheirBytesAndOffsetsLieInside) {
     }
 }
 
+// A map from another writer may list its keys in any order and more than
+// once: it reads back sorted, the last value of a key winning.
+TEST(Archive, MapKeysOutOfOrderOrRepeated) {
+    const Bytes bytes = {1, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0, 5, 0, 0, 0, 3, 30, 1, 10, 3, 31, 2, 20, 4, 40};
+    CArchive archive(bytes);
+    std::map<uint8_t, uint8_t> map;
+    ASSERT_FALSE(archive.Read(1, map));
+    EXPECT_EQ(map, (std::map<uint8_t, uint8_t>{{1, 10}, {2, 20}, {3, 31}, {4, 40}}));
+}
+
 // The elements one archive may read are capped, nested objects included.
 TEST(Archive, ElementsPerArchiveAreCapped) {
     CArchive writer;
