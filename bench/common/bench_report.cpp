@@ -74,18 +74,22 @@ std::optional<CRatioReporter::SPair> CRatioReporter::Pair(std::string_view name,
 
 void PrintRow(const SRow& row) {
     const double ratio = row.referenceValue > 0 ? row.value / row.referenceValue : 0;
-    char goal[64];
+    char reference[160] = "-", ratioText[32] = "-", goal[64];
+    if (row.referenceValue > 0) {
+        std::snprintf(reference, sizeof reference, "%s: %.4g %s", row.reference.c_str(), row.referenceValue,
+                      row.unit.c_str());
+        std::snprintf(ratioText, sizeof ratioText, "%.3gx", ratio);
+    }
     bool met = false;
     if (row.goalValue > 0) {
-        std::snprintf(goal, sizeof goal, "<= %.4g %s", row.goalValue, row.unit.c_str());
-        met = row.value > 0 && row.value <= row.goalValue;
+        std::snprintf(goal, sizeof goal, "%s %.4g %s", row.atLeast ? ">=" : "<=", row.goalValue, row.unit.c_str());
+        met = row.atLeast ? row.value >= row.goalValue : row.value > 0 && row.value <= row.goalValue;
     } else {
         std::snprintf(goal, sizeof goal, "<= %.3gx", row.goal);
         met = ratio > 0 && ratio <= row.goal;
     }
-    std::printf("@row\t%s\t%s: %.4g %s\t%.4g %s\t%.3gx\t%s\t%s\n", row.metric.c_str(), row.reference.c_str(),
-                row.referenceValue, row.unit.c_str(), row.value, row.unit.c_str(), ratio, goal,
-                met ? "met" : "not met");
+    std::printf("@row\t%s\t%s\t%.4g %s\t%s\t%s\t%s\n", row.metric.c_str(), reference, row.value, row.unit.c_str(),
+                ratioText, goal, met ? "met" : "not met");
     std::fflush(stdout);
 }
 

@@ -53,10 +53,10 @@ private:
 };
 
 // One line of the table that bench/run-all gathers from every bench: what
-// is measured, the reference run beside it, both values in one unit, and the
-// goal: a ratio (ours / reference), or when goalValue is set, a value of
-// ours not to exceed in the row's unit. Printed tab-separated after the
-// marker "@row".
+// is measured, the reference run beside it (none when referenceValue is 0),
+// both values in one unit, and the goal: a ratio ours / reference not to
+// exceed, or when goalValue is set, a value of ours not to exceed (or, with
+// atLeast, to reach). Printed tab-separated after the marker "@row".
 struct SRow {
     std::string metric;
     std::string reference;
@@ -65,6 +65,7 @@ struct SRow {
     std::string unit;
     double goal = 0;
     double goalValue = 0;
+    bool atLeast = false;
 };
 void PrintRow(const SRow& row);
 
