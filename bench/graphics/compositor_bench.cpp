@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,10 +22,14 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
+// Cold runs cycle through this many screens of source and destination,
+// 66 MB in all, so that no cache holds them.
+constexpr int kColdSets = 4;
+
 struct CPixels {
     std::vector<uint32_t> src, dst;
-    CPixels() : src(size_t(kW) * kH), dst(size_t(kW) * kH) {
-        std::mt19937 rng(7);
+    explicit CPixels(uint32_t seed = 7) : src(size_t(kW) * kH), dst(size_t(kW) * kH) {
+        std::mt19937 rng(seed);
         for (auto& p : src) {
             p = rng();
             // Premultiplied, so that pixman's OVER sees valid pixels.
@@ -39,16 +44,26 @@ struct CPixels {
         static CPixels pixels;
         return pixels;
     }
+    // Set i of the working set: set 0 is the warm one above.
+    static CPixels& Set(int i) {
+        static std::vector<std::unique_ptr<CPixels>> sets = [] {
+            std::vector<std::unique_ptr<CPixels>> made;
+            for (int k = 1; k < kColdSets; ++k) made.push_back(std::make_unique<CPixels>(uint32_t(7 + k)));
+            return made;
+        }();
+        return i == 0 ? Get() : *sets[size_t(i - 1)];
+    }
 };
 
 pixman_image_t* Wrap(std::vector<uint32_t>& v, int w, int h) {
     return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, v.data(), w * 4);
 }
 
-void Blend(benchmark::State& state, int mode, bool withAlpha, CompositorIsa isa) {
-    auto& p = CPixels::Get();
+void Blend(benchmark::State& state, int mode, bool withAlpha, CompositorIsa isa, bool cold) {
     SetCompositorIsa(isa);
+    int set = 0;
     for (auto _ : state) {
+        auto& p = CPixels::Set(cold ? set++ % kColdSets : 0);
         for (int y = 0; y < kH; ++y)
             BlendRow(reinterpret_cast<uint8_t*>(p.dst.data() + size_t(y) * kW),
                      reinterpret_cast<const uint8_t*>(p.src.data() + size_t(y) * kW), kW, mode, withAlpha, 255, 0);
@@ -58,16 +73,24 @@ void Blend(benchmark::State& state, int mode, bool withAlpha, CompositorIsa isa)
     state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
 }
 
-void Pixman(benchmark::State& state, pixman_op_t op) {
-    auto& p = CPixels::Get();
-    pixman_image_t* src = Wrap(p.src, kW, kH);
-    pixman_image_t* dst = Wrap(p.dst, kW, kH);
+void Pixman(benchmark::State& state, pixman_op_t op, bool cold) {
+    pixman_image_t* srcs[kColdSets];
+    pixman_image_t* dsts[kColdSets];
+    const int sets = cold ? kColdSets : 1;
+    for (int i = 0; i < sets; ++i) {
+        srcs[i] = Wrap(CPixels::Set(i).src, kW, kH);
+        dsts[i] = Wrap(CPixels::Set(i).dst, kW, kH);
+    }
+    int set = 0;
     for (auto _ : state) {
-        pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        const int i = set++ % sets;
+        pixman_image_composite32(op, srcs[i], nullptr, dsts[i], 0, 0, 0, 0, 0, 0, kW, kH);
         benchmark::ClobberMemory();
     }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
+    for (int i = 0; i < sets; ++i) {
+        pixman_image_unref(srcs[i]);
+        pixman_image_unref(dsts[i]);
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
 }
 
@@ -81,21 +104,22 @@ void Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
 }
 
-// A 1280x720 picture turned by 30 degrees and scaled by 1.5 about the centre
-// of the screen, bilinear, blended normally.
+// A 1280x720 picture turned by the given degrees and scaled by 1.5 about the
+// centre of the screen, bilinear, blended normally. The turn and the scale
+// are in the world matrix alone, so that the layer applies them once.
 constexpr int kLw = 1280, kLh = 720;
-constexpr float kAngle = 30.0f * 3.1415927f / 180.0f, kScale = 1.5f;
+constexpr float kScale = 1.5f;
 
-CMatrix2D LayerMatrix() {
+CMatrix2D LayerMatrix(int degrees) {
     CMatrix2D m;
     m.Translate(kW / 2.0f, kH / 2.0f);
-    m.Rotate(kAngle);
+    m.Rotate(float(degrees) * 3.1415927f / 180.0f);
     m.Scale(kScale, kScale);
     m.Translate(-kLw / 2.0f, -kLh / 2.0f);
     return m;
 }
 
-void VelmoraTransformed(benchmark::State& state) {
+void VelmoraTransformed(benchmark::State& state, int degrees) {
     auto& p = CPixels::Get();
     auto renderer = std::make_shared<CNullRenderer>();
     auto screen = std::make_shared<CSurface>();
@@ -106,10 +130,7 @@ void VelmoraTransformed(benchmark::State& state) {
     for (int y = 0; y < kLh; ++y) std::memcpy(picture->GetLine(y), p.src.data() + size_t(y) * kW, size_t(kLw) * 4);
     CLayer layer(renderer);
     layer.SetSurface(picture);
-    layer.SetRotate(30);
-    layer.SetXScale(int(kScale * 65536));
-    layer.SetYScale(int(kScale * 65536));
-    const CMatrix2D world = LayerMatrix();
+    const CMatrix2D world = LayerMatrix(degrees);
     layer.Render(world, 255);  // sets up the matrices
     for (auto _ : state) {
         layer.OnRender(world, 255, CHANGE_CONTENT);  // rebuild the transformed cache every time
@@ -117,7 +138,7 @@ void VelmoraTransformed(benchmark::State& state) {
     }
 }
 
-void PixmanTransformed(benchmark::State& state) {
+void PixmanTransformed(benchmark::State& state, int degrees) {
     auto& p = CPixels::Get();
     std::vector<uint32_t> picture(size_t(kLw) * kLh);
     for (int y = 0; y < kLh; ++y)
@@ -125,7 +146,7 @@ void PixmanTransformed(benchmark::State& state) {
     std::vector<uint32_t> screen(size_t(kW) * kH, 0xFF000000);
     pixman_image_t* src = Wrap(picture, kLw, kLh);
     pixman_image_t* dst = Wrap(screen, kW, kH);
-    CMatrix2D inv = LayerMatrix();
+    CMatrix2D inv = LayerMatrix(degrees);
     inv.Invert();
     pixman_transform_t t;
     pixman_transform_init_identity(&t);
@@ -145,16 +166,22 @@ void PixmanTransformed(benchmark::State& state) {
     pixman_image_unref(dst);
 }
 
-BENCHMARK_CAPTURE(Blend, normal_alpha, 0, true, CompositorIsa::Avx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Blend, normal_alpha_sse2, 0, true, CompositorIsa::Sse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pixman, over, PIXMAN_OP_OVER)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Blend, add, 1, false, CompositorIsa::Avx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Blend, add_sse2, 1, false, CompositorIsa::Sse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pixman, add, PIXMAN_OP_ADD)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Blend, copy, 0, false, CompositorIsa::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blend, normal_alpha, 0, true, CompositorIsa::Avx2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blend, normal_alpha_sse2, 0, true, CompositorIsa::Sse2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pixman, over, PIXMAN_OP_OVER, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blend, normal_alpha_cold, 0, true, CompositorIsa::Avx2, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pixman, over_cold, PIXMAN_OP_OVER, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blend, add, 1, false, CompositorIsa::Avx2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blend, add_sse2, 1, false, CompositorIsa::Sse2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pixman, add, PIXMAN_OP_ADD, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blend, add_cold, 1, false, CompositorIsa::Avx2, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pixman, add_cold, PIXMAN_OP_ADD, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blend, copy, 0, false, CompositorIsa::Avx2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(VelmoraTransformed)->Unit(benchmark::kMillisecond);
-BENCHMARK(PixmanTransformed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VelmoraTransformed, 10deg, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PixmanTransformed, 10deg, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VelmoraTransformed, 30deg, 30)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PixmanTransformed, 30deg, 30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora
@@ -171,10 +198,13 @@ int main(int argc, char** argv) {
         } pairs[] = {
             {"normal with alpha vs pixman OVER", "Blend/normal_alpha", "Pixman/over"},
             {"normal with alpha (SSE2) vs pixman OVER", "Blend/normal_alpha_sse2", "Pixman/over"},
+            {"normal with alpha, cold vs pixman OVER", "Blend/normal_alpha_cold", "Pixman/over_cold"},
             {"additive vs pixman ADD", "Blend/add", "Pixman/add"},
             {"additive (SSE2) vs pixman ADD", "Blend/add_sse2", "Pixman/add"},
+            {"additive, cold vs pixman ADD", "Blend/add_cold", "Pixman/add_cold"},
             {"opaque copy vs memcpy", "Blend/copy", "Memcpy"},
-            {"rotated+scaled bilinear vs pixman", "VelmoraTransformed", "PixmanTransformed"},
+            {"1.5x, 10 deg, bilinear vs pixman", "VelmoraTransformed/10deg", "PixmanTransformed/10deg"},
+            {"1.5x, 30 deg, bilinear vs pixman", "VelmoraTransformed/30deg", "PixmanTransformed/30deg"},
         };
         std::printf("\n%-42s %12s %12s %8s\n", "case (1920x1080)", "velmora", "reference", "ratio");
         for (const auto& p : pairs) {
@@ -182,6 +212,13 @@ int main(int argc, char** argv) {
             if (!pair) continue;
             std::printf("%-42s %10.3fms %10.3fms %8.2f\n", p.label, pair->value, pair->reference,
                         pair->value / pair->reference);
+        }
+        for (const char* degrees : {"10", "30"}) {
+            const std::string name = std::string("/") + degrees + "deg";
+            if (const auto pair = times.Pair("VelmoraTransformed" + name, "PixmanTransformed" + name))
+                velmora::bench::PrintRow(
+                    {std::string("a layer scaled 1.5x and rotated ") + degrees + " deg, bilinear, 1920x1080", "pixman",
+                     pair->reference, pair->value, "ms", 0.33});
         }
         std::printf("AVX2 %s on this processor\n", velmora::CpuHasAvx2() ? "available" : "not available");
     });
