@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/fps.h"
+#include "common/bench_report.h"
 #include "platform/clock.h"
 #include "platform/sdl_window.h"
 
@@ -46,5 +47,6 @@ int main() {
     double p99 = deviation[static_cast<size_t>(0.99 * static_cast<double>(deviation.size() - 1))];
     std::printf("frames %zu  mean period %.3f ms (target 16.667)  p99 |deviation| %.3f ms  max %.3f ms\n",
                 periods.size(), mean, p99, deviation.back());
+    bench::PrintRow({"frame pacing, real clock, 600 frames: p99 deviation", "", 0, p99, "ms", 0, 1});
     return 0;
 }

@@ -131,5 +131,9 @@ int main(int argc, char** argv) {
                 std::printf("  %-9s software %8.2f ms  OpenGL %8.2f ms  ratio %.2f  (%.1f fps against %.1f)\n", kind,
                             soft, gl, gl / soft, 1000.0 / gl, 1000.0 / soft);
         }
+        const double idle = find("soft_static");
+        if (idle > 0)
+            velmora::bench::PrintRow(
+                {"a frame where nothing changed (software, rotated layer)", "", 0, idle, "ms", 0, 0.3});
     });
 }

@@ -268,9 +268,13 @@ int main(int argc, char** argv) {
         std::printf("\nPer 1280x720 picture (reference: FFmpeg decoding alone, %.2f ms):\n", decode);
         for (const char* kind : {"soft", "gl"}) {
             const double player = find(std::string("Player/") + kind);
-            if (decode > 0 && player > 0)
+            if (decode > 0 && player > 0) {
                 std::printf("  %-5s player %6.2f ms  ratio %.2f  beyond decoding %5.2f ms (goal: under 4 ms)\n", kind,
                             player, player / decode, player - decode);
+                velmora::bench::PrintRow(
+                    {std::string("1280x720 movie picture decoded and shown (") + kind + "; goal: decoding + 4 ms)",
+                     "FFmpeg decoding alone", decode, player, "ms", 0, decode + 4});
+            }
         }
         const double jpeg = find("JpegDecode"), mja = find("MjaUpdate");
         if (jpeg > 0 && mja > 0)
