@@ -186,8 +186,12 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
         m_bounds = bounds;
         m_boundsDirty = false;
     }
+    std::shared_ptr<ISurface> target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;
+    const int tw = target ? target->GetWidth() : 0, th = target ? target->GetHeight() : 0;
+    if (m_clippedForWidth != 0 && (m_clippedForWidth != tw || m_clippedForHeight != th)) m_cacheDirty = true;
     if (!m_cacheDirty && !(changes & CHANGE_CONTENT)) return;
     m_cacheDirty = false;
+    m_clippedForWidth = m_clippedForHeight = 0;
     if (!world.HasLinearPart() && !clip && !m_mask) {
         m_cache = m_surface;
         m_cacheRect = m_bounds;
@@ -195,8 +199,6 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
         return;
     }
     if (!world.HasLinearPart()) smooth = false;
-    std::shared_ptr<ISurface> target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;
-    const int tw = target ? target->GetWidth() : 0, th = target ? target->GetHeight() : 0;
     if (m_bounds.GetRight() < 0 || m_bounds.GetBottom() < 0 || m_bounds.GetLeft() > tw - 1 ||
         m_bounds.GetTop() > th - 1 || m_surface->GetPixelBits() == PIXEL_BITS_8) {
         m_cacheDirty = true;
@@ -206,8 +208,10 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
     const int left = std::max(m_bounds.GetLeft(), 0), top = std::max(m_bounds.GetTop(), 0);
     const int right = std::min(m_bounds.GetRight(), tw - 1), bottom = std::min(m_bounds.GetBottom(), th - 1);
     if (left != m_bounds.GetLeft() || top != m_bounds.GetTop() || right != m_bounds.GetRight() ||
-        bottom != m_bounds.GetBottom())
-        m_cacheDirty = true;
+        bottom != m_bounds.GetBottom()) {
+        m_clippedForWidth = tw;
+        m_clippedForHeight = th;
+    }
     m_cacheRect = CRect::FromEdges(left, top, right, bottom);
 
     const int cw = m_cacheRect.GetWidth(), ch = m_cacheRect.GetHeight();

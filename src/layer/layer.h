@@ -92,6 +92,10 @@ private:
     // when the cache is the surface itself. The rest of the rectangle is
     // not part of the image and is never drawn, whatever the format.
     std::vector<CRowSpan> m_cacheSpans;
+    // The size of the target a screen-clipped cache was cut for (0 when the
+    // cache is not clipped): only a new size needs a new cut.
+    int m_clippedForWidth = 0;
+    int m_clippedForHeight = 0;
     bool m_boundsDirty = false;
     bool m_cacheDirty = false;
 };

@@ -54,6 +54,35 @@ TEST(LayerRender, HalfOffScreenDrawsTheVisiblePart) {
     }
 }
 
+// A turned layer cut at the screen edge keeps its cut while the screen keeps
+// its size, and is cut anew when drawn into a larger target.
+TEST(LayerRender, CutAtTheEdgeFollowsTheTargetSize) {
+    CTarget t(6, 6);
+    auto l = MakeLayer(t, MakeSurface(4, 4), 4, 4);
+    l->SetAnchorX(2);
+    l->SetAnchorY(2);
+    l->SetRotate(180);
+    auto check = [&](int size, const char* what) {
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const bool inside = x >= 4 && x < 8 && y >= 4 && y < 8;
+                const uint32_t want = inside ? Pattern(7 - x, 7 - y) : 0xFF000000u;
+                ASSERT_EQ(t.At(x, y) & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y << " " << what;
+            }
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+        t.screen->Fill(0xFF000000);
+        l->Render(CMatrix2D(), 255);
+        check(6, "small screen");
+    }
+    t.screen = std::make_shared<CSurface>();
+    t.screen->Init(10, 10, PIXEL_BITS_32, SURFACE_RENDER_TARGET);
+    t.screen->Fill(0xFF000000);
+    t.renderer->SetRenderTarget(t.screen);
+    l->Render(CMatrix2D(), 255);
+    check(10, "large screen");
+}
+
 TEST(LayerRender, MirrorKeepsEveryColumn) {
     CTarget t(4, 2);
     auto l = MakeLayer(t, MakeSurface(4, 2));
