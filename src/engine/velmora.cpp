@@ -115,6 +115,7 @@ bool CVelmora::Init() {
     m_glyphs = SGlyphs{};
     for (CSceneTweenMap& tweens : m_sceneTweens) tweens.clear();
     m_hideBacklog = SHideBacklog{};
+    m_backlog = MakeBacklog();
     m_direction = SDirection{};
     m_eventActions = SEventActions{};
     m_luaHandlers.clear();
