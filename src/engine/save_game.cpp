@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "engine/register_tags.h"
 #include "engine/velmora.h"
+#include "save/saved_backlog.h"
 #include "save/saved_object.h"
 #include "save/saved_tags.h"
 
@@ -217,18 +218,8 @@ bool CSaveGame::LoadGame(CArchive& a) {
     CVelmoraVariables variables(e.Encoding());
     variables.AddQuote('\'');
     a.ReadObject(30, variables);
-    // The backlog keeps what is sound of its own object; the tags its
-    // pages hold are held to the text records' rule.
     std::shared_ptr<CBackLog> backlog = e.MakeBacklog();
-    CSavedObject backlogObject;
-    if (a.ReadObject(31, backlogObject) || a.Failed() || recordsCorrupt || loader.Corrupt()) return true;
-    if (!backlogObject.Bytes().empty()) {
-        CArchive nested(backlogObject.Bytes());
-        if (!nested.Failed()) backlog->Load(nested);
-        for (int i = 0; i < backlog->GetPageCount(); ++i)
-            for (const CScriptBlock& block : *backlog->GetPageBlocks(i))
-                if (!IsSavedBlockAllowed(ESavedBlockKind::TEXT, block)) return true;
-    }
+    if (ReadSavedBacklog(a, 31, *backlog) || a.Failed() || recordsCorrupt || loader.Corrupt()) return true;
 
     // From here on the saved game replaces the running one. Its own scripts
     // are loaded below, so a missing boot script does not matter here.
