@@ -148,6 +148,35 @@ TEST_F(BacklogVoice, PageNamingMissingFontAndVoiceShowsItsText) {
     ExpectSameRows(shot, 0, read, 0, shot.GetHeight());
 }
 
+// Five pages of 100 with margins 10, 5, 10 (545 in all) on a screen of 240.
+TEST(BacklogGame, ScrollViewIsClampedAtBothEndsAndBuildsOnlyVisiblePages) {
+    CCopiedGame game("velmora_backlog_scroll_");
+    game.Copy("backlog_scroll");
+    game.WritePng("black.png", 320, 240, 0);
+    CSurface first, shot;
+    game.Run(3, first);
+    const SEngineRun run = game.Run(40, shot, "-autoclick");
+    const std::string& v = run.vars;
+    EXPECT_TRUE(HasVar(v, "t.scroll", "-305")) << v;
+    EXPECT_TRUE(HasVar(v, "t.offset2", "220")) << v;
+    // Bound: the newest page at the bottom, pages 2 to 4 in view.
+    EXPECT_TRUE(HasVar(v, "t.y1.top", "-305")) << v;
+    EXPECT_TRUE(HasVar(v, "t.min1", "2")) << v;
+    EXPECT_TRUE(HasVar(v, "t.max1", "4")) << v;
+    // Moved far up and far down: held at the ends.
+    EXPECT_TRUE(HasVar(v, "t.y2.top", "-305")) << v;
+    EXPECT_TRUE(HasVar(v, "t.min2", "2")) << v;
+    EXPECT_TRUE(HasVar(v, "t.max2", "4")) << v;
+    EXPECT_TRUE(HasVar(v, "t.y3.top", "0")) << v;
+    EXPECT_TRUE(HasVar(v, "t.min3", "0")) << v;
+    EXPECT_TRUE(HasVar(v, "t.max3", "2")) << v;
+    // At the top the first page stands where the story showed it.
+    ASSERT_GT(Lit(first, 0, 10, 320, 100), 0);
+    ExpectSameRows(shot, 10, first, 10, 100);
+    EXPECT_GT(Lit(shot, 0, 115, 320, 100), 0);
+    EXPECT_GT(Lit(shot, 0, 220, 320, 20), 0);
+}
+
 TEST(BacklogGame, HundredAndFirstPageDropsTheOldestAndAFullBacklogLoads) {
     CCopiedGame game("velmora_backlog_full_");
     game.Copy("backlog_full");
