@@ -176,12 +176,14 @@ int main(int argc, char** argv) {
     velmora::bench::CRatioReporter reporter(velmora::bench::EMeasure::RealTime);
     return velmora::bench::RunWithRatios(argc, argv, reporter, [](const velmora::bench::CRatioReporter& times) {
         if (auto open = times.Pair("OpenScrollView/real_time", "PrintPage/real_time"))
-            std::printf("\nScroll view over %d pages, first frame, against printing one page (reference = 1.00): "
-                        "%.2f (%.2f ms against %.2f ms)\n",
-                        velmora::kPages, open->value / open->reference, open->value, open->reference);
+            std::printf(
+                "\nScroll view over %d pages, first frame, against printing one page (reference = 1.00): "
+                "%.2f (%.2f ms against %.2f ms)\n",
+                velmora::kPages, open->value / open->reference, open->value, open->reference);
         if (auto scroll = times.Pair("Scroll/moving/real_time", "Scroll/still/real_time"))
-            std::printf("Scrolling frame against the view standing still (reference = 1.00): %.2f (%.2f ms against "
-                        "%.2f ms)\n",
-                        scroll->value / scroll->reference, scroll->value, scroll->reference);
+            std::printf(
+                "Scrolling frame against the view standing still (reference = 1.00): %.2f (%.2f ms against "
+                "%.2f ms)\n",
+                scroll->value / scroll->reference, scroll->value, scroll->reference);
     });
 }

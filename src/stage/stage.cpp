@@ -358,7 +358,8 @@ std::shared_ptr<CTextLayer> CStage::FindMessageLayer(const std::string& name) co
 }
 
 void CStage::SetRootChild(const std::string& name, std::shared_ptr<IDisplayObject> object) {
-    m_root->SetChild(name, object ? std::make_shared<CVelmoraLayer>(m_surfaceManager, std::move(object), true) : nullptr);
+    m_root->SetChild(name,
+                     object ? std::make_shared<CVelmoraLayer>(m_surfaceManager, std::move(object), true) : nullptr);
 }
 
 std::vector<std::string> CStage::AttachedMessageLayers() const {

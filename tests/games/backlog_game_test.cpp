@@ -117,8 +117,7 @@ protected:
     }
     SDump Play(const char* input, CSurface& shot) {
         const auto wav = m_game.Work() / (std::string(input) + ".wav");
-        m_game.Run(160, shot,
-                   "-input '" + m_game.File(input).string() + "' -audiodump '" + wav.string() + "'");
+        m_game.Run(160, shot, "-input '" + m_game.File(input).string() + "' -audiodump '" + wav.string() + "'");
         SDump dump;
         EXPECT_TRUE(ReadDump(wav, dump));
         return dump;

@@ -9,8 +9,8 @@
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
 #include "save/save_file.h"
-#include "text/linkable_text_layer.h"
 #include "save_test_util.h"
+#include "text/linkable_text_layer.h"
 
 namespace velmora {
 namespace {
