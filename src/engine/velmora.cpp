@@ -49,6 +49,8 @@ CVelmora::~CVelmora() {
     // tags and tweens call back into the engine.
     m_video.reset();
     m_widgets.reset();
+    // Built backlog pages hold glyph layers of the stage's factories.
+    m_backlog.reset();
     m_stage.reset();
     m_sound.reset();
 }

@@ -294,9 +294,10 @@ void CBackLog::OnInput(const CMatrix2D& world, float alpha, int) {
     const auto screenW = static_cast<float>(m_host.ScreenWidth());
     const auto screenH = static_cast<float>(m_host.ScreenHeight());
     float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
-    for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {screenW, 0.0f}, {0.0f, screenH}, {screenW, screenH}}) {
+    const CPointF corners[] = {{0.0f, 0.0f}, {screenW, 0.0f}, {0.0f, screenH}, {screenW, screenH}};
+    for (const CPointF& corner : corners) {
         float lx = 0, ly = 0;
-        inverse.TransformPoint(x, y, lx, ly);
+        inverse.TransformPoint(corner.x, corner.y, lx, ly);
         top = std::min(top, ly);
         bottom = std::max(bottom, ly);
     }
