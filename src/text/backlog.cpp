@@ -65,6 +65,8 @@ void CBackLog::AddPage(CTextLayer& layer, const FontState& font, const PageBlock
         // Built or displayed page numbers move with the queue.
         if (m_displayedMin >= 0) --m_displayedMin;
         if (m_displayedMax >= 0) --m_displayedMax;
+        // The page view stays on a page that is there.
+        if (m_viewLayer && m_displayedMin < 0) m_displayedMin = 0;
     }
 
     CPolygonList outline;

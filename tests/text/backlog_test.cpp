@@ -181,6 +181,18 @@ TEST_F(BacklogTest, PageViewStepsAndRefusesWithoutPages) {
     EXPECT_EQ(m_backlog.GetDisplayedMin(), -1);
 }
 
+TEST_F(BacklogTest, PageViewOnTheOldestPageSurvivesItsDrop) {
+    for (int i = 0; i < 100; ++i) Add(std::to_string(i));
+    auto view = std::make_shared<CLinkableTextLayer>(nullptr, nullptr, nullptr);
+    ASSERT_FALSE(m_backlog.Open(view));
+    for (int i = 0; i < 99; ++i) EXPECT_FALSE(m_backlog.Step(true, false));
+    ASSERT_EQ(m_backlog.GetDisplayedMin(), 0);
+    Add("new");
+    EXPECT_EQ(m_backlog.GetDisplayedMin(), 0);
+    EXPECT_FALSE(m_backlog.Step(false, true));
+    EXPECT_EQ(m_backlog.GetDisplayedMin(), 1);
+}
+
 // The screen is 100 high; the pages 100, 200 and 100 with margins 10, 5, 10
 // make 435.
 TEST_F(BacklogTest, ScrollViewBuildsOnlyThePagesInViewAndClampsItsY) {
