@@ -1,7 +1,6 @@
 // The backlog's tags: `backlog` (whether and how it opens), `backloglayer`
 // (its layer, the scroll view, what `rp` writes, getters and margins) and
 // `writebacklog`; and the engine's backlog hooks.
-#include "base/log.h"
 #include "engine/comma_list.h"
 #include "engine/register_tags.h"
 #include "engine/velmora.h"
