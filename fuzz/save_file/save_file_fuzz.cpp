@@ -1,6 +1,6 @@
 // Save files on any bytes: the container, saveg.dat and system.dat as the
-// save data reads them, and a saved game's records and variables as the
-// engine reads them before it applies anything.
+// save data reads them, and a saved game's records, variables and backlog
+// as the engine reads them before it applies anything.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,8 +14,17 @@
 #include "file/archive.h"
 #include "platform/dynamic_variables.h"
 #include "save/save_data.h"
+#include "save/saved_backlog.h"
 
 namespace {
+
+class CBacklogHost : public velmora::IBacklogHost {
+public:
+    void PlayVoice(const velmora::CScriptBlock&) override {}
+    int ScreenWidth() const override { return 640; }
+    int ScreenHeight() const override { return 480; }
+    std::shared_ptr<velmora::CTextLayer> TemplateLayer() override { return nullptr; }
+};
 
 class CFuzzHost : public velmora::ISaveDataHost {
 public:
@@ -25,7 +34,10 @@ public:
         const bool corrupt = records.LoadRecords(archive) || !records.HoldsOnlyRecordedTags();
         velmora::CVelmoraVariables variables(velmora::ENCODING_UTF8);
         archive.ReadObject(30, variables);
-        return corrupt || archive.Failed();
+        CBacklogHost host;
+        velmora::CBackLog backlog(host);
+        const bool backlogCorrupt = velmora::ReadSavedBacklog(archive, 31, backlog);
+        return corrupt || backlogCorrupt || archive.Failed();
     }
     velmora::CVelmoraVariables& Variables() override { return m_variables; }
     std::map<std::string, std::set<int>>& AlreadyRead() override { return m_read; }

@@ -63,8 +63,13 @@ struct SHideBacklog {
     bool backlogEnabled = false;
     std::set<std::string> backlogHideLayers;
     ModeLayerMap backlogLayers;
-    // The backlog's text effect definitions by type (backlog_down_in ...).
-    std::map<std::string, std::list<CTweenInfo>> backlogTweens;
+    // Whether `rp` writes pages by default, and whether pages keep their
+    // font blocks.
+    bool writePages = true;
+    bool includeFont = false;
+    // The root's child that holds the backlog (the scroll view); empty
+    // while it is not bound.
+    std::string boundName;
 };
 
 // Click-wait glyphs: settings per message layer, and the one shown now.

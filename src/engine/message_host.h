@@ -26,6 +26,7 @@ public:
     void RunLinkAction(const CScriptBlock& action) override;
     void RecordText(const CScriptBlock& block) override;
     void EndPageRecords(const std::deque<CFontProperty>& fonts) override;
+    void EndPageBacklog(const CScriptBlock& rp, const std::deque<CFontProperty>& fonts) override;
     void RecordMessageLayer(const std::string& name, const CScriptBlock& block) override;
 
 private:

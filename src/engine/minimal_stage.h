@@ -24,6 +24,10 @@ public:
     std::string CurrentMessageLayerName() const override { return m_current; }
     void SelectMessageLayer(const std::string& name, int attach) override;
     std::vector<std::string> AttachedMessageLayers() const override;
+    std::shared_ptr<CTextLayer> FindMessageLayer(const std::string& name) const override {
+        auto it = m_layers.find(name);
+        return it == m_layers.end() ? nullptr : it->second;
+    }
 
     bool HasLayer(const std::string&) override { return false; }
     void WriteLayerInfo(CVelmoraVariables&, const std::string&, const CScriptBlock&) override {}

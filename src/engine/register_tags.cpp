@@ -13,6 +13,7 @@ void CVelmora::RegisterTags() {
     RegisterSystemTags(*this);
     RegisterScriptTags(*this);
     RegisterSaveTags(*this);
+    RegisterBacklogTags(*this);
     const TagRegistrar registrar = [this](const std::string& name, TagHandler handler) {
         m_tags.Register(name, std::move(handler));
     };

@@ -17,6 +17,8 @@ void RegisterScriptTags(CVelmora& engine);
 // `save` and `load`, and the save data joined to start-up, status changes
 // and exit.
 void RegisterSaveTags(CVelmora& engine);
+// `backlog`, `backloglayer`, `writebacklog`, and the backlog hooks.
+void RegisterBacklogTags(CVelmora& engine);
 
 // Every tag name the engine registers (placeholders included).
 std::span<const std::string_view> TagNames();

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "engine/register_tags.h"
 #include "engine/velmora.h"
+#include "save/saved_backlog.h"
 #include "save/saved_object.h"
 #include "save/saved_tags.h"
 
@@ -167,6 +168,8 @@ void CSaveGame::VisitFields(Fields& f) {
     f.Field(15, hide.hideEnabled);
     f.Field(16, hide.hideLayers);
     f.Field(62, hide.backlogLayer);
+    f.Field(52, hide.writePages);
+    f.Field(61, hide.includeFont);
     f.Field(17, hide.backlogEnabled);
     f.Field(37, hide.backlogHideLayers);
     f.Field(20, hide.backlogLayers);
@@ -199,7 +202,7 @@ void CSaveGame::SaveGameFields(CArchive& a, bool withBacklog) {
     VisitFields(writer);
     e.SaveData().SaveRecords(a);
     a.WriteObject(30, e.Variables());
-    (void)withBacklog;  // the backlog (id 31) is written by its subsystem
+    if (withBacklog) a.WriteObject(31, e.Backlog());
 }
 
 bool CSaveGame::LoadGame(CArchive& a) {
@@ -215,13 +218,15 @@ bool CSaveGame::LoadGame(CArchive& a) {
     CVelmoraVariables variables(e.Encoding());
     variables.AddQuote('\'');
     a.ReadObject(30, variables);
-    if (a.Failed() || recordsCorrupt || loader.Corrupt()) return true;
+    std::shared_ptr<CBackLog> backlog = e.MakeBacklog();
+    if (ReadSavedBacklog(a, 31, *backlog) || a.Failed() || recordsCorrupt || loader.Corrupt()) return true;
 
     // From here on the saved game replaces the running one. Its own scripts
     // are loaded below, so a missing boot script does not matter here.
     (void)e.Init();
     loader.Apply();
     static_cast<CSaveRecords&>(e.SaveData()) = std::move(records);
+    e.SetBacklog(std::move(backlog));
     e.Variables() = std::move(variables);
 
     // Shared and system variables are the current ones, not the saved ones.

@@ -39,6 +39,10 @@ public:
             WriteMessageLayerSize(name, system == "get_message_layer_width");
         else if (system == "get_message_tags")
             WriteMessageTags(name, block);
+        else if (system == "get_backlog_size")
+            m_engine.Variables().SetInt(name, m_engine.Backlog().GetPageCount());
+        else if (system == "get_backlog_tags")
+            WriteBacklogTags(name, block);
         else
             return true;
         return false;
@@ -63,6 +67,22 @@ private:
         const auto& records = m_engine.SaveData().textRecords;
         if (auto page = records.find(id); page != records.end())
             for (const CScriptBlock& element : page->second) entries.push_back(FormatElementText(element));
+        WriteEntries(name, entries);
+    }
+    // A backlog page as get_message_tags reports a layer: its font state
+    // (unless allfont is "0"), then its blocks.
+    void WriteBacklogTags(const std::string& name, const CScriptBlock& block) {
+        const CBackLog& backlog = m_engine.Backlog();
+        const int index = block.GetInt("page", -1);
+        const CBackLog::PageBlocks* blocks = backlog.GetPageBlocks(index);
+        if (!blocks) return;
+        std::vector<std::string> entries;
+        if (block.Get("allfont") != "0")
+            for (const CFontProperty& property : *backlog.GetFontState(index)) entries.push_back(property.ToText());
+        for (const CScriptBlock& element : *blocks) entries.push_back(FormatElementText(element));
+        WriteEntries(name, entries);
+    }
+    void WriteEntries(const std::string& name, const std::vector<std::string>& entries) {
         CVelmoraVariables& vars = m_engine.Variables();
         for (size_t i = 0; i < entries.size(); ++i) vars.SetString(name + "." + std::to_string(i), entries[i]);
         vars.SetInt(name + ".size", static_cast<int>(entries.size()));

@@ -46,7 +46,14 @@ std::list<CTweenInfo>* CStageHost::SceneTweens(const std::string& type) {
         {"in", ESceneList::IN}, {"out", ESceneList::OUT}, {"show", ESceneList::SHOW}, {"hide", ESceneList::HIDE}};
     for (const auto& [name, list] : kLists)
         if (type == name) return m_engine.SceneTweens(list, m_engine.Stage().CurrentMessageLayerName());
-    return &m_engine.BacklogTweens()[type];
+    static const std::pair<std::string_view, CBackLog::ETweenList> kBacklogLists[] = {
+        {"backlog_down_in", CBackLog::DOWN_IN},
+        {"backlog_down_out", CBackLog::DOWN_OUT},
+        {"backlog_up_in", CBackLog::UP_IN},
+        {"backlog_up_out", CBackLog::UP_OUT}};
+    for (const auto& [name, list] : kBacklogLists)
+        if (type == name) return &m_engine.Backlog().Tweens(list);
+    return nullptr;
 }
 
 void CStageHost::WaitForTween() { m_engine.SetStatus(STATUS_WAITING); }

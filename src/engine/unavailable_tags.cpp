@@ -6,11 +6,8 @@
 namespace velmora {
 
 namespace {
-using namespace std::string_view_literals;
-
-constexpr std::string_view kUnavailable[] = {
-    // backlog
-    "backlog"sv, "backloglayer"sv, "writebacklog"sv};
+// None at present: every subsystem is part of the build.
+constexpr std::span<const std::string_view> kUnavailable{};
 }  // namespace
 
 std::span<const std::string_view> UnavailableTagNames() { return kUnavailable; }

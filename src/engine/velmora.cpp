@@ -49,6 +49,8 @@ CVelmora::~CVelmora() {
     // tags and tweens call back into the engine.
     m_video.reset();
     m_widgets.reset();
+    // Built backlog pages hold glyph layers of the stage's factories.
+    m_backlog.reset();
     m_stage.reset();
     m_sound.reset();
 }
@@ -115,6 +117,7 @@ bool CVelmora::Init() {
     m_glyphs = SGlyphs{};
     for (CSceneTweenMap& tweens : m_sceneTweens) tweens.clear();
     m_hideBacklog = SHideBacklog{};
+    m_backlog = MakeBacklog();
     m_direction = SDirection{};
     m_eventActions = SEventActions{};
     m_luaHandlers.clear();

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backlog_host.h"
 #include "engine/caret.h"
 #include "engine/debug_host.h"
 #include "engine/engine_hooks.h"
@@ -38,6 +39,7 @@
 #include "script/velmora_variables.h"
 #include "sound/sound_system.h"
 #include "stage/engine_stage.h"
+#include "text/backlog.h"
 #include "text/message_system.h"
 #include "ui/widget_tags.h"
 #include "video/video_tags.h"
@@ -142,8 +144,12 @@ public:
     void ShowText(CTextLayer& layer, ESceneList list, bool cont);
     // Takes the click-wait glyph away (the message layer changes).
     void RemoveClickGlyph() { RemoveGlyph(); }
-    // The backlog's text effect definitions by type (backlog_down_in ...).
-    std::map<std::string, std::list<CTweenInfo>>& BacklogTweens() { return m_hideBacklog.backlogTweens; }
+    CBackLog& Backlog() { return *m_backlog; }
+    // The backlog as a display object, for the scroll view.
+    std::shared_ptr<IDisplayObject> BacklogObject() { return m_backlog; }
+    // The backlog a load reads into before it replaces the running one.
+    std::shared_ptr<CBackLog> MakeBacklog() { return std::make_shared<CBackLog>(m_backlogHost); }
+    void SetBacklog(std::shared_ptr<CBackLog> backlog) { m_backlog = std::move(backlog); }
     uint16_t Random() { return static_cast<uint16_t>(m_randomDistribution(m_random)); }
     // Headless runs: decide counts as pressed whenever the executor waits for
     // a click (and during the start-up fade).
@@ -227,6 +233,9 @@ private:
     std::array<CSceneTweenMap, 4> m_sceneTweens;
     const std::list<CTweenInfo> m_noSceneTweens;
     SHideBacklog m_hideBacklog;
+    // Pages read so far; a game's start makes a new one.
+    CBacklogHost m_backlogHost{*this};
+    std::shared_ptr<CBackLog> m_backlog = std::make_shared<CBackLog>(m_backlogHost);
     SGlyphs m_glyphs;
     // End of the fade after a reset: a click before it cuts the fade short.
     uint32_t m_fadeEnd = 0;

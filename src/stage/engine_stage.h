@@ -35,6 +35,14 @@ public:
     // current; attach > 0 puts it into the layer tree under its name, < 0
     // takes it out, 0 leaves it.
     virtual void SelectMessageLayer(const std::string& name, int attach) = 0;
+    // The message layer of that name, made or not; null when there is none.
+    virtual std::shared_ptr<CTextLayer> FindMessageLayer(const std::string& name) const { return nullptr; }
+    // The root's child of that name becomes a node holding object (null
+    // removes the child).
+    virtual void SetRootChild(const std::string& name, std::shared_ptr<IDisplayObject> object) {}
+    // The screen the layer tree is drawn on, in its own pixels.
+    virtual int ScreenWidth() const { return 0; }
+    virtual int ScreenHeight() const { return 0; }
     // The message layers that are part of the layer tree.
     virtual std::vector<std::string> AttachedMessageLayers() const = 0;
 

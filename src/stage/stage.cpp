@@ -352,6 +352,16 @@ void CStage::SelectMessageLayer(const std::string& name, int attach) {
     m_currentMessageLayerName = name;
 }
 
+std::shared_ptr<CTextLayer> CStage::FindMessageLayer(const std::string& name) const {
+    auto it = m_messageLayers.find(name);
+    return it == m_messageLayers.end() ? nullptr : it->second.layer;
+}
+
+void CStage::SetRootChild(const std::string& name, std::shared_ptr<IDisplayObject> object) {
+    m_root->SetChild(name,
+                     object ? std::make_shared<CVelmoraLayer>(m_surfaceManager, std::move(object), true) : nullptr);
+}
+
 std::vector<std::string> CStage::AttachedMessageLayers() const {
     std::vector<std::string> names;
     for (const auto& [name, entry] : m_messageLayers)

@@ -121,6 +121,10 @@ public:
     // attach > 0 attaches the layer to the tree, < 0 detaches it, 0 keeps it.
     void SelectMessageLayer(const std::string& name, int attach) override;
     std::vector<std::string> AttachedMessageLayers() const override;
+    std::shared_ptr<CTextLayer> FindMessageLayer(const std::string& name) const override;
+    void SetRootChild(const std::string& name, std::shared_ptr<IDisplayObject> object) override;
+    int ScreenWidth() const override { return m_renderer->GetWidth(); }
+    int ScreenHeight() const override { return m_renderer->GetHeight(); }
     // Removes the node at path with its subtree; the removed paths are
     // appended to names when given.
     void DeleteLayer(const std::string& path, std::vector<std::string>* names);

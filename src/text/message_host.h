@@ -52,6 +52,9 @@ public:
     // waits for the page's end).
     virtual void RecordText(const CScriptBlock& block) = 0;
     virtual void EndPageRecords(const std::deque<CFontProperty>& fonts) = 0;
+    // The page `rp` ends goes to the backlog (when it is written); fonts is
+    // the layer's font stack at the page's end.
+    virtual void EndPageBacklog(const CScriptBlock& rp, const std::deque<CFontProperty>& fonts) = 0;
     virtual void RecordMessageLayer(const std::string& name, const CScriptBlock& block) = 0;
 };
 

@@ -176,7 +176,10 @@ void CMessageSystem::Print(CScriptBlock& block, bool replay) {
 
 void CMessageSystem::PageBreak(CScriptBlock& block, bool replay) {
     CTextLayer* layer = m_host->CurrentLayer();
-    if (!replay) m_host->EndPageRecords(CurrentStack());
+    if (!replay) {
+        m_host->EndPageBacklog(block, CurrentStack());
+        m_host->EndPageRecords(CurrentStack());
+    }
     if (!layer) return;
     layer->ClearPage(m_host->SceneTweens(m_host->IsFastForward() ? ESceneList::NONE : ESceneList::OUT));
 }

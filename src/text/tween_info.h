@@ -2,6 +2,8 @@
 // and the backlog play it: which property moves, how far, how fast.
 #pragma once
 
+#include "file/archive.h"
+
 namespace velmora {
 
 // Which of a message layer's text effect lists a reveal plays (NONE: an
@@ -23,6 +25,18 @@ struct CTweenInfo {
     bool out = false;
 
     bool operator==(const CTweenInfo&) const = default;
+};
+
+// The nested object of one definition in saved games: ids 5 property,
+// 8 entire, 4 ease, 3 diff, 7 time, 6 delay, 9 random delay, 2 yoyo, 1 out.
+class CTweenInfoObject : public ISerializable {
+public:
+    CTweenInfo info;
+
+    CTweenInfoObject() = default;
+    explicit CTweenInfoObject(const CTweenInfo& definition) : info(definition) {}
+    void Save(CArchive& archive) const override;
+    void Load(CArchive& archive) override;
 };
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "save/save_file.h"
 #include "save_test_util.h"
+#include "text/linkable_text_layer.h"
 
 namespace velmora {
 namespace {
@@ -631,6 +632,13 @@ TEST_F(EngineSaveTest, SavedGamesHoldingForeignTagsOrStatesAreRefused) {
          [&](CVelmora& e) { e.EventAction(CVelmora::EVENT_HIDE_IN) = withHandler("setonhidein", "openbrowser"); }},
         {"key-push action", [&](CVelmora& e) { e.EventActions().keyPush[13] = withHandler("setonpush", "tag"); }},
         {"queued block", [&](CVelmora& e) { e.Caret().pendingBlocks.push_back(native); }},
+        {"native call in a backlog page",
+         [&](CVelmora& e) {
+             CLinkableTextLayer layer(nullptr, nullptr, nullptr);
+             CScriptBlock print("print");
+             print.params["data"] = "a";
+             e.Backlog().AddPage(layer, {}, {print, native}, true, "");
+         }},
         {"queued block of a call-stack entry",
          [&](CVelmora& e) { e.CallStack().front().pendingBlocks.push_back(CScriptBlock("load")); }},
     };
@@ -646,6 +654,7 @@ TEST_F(EngineSaveTest, SavedGamesHoldingForeignTagsOrStatesAreRefused) {
         engine.EventActions() = actions;
         engine.Caret() = caret;
         engine.CallStack() = callStack;
+        engine.Backlog().Clear();
 
         Run(engine, "load", {{"file", "bad.dat"}});
         EXPECT_EQ(Snapshot(engine.Variables()), variables) << c.what;
