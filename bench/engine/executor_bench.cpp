@@ -11,7 +11,7 @@
 
 #include <lua.hpp>
 
-#include "common/bench_game_dir.h"
+#include "common/bench_engine.h"
 #include "common/bench_report.h"
 #include "engine/velmora.h"
 #include "script/var_tag.h"
@@ -61,20 +61,18 @@ void BM_ReferenceHandlersOnly(benchmark::State& state) {
 }
 
 void BM_Executor(benchmark::State& state) {
-    bench::CBenchGameDir game("velmora_executor_bench", MakeScript());
-    CVelmora engine(nullptr);
-    if (engine.Init()) {
+    bench::CBenchEngine game("velmora_executor_bench", MakeScript());  // runs to the first [stop]
+    if (game.Failed()) {
         state.SkipWithError("boot script not loaded");
         return;
     }
-    uint32_t now = 16;
-    engine.Update(now);  // runs to the first [stop]
+    CVelmora& engine = game.Engine();
     // Each group runs its var and its if; the var inside runs every other time.
     const int64_t perRun = 2 * kGroups + kGroups / 2;
     int64_t tags = 0;
     for (auto _ : state) {
         if (engine.Jump("", "top")) state.SkipWithError("no label top");
-        engine.Update(now += 16);
+        game.Frame();
         tags += perRun;
     }
     if (engine.Variables().GetInt("s.status.commandskip") != 1) state.SkipWithError("command skip was not on");
@@ -84,19 +82,17 @@ void BM_Executor(benchmark::State& state) {
 // One pass of the loop runs three blocks: the loop's test, the var and the
 // jump back.
 void BM_Loop(benchmark::State& state) {
-    bench::CBenchGameDir game("velmora_loop_bench",
-                              "[skip unread=1]\n[exec command=skip]\n*top\n[var name=x data=0]\n[loop estimate=$x<" +
-                                  std::to_string(kPasses) + "]\n[var name=x data=$x+1]\n[/loop]\n[stop]\n");
-    CVelmora engine(nullptr);
-    if (engine.Init()) {
+    bench::CBenchEngine game("velmora_loop_bench",
+                             "[skip unread=1]\n[exec command=skip]\n*top\n[var name=x data=0]\n[loop estimate=$x<" +
+                                 std::to_string(kPasses) + "]\n[var name=x data=$x+1]\n[/loop]\n[stop]\n");
+    if (game.Failed()) {
         state.SkipWithError("boot script not loaded");
         return;
     }
-    uint32_t now = 16;
-    engine.Update(now);
+    CVelmora& engine = game.Engine();
     for (auto _ : state) {
         if (engine.Jump("", "top")) state.SkipWithError("no label top");
-        engine.Update(now += 16);
+        game.Frame();
     }
     // A frame cut short by the time budget would leave the loop unfinished.
     if (engine.Variables().GetInt("x") != kPasses) state.SkipWithError("the loop did not finish in one frame");

@@ -10,7 +10,7 @@
 
 #include <lua.hpp>
 
-#include "common/bench_game_dir.h"
+#include "common/bench_engine.h"
 #include "common/bench_report.h"
 #include "engine/velmora.h"
 #include "lua/lua_bridge.h"
@@ -72,16 +72,14 @@ void Frames(benchmark::State& state, bool withHandler) {
     script += "function setup(self) self:setEventHandler{onEnterFrame='tick'} end\n[/lua]\n";
     if (withHandler) script += "[calllua function=setup]\n";
     script += "[wait time=2000000000]\n";
-    bench::CBenchGameDir game("velmora_lua_bench", script);
-    CVelmora engine(nullptr);
-    if (engine.Init()) {
+    bench::CBenchEngine game("velmora_lua_bench", script);
+    if (game.Failed()) {
         state.SkipWithError("boot script not loaded");
         return;
     }
-    uint32_t now = 16;
-    engine.Update(now);
-    for (auto _ : state) engine.Update(now += 16);
-    if (engine.LuaHandlers()["onEnterFrame"].empty() == withHandler) state.SkipWithError("handler not as expected");
+    for (auto _ : state) game.Frame();
+    if (game.Engine().LuaHandlers()["onEnterFrame"].empty() == withHandler)
+        state.SkipWithError("handler not as expected");
     state.SetItemsProcessed(state.iterations());
 }
 
