@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "script/script_block.h"
 
@@ -50,9 +52,12 @@ void CVelmoraVariables::Save(CArchive& archive) const {
     std::set<uint8_t> quotes;
     for (char c : m_quotes) quotes.insert(static_cast<uint8_t>(c));
     archive.Write(1, quotes);
-    std::map<std::string, std::string> saved;
+    // In name order already: written as the map it is read back into,
+    // without building one.
+    std::vector<std::pair<std::string, std::string>> saved;
+    saved.reserve(m_values.size());
     for (const auto& [name, value] : m_values)
-        if (IsSlotVariable(name)) saved.emplace(name, value.ToString());
+        if (IsSlotVariable(name)) saved.emplace_back(name, value.ToString());
     archive.Write(2, saved);
     archive.Write(3, m_scopes);
 }
