@@ -15,12 +15,16 @@ bool ToNumber(const std::string& word, int64_t& out) {
     return result.ec != std::errc() || result.ptr != word.data() + word.size();
 }
 
+// What separates words: the same characters as the stream's word reading,
+// so that the text found here ends with the line's last word.
+constexpr const char* kSpace = " \t\n\v\f\r";
+
 // The text after the frame and the event word, behind one space.
 std::string TextAfterEvent(const std::string& line) {
-    size_t at = line.find_first_not_of(" \t");
+    size_t at = line.find_first_not_of(kSpace);
     for (int word = 0; word < 2 && at != std::string::npos; ++word) {
-        at = line.find_first_of(" \t", at);
-        if (word == 0 && at != std::string::npos) at = line.find_first_not_of(" \t", at);
+        at = line.find_first_of(kSpace, at);
+        if (word == 0 && at != std::string::npos) at = line.find_first_not_of(kSpace, at);
     }
     return at == std::string::npos ? std::string() : line.substr(at + 1);
 }
@@ -93,7 +97,7 @@ bool ParseHeadlessInput(std::string_view text, std::vector<SInputEvent>& events,
             e.kind = SInputEvent::COMPOSE;
             e.value = static_cast<int>(a);
             std::string rest = TextAfterEvent(line);
-            rest.erase(rest.find_last_not_of(" \t") + 1);
+            rest.erase(rest.find_last_not_of(kSpace) + 1);
             rest.resize(rest.size() - w.back().size());
             if (!rest.empty()) rest.pop_back();
             e.text = std::move(rest);

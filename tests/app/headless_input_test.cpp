@@ -57,7 +57,10 @@ TEST(HeadlessInput, TypedTextKeepsItsSpacesAndACompositionItsCursor) {
           SCase{"3 text \xe3\x81\x82", SInputEvent::TEXT, "\xe3\x81\x82", 0},
           SCase{"4 compose \xe3\x81\x8b 2", SInputEvent::COMPOSE, "\xe3\x81\x8b", 2},
           SCase{"4 compose ka na 1", SInputEvent::COMPOSE, "ka na", 1},
-          SCase{"4 compose 7 0", SInputEvent::COMPOSE, "7", 0}, SCase{"4 compose 0", SInputEvent::COMPOSE, "", 0}}) {
+          SCase{"4 compose 7 0", SInputEvent::COMPOSE, "7", 0}, SCase{"4 compose 0", SInputEvent::COMPOSE, "", 0},
+          // Any white space separates the words, not only spaces and tabs.
+          SCase{"4\rcompose 0", SInputEvent::COMPOSE, "", 0}, SCase{"4 compose\vka\f1", SInputEvent::COMPOSE, "ka", 1},
+          SCase{"4\vtext ab", SInputEvent::TEXT, "ab", 0}}) {
         std::vector<SInputEvent> events;
         std::string error;
         ASSERT_FALSE(ParseHeadlessInput(c.line, events, error)) << c.line << ": " << error;
