@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -52,7 +53,12 @@ TEST(Transform, VectorPathMatchesPlainPath) {
     std::vector<uint32_t> src(size_t(sw * sh));
     for (auto& p : src) p = rng();
     Restore restore;
-    for (int trial = 0; trial < 40; ++trial) {
+    // Every vector path against the plain one; the AVX2 path finds the
+    // covered and inner columns of each row in closed form, so the trials
+    // reach the window's edges from both sides at many steps.
+    std::vector<CompositorIsa> isas = {CompositorIsa::Sse2};
+    if (CpuHasAvx2()) isas.push_back(CompositorIsa::Avx2);
+    for (int trial = 0; trial < 2000; ++trial) {
         CTransformJob job;
         job.width = dw;
         job.height = dh;
@@ -63,9 +69,23 @@ TEST(Transform, VectorPathMatchesPlainPath) {
         job.y0 = int(rng() % 3);
         job.x1 = sw - 1 - int(rng() % 3);
         job.y1 = sh - 1 - int(rng() % 3);
-        auto step = [&] { return int64_t(rng() % 131072) - 65536; };
-        job.sx = int64_t(rng() % (sw << 16)) - 0x40000;
-        job.sy = int64_t(rng() % (sh << 16)) - 0x40000;
+        // Mostly steps below a pixel (long inner runs), some exact or zero.
+        auto step = [&] {
+            const uint32_t kind = rng() % 8;
+            if (kind == 0) return int64_t(0);
+            if (kind == 1) return int64_t(rng() % 2 ? 65536 : -65536);
+            if (kind == 2) return int64_t(rng() % 2 ? 32768 : -32768);
+            return int64_t(rng() % 131072) - 65536;
+        };
+        // Positions and steps on whole and half pixels hit the window's
+        // edges exactly.
+        auto position = [&](int size) {
+            const int64_t whole = int64_t(rng() % uint32_t(size + 8)) - 4;
+            const int64_t fractions[] = {0, 0x8000, 0xFFFF, 0x7FFF, int64_t(rng() % 65536)};
+            return (whole << 16) + fractions[rng() % 5];
+        };
+        job.sx = position(sw);
+        job.sy = position(sh);
         job.dxx = step();
         job.dxy = step();
         job.dyx = step();
@@ -77,16 +97,22 @@ TEST(Transform, VectorPathMatchesPlainPath) {
         job.dst = reinterpret_cast<uint8_t*>(plain.data());
         job.spans = plainSpans.data();
         TransformImage(job);
-        SetCompositorIsa(CompositorIsa::Sse2);
-        job.dst = reinterpret_cast<uint8_t*>(vector.data());
-        job.spans = vectorSpans.data();
-        TransformImage(job);
-        ASSERT_EQ(plain, vector) << "trial " << trial;
+        for (CompositorIsa isa : isas) {
+            SetCompositorIsa(isa);
+            std::fill(vector.begin(), vector.end(), 0xDEADBEEFu);
+            job.dst = reinterpret_cast<uint8_t*>(vector.data());
+            job.spans = vectorSpans.data();
+            TransformImage(job);
+            ASSERT_EQ(plain, vector) << "trial " << trial << " isa " << int(isa);
+            for (int y = 0; y < dh; ++y) {
+                ASSERT_EQ(plainSpans[size_t(y)].begin, vectorSpans[size_t(y)].begin)
+                    << "trial " << trial << " row " << y;
+                ASSERT_EQ(plainSpans[size_t(y)].end, vectorSpans[size_t(y)].end) << "trial " << trial << " row " << y;
+            }
+        }
         // Every pixel written lies inside its row's span.
         for (int y = 0; y < dh; ++y) {
             const CRowSpan& span = plainSpans[size_t(y)];
-            ASSERT_EQ(span.begin, vectorSpans[size_t(y)].begin);
-            ASSERT_EQ(span.end, vectorSpans[size_t(y)].end);
             ASSERT_LE(span.begin, span.end);
             for (int x = 0; x < dw; ++x) {
                 if (x < span.begin || x >= span.end) {

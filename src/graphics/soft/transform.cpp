@@ -1,12 +1,14 @@
 #include "graphics/soft/transform.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include <emmintrin.h>
 
 #include "graphics/soft/compositor.h"
+#include "graphics/soft/transform_avx2.h"
 
 namespace velmora {
 
@@ -97,6 +99,82 @@ void Run(const CTransformJob& job) {
     }
 }
 
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0)) --q;
+    return q;
+}
+
+// The columns x (inclusive, possibly empty) where low <= start + x * step <= high.
+struct CColumns {
+    int64_t first, last;
+};
+
+CColumns Solve(int64_t start, int64_t step, int64_t low, int64_t high) {
+    if (step == 0) return start >= low && start <= high ? CColumns{INT32_MIN, INT32_MAX} : CColumns{1, 0};
+    if (step > 0) return {-FloorDiv(start - low, step), FloorDiv(high - start, step)};
+    return {-FloorDiv(high - start, -step), FloorDiv(start - low, -step)};
+}
+
+CColumns Intersect(CColumns a, CColumns b) { return {std::max(a.first, b.first), std::min(a.last, b.last)}; }
+
+// The smooth unmasked path with AVX2: per row, the columns the source covers
+// are found in closed form, the columns around them cleared at once, and
+// the inner run whose four taps need no edge rule goes eight pixels at a time.
+// The pixels and spans are those of the plain path.
+void RunAvx2(const CTransformJob& job) {
+    const int64_t left = int64_t(job.x0) << 16, top = int64_t(job.y0) << 16;
+    int64_t rowX = job.sx, rowY = job.sy;
+    for (int y = 0; y < job.height; ++y, rowX += job.dyx, rowY += job.dyy) {
+        uint8_t* row = job.dst + size_t(y) * size_t(job.dstPitch);
+        // Covered: up to half a pixel before the window shows its edge.
+        const CColumns all{0, job.width - 1};
+        const CColumns covered =
+            Intersect(all, Intersect(Solve(rowX, job.dxx, left - 0x8000, (int64_t(job.x1) << 16) + 0xFFFF),
+                                     Solve(rowY, job.dxy, top - 0x8000, (int64_t(job.y1) << 16) + 0xFFFF)));
+        if (covered.first > covered.last) {
+            std::memset(row, 0, size_t(job.width) * 4);
+            if (job.spans) job.spans[y] = CRowSpan{};
+            continue;
+        }
+        const int begin = int(covered.first), end = int(covered.last) + 1;
+        std::memset(row, 0, size_t(begin) * 4);
+        std::memset(row + size_t(end) * 4, 0, size_t(job.width - end) * 4);
+        // Inner: no clamp, and the right and lower taps inside the window.
+        const CColumns inner = Intersect(covered, Intersect(Solve(rowX, job.dxx, left, (int64_t(job.x1) << 16) - 1),
+                                                            Solve(rowY, job.dxy, top, (int64_t(job.y1) << 16) - 1)));
+        int innerBegin = end, innerCount = 0;
+        if (inner.first <= inner.last) {
+            innerBegin = int(inner.first);
+            innerCount = int(inner.last - inner.first + 1) / 8 * 8;
+        }
+        CTransformJob part = job;
+        part.height = 1;
+        part.spans = nullptr;
+        part.dst = row + size_t(begin) * 4;
+        part.width = innerBegin - begin;
+        part.sx = rowX + begin * job.dxx;
+        part.sy = rowY + begin * job.dxy;
+        Run<false, true>(part);
+        if (innerCount > 0)
+            BilinearRunAvx2(job, int32_t(rowX + innerBegin * job.dxx), int32_t(rowY + innerBegin * job.dxy), innerCount,
+                            row + size_t(innerBegin) * 4);
+        const int rest = innerBegin + innerCount;
+        part.dst = row + size_t(rest) * 4;
+        part.width = end - rest;
+        part.sx = rowX + rest * job.dxx;
+        part.sy = rowY + rest * job.dxy;
+        Run<false, true>(part);
+        if (job.spans) job.spans[y] = CRowSpan{begin, end};
+    }
+}
+
+// The AVX2 path works on 32-bit positions and gather offsets.
+bool FitsAvx2(const CTransformJob& job) {
+    return CpuHasAvx2() && job.smooth && job.srcPitch % 4 == 0 && job.x1 < 32767 && job.y1 < 32767 &&
+           int64_t(job.y1 + 2) * (job.srcPitch / 4) < INT32_MAX;
+}
+
 }  // namespace
 
 void TransformImage(const CTransformJob& job) {
@@ -104,6 +182,8 @@ void TransformImage(const CTransformJob& job) {
         Run<true, false>(job);
     else if (GetCompositorIsa() == CompositorIsa::Scalar)
         Run<false, false>(job);
+    else if (GetCompositorIsa() == CompositorIsa::Avx2 && FitsAvx2(job))
+        RunAvx2(job);
     else
         Run<false, true>(job);
 }

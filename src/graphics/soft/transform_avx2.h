@@ -1,0 +1,17 @@
+// The AVX2 kernel of the layer transform: eight bilinear pixels at a time,
+// with exactly the arithmetic of the plain path.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/soft/transform.h"
+
+namespace velmora {
+
+// count (a multiple of 8) unmasked bilinear pixels of one row, the first at
+// source position (sx, sy) in 16.16, stepping by the job's dxx and dxy. Every
+// pixel must have all four taps inside the source window without an edge
+// clamp, and the positions must fit 32 bits. Only call with AVX2 present.
+void BilinearRunAvx2(const CTransformJob& job, int32_t sx, int32_t sy, int count, uint8_t* out);
+
+}  // namespace velmora
