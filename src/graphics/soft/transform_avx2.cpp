@@ -33,6 +33,11 @@ inline void AddTap(__m256i pixels, __m256i w, __m256i& sumLo, __m256i& sumHi) {
     sumHi = _mm256_add_epi16(sumHi, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), wHi), 8));
 }
 
+// ((a * b) >> 8) + 1 per 32-bit lane: one bilinear weight.
+inline __m256i Weight(__m256i a, __m256i b) {
+    return _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(a, b), 8), _mm256_set1_epi32(1));
+}
+
 }  // namespace
 
 void BilinearRunAvx2(const CTransformJob& job, int32_t sx, int32_t sy, int count, uint8_t* out) {
@@ -59,14 +64,11 @@ void BilinearRunAvx2(const CTransformJob& job, int32_t sx, int32_t sy, int count
         const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(y, 8), byte);
         const __m256i left = _mm256_sub_epi32(byte, fx), top = _mm256_sub_epi32(full, fy);
         const __m256i bottom = _mm256_add_epi32(fy, one);
-        auto weight = [&](__m256i a, __m256i b) {
-            return _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(a, b), 8), one);
-        };
         __m256i sumLo = _mm256_setzero_si256(), sumHi = _mm256_setzero_si256();
-        AddTap(p00, weight(left, top), sumLo, sumHi);
-        AddTap(p10, weight(fx, top), sumLo, sumHi);
-        AddTap(p01, weight(left, bottom), sumLo, sumHi);
-        AddTap(p11, weight(fx, bottom), sumLo, sumHi);
+        AddTap(p00, Weight(left, top), sumLo, sumHi);
+        AddTap(p10, Weight(fx, top), sumLo, sumHi);
+        AddTap(p01, Weight(left, bottom), sumLo, sumHi);
+        AddTap(p11, Weight(fx, bottom), sumLo, sumHi);
         // The sum wraps to 8 bits like the plain path's byte store.
         const __m256i packed = _mm256_packus_epi16(_mm256_and_si256(sumLo, low8), _mm256_and_si256(sumHi, low8));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
