@@ -22,6 +22,17 @@
 
 namespace velmora {
 
+// Inserts into a sorted map that is filled in key order, as maps are
+// written: at the end without a search. Anything else (a hand-made file)
+// still ends up sorted, the last value of a key winning.
+template <class M, class K, class V>
+void InsertInKeyOrder(M& map, K&& key, V&& value) {
+    if (map.empty() || map.rbegin()->first < key)
+        map.emplace_hint(map.end(), std::forward<K>(key), std::forward<V>(value));
+    else
+        map[std::forward<K>(key)] = std::forward<V>(value);
+}
+
 class CArchive;
 
 // The fewest bytes one element of a container takes in an archive: a count
@@ -254,12 +265,7 @@ private:
             K k{};
             V v{};
             if (ReadValue(k) || ReadValue(v)) return true;
-            // Maps are written in key order: append at the end without a
-            // search; anything else (a hand-made file) still ends up sorted.
-            if (c.empty() || c.rbegin()->first < k)
-                c.emplace_hint(c.end(), std::move(k), std::move(v));
-            else
-                c[std::move(k)] = std::move(v);
+            InsertInKeyOrder(c, std::move(k), std::move(v));
         }
         return false;
     }

@@ -81,17 +81,28 @@ void CVelmoraVariables::LoadValues(CArchive& archive) {
         m_quotes.clear();
         for (uint8_t c : quotes) m_quotes.insert(static_cast<char>(c));
     }
-    std::map<std::string, std::string> saved;
+    // Read whole before anything changes: the pairs as written (in name
+    // order, unless a hand-made file says otherwise).
+    std::vector<std::pair<std::string, std::string>> saved;
     if (archive.Has(2) && !archive.Read(2, saved)) {
         // Straight into this store: the scopes being replaced must not hide
-        // a name from the unchanged-value check. Both maps are sorted alike,
-        // so each entry goes at the end without a search.
+        // a name from the unchanged-value check. The old entries' nodes take
+        // the new names and values, so a load allocates no map nodes.
         Map values;
-        while (!saved.empty()) {
-            auto entry = saved.extract(saved.begin());
-            CVariant variant;
-            variant.SetString(std::move(entry.mapped()));
-            values.emplace_hint(values.end(), std::move(entry.key()), std::move(variant));
+        for (auto& [name, text] : saved) {
+            CVariant value;
+            value.SetString(std::move(text));
+            if (m_values.empty()) {
+                InsertInKeyOrder(values, std::move(name), std::move(value));
+                continue;
+            }
+            auto node = m_values.extract(m_values.begin());
+            node.key() = std::move(name);
+            node.mapped() = std::move(value);
+            if (values.empty() || values.rbegin()->first < node.key())
+                values.insert(values.end(), std::move(node));
+            else
+                values[std::move(node.key())] = std::move(node.mapped());
         }
         m_values.swap(values);
     }

@@ -114,7 +114,10 @@ TEST(Variables, SerialisationRoundTrip) {
     const std::vector<uint8_t> bytes = writer.Finish();
 
     CVelmoraVariables loaded(ENCODING_UTF8);
-    loaded.SetInt("g.other", 3);  // every variable is replaced
+    // Every variable is replaced, whether the store held fewer or more.
+    loaded.SetInt("g.other", 3);
+    loaded.SetString("a.old", "x");
+    loaded.SetString("zz.old", "y");
     loaded.PushLocalScope();
     loaded.PushLocalScope();
     CArchive reader(bytes);
@@ -122,6 +125,8 @@ TEST(Variables, SerialisationRoundTrip) {
     EXPECT_EQ(loaded.Quotes(), std::set<char>{'\''});
     EXPECT_EQ(loaded.All().size(), 2u);
     EXPECT_EQ(loaded.Find("g.other"), nullptr);
+    EXPECT_EQ(loaded.Find("a.old"), nullptr);
+    EXPECT_EQ(loaded.Find("zz.old"), nullptr);
     EXPECT_EQ(loaded.Find("g.keep"), nullptr);
     ASSERT_NE(loaded.Find("f.n"), nullptr);
     EXPECT_TRUE(loaded.Find("f.n")->IsString());
