@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "graphics/gl/gl_surface.h"
-#include "graphics/jpg_loader.h"
+#include "graphics/picture_loaders.h"
 #include "graphics/png_loader.h"
-#include "graphics/psd_loader.h"
 #include "graphics/soft/soft_renderer.h"
 #include "input/input.h"
 #include "layer/gl/gl_layer.h"
@@ -51,9 +50,7 @@ CStage::CStage(SStageOptions options) : m_options(std::move(options)), m_window(
 
     m_fileFactory = m_options.fileFactory ? m_options.fileFactory : std::make_shared<CVelmoraPackFileFactory>();
     m_loaders = std::make_unique<CGraphicLoaders>(*m_fileFactory);
-    m_loaders->AddLoader(std::make_shared<CPng>());
-    m_loaders->AddLoader(std::make_shared<CJpg>());
-    m_loaders->AddLoader(std::make_shared<CPsdLoader>());
+    AddPictureLoaders(*m_loaders);
     m_surfaceManager = std::make_shared<CSurfaceManager>(*m_surfaceFactory, *m_loaders,
                                                          int64_t(config.GetInt("ini.SurfaceCacheSize")));
 

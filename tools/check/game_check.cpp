@@ -14,9 +14,7 @@
 #include "engine/register_tags.h"
 #include "file/file_factory.h"
 #include "file/pack_file.h"
-#include "graphics/jpg_loader.h"
-#include "graphics/png_loader.h"
-#include "graphics/psd_loader.h"
+#include "graphics/picture_loaders.h"
 #include "page_check.h"
 #include "platform/charset.h"
 #include "platform/dynamic_variables.h"
@@ -58,8 +56,7 @@ public:
         // The extensions the engine's loaders add, in the engine's order.
         std::vector<std::string> extensions;
         auto files = std::make_shared<CVelmoraPackFileFactory>();
-        for (const auto& loader : std::initializer_list<std::shared_ptr<IGraphicLoader>>{
-                 std::make_shared<CPng>(), std::make_shared<CJpg>(), std::make_shared<CPsdLoader>()}) {
+        for (const auto& loader : PictureLoaders()) {
             loader->GetExtensions(extensions);
             m_pictureExtensions.insert(m_pictureExtensions.end(), extensions.begin(), extensions.end());
         }

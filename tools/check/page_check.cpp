@@ -4,9 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "graphics/jpg_loader.h"
-#include "graphics/png_loader.h"
-#include "graphics/psd_loader.h"
+#include "graphics/picture_loaders.h"
 #include "text/font_sources.h"
 #include "text/message_system.h"
 #include "text/system_font.h"
@@ -83,9 +81,7 @@ private:
 
 CPageCheck::CPageCheck(int encoding, const std::set<std::string, std::less<>>& engineTags, Report report)
     : m_encoding(encoding), m_engineTags(engineTags), m_report(std::move(report)) {
-    m_loaders.AddLoader(std::make_shared<CPng>());
-    m_loaders.AddLoader(std::make_shared<CJpg>());
-    m_loaders.AddLoader(std::make_shared<CPsdLoader>());
+    AddPictureLoaders(m_loaders);
     // The engine's sources, with the installed fonts left out.
     auto sources = MakeFontSources(m_files, m_loaders);
     m_unknownFont = std::make_shared<CUnknownFont>();
