@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/bench_report.h"
+#include "common/bench_stage.h"
 #include "platform/dynamic_variables.h"
 #include "stage/stage.h"
 
@@ -41,16 +42,7 @@ struct CScene {
     std::shared_ptr<CVelmoraLayer> rotated;
 
     bool Build(bool software) {
-        CDynamicVariables::Destroy();
-        auto& config = CDynamicVariables::Instance();
-        config.SetInt("ini.Width", 1920);
-        config.SetInt("ini.Height", 1080);
-        if (software) config.SetMap("ApplicationArguments", {{"fsr", ""}});
-        SStageOptions options;
-        options.window = &window;
-        options.gl.hiddenWindow = true;
-        options.gl.allowSoftwareRasterizer = true;
-        stage = std::make_unique<CStage>(std::move(options));
+        stage = bench::MakeBenchStage(window, software);
         if (stage->IsSoftware() != software) return true;
 
         auto add = [this](const std::string& name, int w, int h, PIXEL_BITS bits, int seed) {

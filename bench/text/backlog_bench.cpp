@@ -12,6 +12,7 @@
 
 #include "base/encoding.h"
 #include "common/bench_report.h"
+#include "common/bench_stage.h"
 #include "platform/dynamic_variables.h"
 #include "stage/stage.h"
 #include "text/backlog.h"
@@ -62,14 +63,7 @@ struct CScene {
     // A backdrop; with backlog the scroll view bound over it, else the
     // message layer alone.
     bool Build(bool withBacklog) {
-        CDynamicVariables::Destroy();
-        auto& config = CDynamicVariables::Instance();
-        config.SetInt("ini.Width", kW);
-        config.SetInt("ini.Height", kH);
-        config.SetMap("ApplicationArguments", {{"fsr", ""}});
-        SStageOptions options;
-        options.window = &window;
-        stage = std::make_unique<CStage>(std::move(options));
+        stage = bench::MakeBenchStage(window, true);
         host.stage = stage.get();
         auto surface = stage->GetSurfaceFactory()->CreateSurface();
         if (surface->Init(kW, kH, PIXEL_BITS_24, 0)) return true;

@@ -12,6 +12,7 @@
 
 #include "base/encoding.h"
 #include "common/bench_report.h"
+#include "common/bench_stage.h"
 #include "platform/dynamic_variables.h"
 #include "stage/stage.h"
 #include "text/system_font.h"
@@ -37,16 +38,7 @@ struct CWindow {
     std::shared_ptr<CFontRenderer> fonts;
 
     bool Build(bool software, bool message) {
-        CDynamicVariables::Destroy();
-        auto& config = CDynamicVariables::Instance();
-        config.SetInt("ini.Width", kW);
-        config.SetInt("ini.Height", kH);
-        if (software) config.SetMap("ApplicationArguments", {{"fsr", ""}});
-        SStageOptions options;
-        options.window = &window;
-        options.gl.hiddenWindow = true;
-        options.gl.allowSoftwareRasterizer = true;
-        stage = std::make_unique<CStage>(std::move(options));
+        stage = bench::MakeBenchStage(window, software);
         if (stage->IsSoftware() != software) return true;
 
         auto frame = stage->GetSurfaceFactory()->CreateSurface();

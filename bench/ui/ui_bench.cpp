@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/bench_report.h"
+#include "common/bench_stage.h"
 #include "graphics/png_loader.h"
 #include "platform/dynamic_variables.h"
 #include "stage/stage.h"
@@ -44,14 +45,7 @@ struct CScreen {
     std::shared_ptr<CDialog> dialog;
 
     bool Build(bool widgets) {
-        CDynamicVariables::Destroy();
-        auto& config = CDynamicVariables::Instance();
-        config.SetInt("ini.Width", kWidth);
-        config.SetInt("ini.Height", kHeight);
-        config.SetMap("ApplicationArguments", {{"fsr", ""}});
-        SStageOptions options;
-        options.window = &window;
-        stage = std::make_unique<CStage>(std::move(options));
+        stage = bench::MakeBenchStage(window, true);
         auto surface = stage->GetSurfaceFactory()->CreateSurface();
         if (surface->Init(kWidth, kHeight, PIXEL_BITS_24, 0)) return true;
         surface->Fill(0xFF304050);

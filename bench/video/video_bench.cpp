@@ -20,6 +20,7 @@ extern "C" {
 }
 
 #include "common/bench_report.h"
+#include "common/bench_stage.h"
 #include "file/byte_order.h"
 #include "file/file.h"
 #include "graphics/jpg_writer.h"
@@ -162,17 +163,8 @@ void DecodeOnly(benchmark::State& state) {
 // draws, so it decodes, converts, uploads and draws one picture.
 void Player(benchmark::State& state, bool software) {
     CFiles& files = CFiles::Get();
-    CDynamicVariables::Destroy();
-    auto& config = CDynamicVariables::Instance();
-    config.SetInt("ini.Width", kW);
-    config.SetInt("ini.Height", kH);
-    if (software) config.SetMap("ApplicationArguments", {{"fsr", ""}});
     CHeadlessWindow window(kW, kH);
-    SStageOptions options;
-    options.window = &window;
-    options.gl.hiddenWindow = true;
-    options.gl.allowSoftwareRasterizer = true;
-    auto stage = std::make_unique<CStage>(std::move(options));
+    auto stage = bench::MakeBenchStage(window, software);
     if (stage->IsSoftware() != software) {
         state.SkipWithError("OpenGL renderer unavailable");
         return;
