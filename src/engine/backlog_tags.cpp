@@ -9,15 +9,10 @@ namespace velmora {
 
 namespace {
 
-bool IsOn(const CScriptBlock& block, const char* key) {
-    const std::string& value = block.Get(key);
-    return !value.empty() && value != "0";
-}
-
 void BacklogTag(CVelmora& e, const CScriptBlock& b) {
     SHideBacklog& settings = e.HideBacklog();
-    if (b.Has("allow")) settings.backlogEnabled = b.Get("allow") != "0";
-    if (b.Has("includefont")) settings.includeFont = b.Get("includefont") != "0";
+    settings.backlogEnabled = b.GetBool("allow", settings.backlogEnabled);
+    settings.includeFont = b.GetBool("includefont", settings.includeFont);
     if (b.Has("messagelayer")) {
         settings.backlogLayer = b.Get("messagelayer");
         if (!e.Stage().FindMessageLayer(settings.backlogLayer)) {
@@ -33,18 +28,18 @@ void BacklogTag(CVelmora& e, const CScriptBlock& b) {
         for (const std::string& name : SplitComma(b.Get("hide")))
             if (!name.empty()) settings.backlogHideLayers.insert(name);
     }
-    if (b.Has("clear") && b.Get("clear") != "0") e.Backlog().Clear();
+    if (b.GetBool("clear", false)) e.Backlog().Clear();
 }
 
 void BacklogLayerTag(CVelmora& e, const CScriptBlock& b) {
     SHideBacklog& settings = e.HideBacklog();
     CBackLog& backlog = e.Backlog();
     if (b.Has("id")) settings.backlogLayer = b.Get("id");
-    if (b.Has("write")) settings.writePages = IsOn(b, "write");
-    if (b.Has("includefont")) settings.includeFont = IsOn(b, "includefont");
+    if (b.Has("write")) settings.writePages = b.IsSet("write");
+    if (b.Has("includefont")) settings.includeFont = b.IsSet("includefont");
     if (b.Has("bind")) {
         const std::string& name = b.Get("bind");
-        if (!IsOn(b, "bind")) {
+        if (!b.IsSet("bind")) {
             if (!settings.boundName.empty()) e.Stage().SetRootChild(settings.boundName, nullptr);
             settings.boundName.clear();
             backlog.Close();
@@ -82,9 +77,8 @@ void RegisterBacklogTags(CVelmora& engine) {
     CTagTable& tags = engine.Tags();
     tags.Register("backlog", [&engine](CScriptBlock& b, bool) { BacklogTag(engine, b); });
     tags.Register("backloglayer", [&engine](CScriptBlock& b, bool) { BacklogLayerTag(engine, b); });
-    tags.Register("writebacklog", [&engine](CScriptBlock& b, bool) {
-        engine.HideBacklog().writePages = b.Has("mode") && b.Get("mode") != "0";
-    });
+    tags.Register("writebacklog",
+                  [&engine](CScriptBlock& b, bool) { engine.HideBacklog().writePages = b.GetBool("mode", false); });
     CEngineHooks& hooks = engine.Hooks();
     hooks.openBacklog = [&engine](const std::string& layer) {
         return engine.Backlog().Open(engine.Stage().FindMessageLayer(layer));

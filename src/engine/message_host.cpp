@@ -59,15 +59,12 @@ void CMessageHost::EndPageRecords(const std::deque<CFontProperty>& fonts) {
 
 void CMessageHost::EndPageBacklog(const CScriptBlock& rp, const std::deque<CFontProperty>& fonts) {
     const SHideBacklog& settings = m_engine.HideBacklog();
-    bool write = settings.writePages;
-    if (rp.Has("backlog")) write = rp.Get("backlog") != "0";
     CTextLayer* layer = CurrentLayer();
-    if (!write || !layer) return;
+    if (!rp.GetBool("backlog", settings.writePages) || !layer) return;
     const auto& records = m_engine.SaveData().textRecords;
     const auto page = records.find(CurrentLayerName());
     if (page == records.end()) return;
-    const std::vector<CScriptBlock> blocks(page->second.begin(), page->second.end());
-    m_engine.Backlog().AddPage(*layer, fonts, blocks, settings.includeFont,
+    m_engine.Backlog().AddPage(*layer, fonts, {page->second.begin(), page->second.end()}, settings.includeFont,
                                m_engine.Variables().GetString("s.backlog.annotation"));
 }
 

@@ -25,6 +25,11 @@ public:
     const std::string& Get(const std::string& key, const std::string& fallback = Empty()) const;
     // Tag booleans are true unless the value is exactly "0".
     bool GetBool(const std::string& key, bool fallback) const;
+    // Switches that are off when absent, empty or "0".
+    bool IsSet(const std::string& key) const {
+        const std::string& value = Get(key);
+        return !value.empty() && value != "0";
+    }
     // Tag numbers as C reads them (junk gives 0), or fallback when absent.
     int GetInt(const std::string& key, int fallback) const;
     bool IsEmpty() const { return name.empty(); }

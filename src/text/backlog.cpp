@@ -11,11 +11,6 @@ namespace velmora {
 
 namespace {
 
-bool IsExcluded(const CScriptBlock& block) {
-    const std::string& value = block.Get("exclude_backlog");
-    return !value.empty() && value != "0";
-}
-
 // Reads a queue element by element, so that a count that lies or an
 // element that breaks off keeps what was read before it.
 template <class T>
@@ -55,7 +50,7 @@ CBackLog::CBackLog(IBacklogHost& host) : m_host(host) {}
 
 CBackLog::~CBackLog() = default;
 
-void CBackLog::AddPage(CTextLayer& layer, const FontState& font, const PageBlocks& blocks, bool includeFont,
+void CBackLog::AddPage(CTextLayer& layer, const FontState& font, PageBlocks blocks, bool includeFont,
                        const std::string& annotation) {
     if (std::none_of(blocks.begin(), blocks.end(), [](const CScriptBlock& b) { return b.name == "print"; })) return;
     while (m_pages.size() >= kMaxPages) {
@@ -89,9 +84,7 @@ void CBackLog::AddPage(CTextLayer& layer, const FontState& font, const PageBlock
     m_pages.push_back(std::move(page));
     m_fontStates.emplace_back();
 
-    PageBlocks stored;
     if (includeFont) {
-        stored = blocks;
         // The properties in force as the page began: one under each font
         // still open at its end, and one for each font opened before it
         // and closed on it.
@@ -109,13 +102,14 @@ void CBackLog::AddPage(CTextLayer& layer, const FontState& font, const PageBlock
         const size_t take = std::min(font.size(), open + closedEarlier + 1);
         m_fontStates.back().assign(font.end() - static_cast<std::ptrdiff_t>(take), font.end());
     } else {
-        for (const CScriptBlock& block : blocks)
-            if (block.name != "fontinit" && block.name != "font" && block.name != "/font") stored.push_back(block);
+        std::erase_if(blocks, [](const CScriptBlock& block) {
+            return block.name == "fontinit" || block.name == "font" || block.name == "/font";
+        });
     }
     if (!annotation.empty())
-        for (CScriptBlock& block : stored)
+        for (CScriptBlock& block : blocks)
             if (block.name == "print") block.params["annotation"] = annotation;
-    m_pageBlocks.push_back(std::move(stored));
+    m_pageBlocks.push_back(std::move(blocks));
 }
 
 void CBackLog::ReplayPage(CTextLayer& layer, bool resetTop, const FontState& font, const PageBlocks& blocks,
@@ -135,7 +129,7 @@ void CBackLog::ReplayPage(CTextLayer& layer, bool resetTop, const FontState& fon
         property.Apply(block.params);
         property.Clamp();
         if (resetTop) property.top = 0;
-        if (!IsExcluded(block)) layer.SetFontProperty(property);
+        if (!block.IsSet("exclude_backlog")) layer.SetFontProperty(property);
         stack.push_back(std::move(property));
     };
     auto pop = [&] {
@@ -374,9 +368,9 @@ void CBackLog::Load(CArchive& archive) {
     for (FontState& state : m_fontStates)
         for (CFontProperty& property : state) property.Clamp();
     for (size_t i = 0; i < m_tweens.size(); ++i) {
+        const int id = static_cast<int>(3 + i);
         std::list<CTweenInfoObject> objects;
-        if (archive.Read(static_cast<int>(3 + i), objects)) continue;
-        if (!archive.Has(static_cast<int>(3 + i))) continue;
+        if (!archive.Has(id) || archive.Read(id, objects)) continue;
         m_tweens[i].clear();
         for (const CTweenInfoObject& object : objects) m_tweens[i].push_back(object.info);
     }

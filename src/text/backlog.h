@@ -63,8 +63,8 @@ public:
     ~CBackLog() override;
 
     // The page that `rp` ends: font is the layer's font stack at the end of
-    // the page, blocks what the page executed.
-    void AddPage(CTextLayer& layer, const FontState& font, const PageBlocks& blocks, bool includeFont,
+    // the page, blocks what the page executed (kept, or what is kept of it).
+    void AddPage(CTextLayer& layer, const FontState& font, PageBlocks blocks, bool includeFont,
                  const std::string& annotation);
     // Page view. True when it refuses (no layer, no pages).
     bool Open(std::shared_ptr<CTextLayer> layer);
