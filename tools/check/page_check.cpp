@@ -318,8 +318,7 @@ void CPageCheck::Run(const std::string& script, const CScriptBlock& block) {
             IsComputed(block.Get("nest"))) {
             layer.rulesKnown = false;
         } else if (tag == "indent") {
-            layer.text->SetIndent(SplitIndentPairs(block.Get("pair"), encoding),
-                                  block.Has("nest") && block.Get("nest") != "0");
+            layer.text->SetIndent(SplitIndentPairs(block.Get("pair"), encoding), block.GetBool("nest", false));
         } else {
             layer.text->SetProhibit(SplitCharSet(block.Get("head"), encoding),
                                     SplitCharSet(block.Get("foot"), encoding));
@@ -334,7 +333,7 @@ void CPageCheck::Run(const std::string& script, const CScriptBlock& block) {
             // Pushed or put in place of the top: only the top is certain.
             layer.stack = {std::move(property)};
             layer.bottomless = true;
-        } else if (!block.Has("stack") || block.Get("stack") != "0") {
+        } else if (block.GetBool("stack", true)) {
             layer.stack.push_back(std::move(property));
         } else {
             layer.stack.back() = std::move(property);
@@ -356,7 +355,7 @@ void CPageCheck::Run(const std::string& script, const CScriptBlock& block) {
         if (IsComputed(stack)) {
             m_chgmsgStack.clear();
             m_chgmsgBottomless = true;
-        } else if (!block.Has("stack") || stack != "0") {
+        } else if (block.GetBool("stack", true)) {
             m_chgmsgStack.push_back(m_current);
         }
         std::string name = block.Get("id");
