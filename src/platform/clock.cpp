@@ -34,12 +34,6 @@ uint32_t WallTimeGetTime() { return static_cast<uint32_t>(RealUnits() / 1024u); 
 
 uint32_t TimeGetTime() { return static_cast<uint32_t>(TimeUnits() / 1024u); }
 
-void SleepMs(uint32_t ms) {
-    if (g_virtual || ms == 0) return;
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {}
-}
-
 void WaitUntilUnits(uint64_t units) {
     if (g_virtual) return;
     if (units > kPreciseWait && RealUnits() < units - kPreciseWait) {

@@ -16,9 +16,6 @@ uint32_t WallTimeGetTime();
 // Finer time in units of 1/1024 ms, used by frame pacing.
 uint64_t TimeUnits();
 
-// Sleeps on the real clock; with the virtual clock it returns at once.
-void SleepMs(uint32_t ms);
-
 // Returns when the real clock reaches the given time in units: sleeps to
 // just before it and waits out the rest precisely (never more than about a
 // millisecond of busy waiting). With the virtual clock it returns at once.

@@ -6,7 +6,7 @@ using namespace velmora::platform;
 
 TEST(Clock, RealClockIsMonotonic) {
     uint64_t a = TimeUnits();
-    SleepMs(2);
+    WaitUntilUnits(a + 2 * 1024);
     uint64_t b = TimeUnits();
     EXPECT_GE(b - a, 2u * 1024u);
 }
@@ -23,7 +23,6 @@ TEST(Clock, WaitUntilReturnsNotBeforeItsTime) {
 TEST(Clock, VirtualClockMovesOnlyWhenAdvanced) {
     UseVirtualClock();
     EXPECT_EQ(TimeGetTime(), 0u);
-    SleepMs(1000);
     WaitUntilUnits(1024000);
     EXPECT_EQ(TimeGetTime(), 0u);
     for (int i = 0; i < 60; ++i) AdvanceVirtualClock(1024000 / 60);
