@@ -25,12 +25,24 @@ namespace velmora {
 // Inserts into a sorted map that is filled in key order, as maps are
 // written: at the end without a search. Anything else (a hand-made file)
 // still ends up sorted, the last value of a key winning.
+template <class M, class K>
+bool GoesLast(const M& map, const K& key) {
+    return map.empty() || map.rbegin()->first < key;
+}
 template <class M, class K, class V>
 void InsertInKeyOrder(M& map, K&& key, V&& value) {
-    if (map.empty() || map.rbegin()->first < key)
+    if (GoesLast(map, key))
         map.emplace_hint(map.end(), std::forward<K>(key), std::forward<V>(value));
     else
         map[std::forward<K>(key)] = std::forward<V>(value);
+}
+// The same with a node taken out of a map of this type.
+template <class M>
+void InsertInKeyOrder(M& map, typename M::node_type&& node) {
+    if (GoesLast(map, node.key()))
+        map.insert(map.end(), std::move(node));
+    else
+        map[std::move(node.key())] = std::move(node.mapped());
 }
 
 class CArchive;

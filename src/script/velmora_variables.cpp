@@ -99,10 +99,7 @@ void CVelmoraVariables::LoadValues(CArchive& archive) {
             auto node = m_values.extract(m_values.begin());
             node.key() = std::move(name);
             node.mapped() = std::move(value);
-            if (values.empty() || values.rbegin()->first < node.key())
-                values.insert(values.end(), std::move(node));
-            else
-                values[std::move(node.key())] = std::move(node.mapped());
+            InsertInKeyOrder(values, std::move(node));
         }
         m_values.swap(values);
     }
