@@ -186,12 +186,15 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
         m_bounds = bounds;
         m_boundsDirty = false;
     }
-    std::shared_ptr<ISurface> target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;
-    const int tw = target ? target->GetWidth() : 0, th = target ? target->GetHeight() : 0;
-    if (m_clippedForWidth != 0 && (m_clippedForWidth != tw || m_clippedForHeight != th)) m_cacheDirty = true;
+    // Unchanged frames ask nothing of the target unless the cache was cut.
+    const auto targetSize = [this] {
+        const std::shared_ptr<ISurface> target = m_renderer ? m_renderer->GetRenderTarget() : nullptr;
+        return target ? std::pair{target->GetWidth(), target->GetHeight()} : std::pair{0, 0};
+    };
+    if (m_clippedFor.first != 0 && targetSize() != m_clippedFor) m_cacheDirty = true;
     if (!m_cacheDirty && !(changes & CHANGE_CONTENT)) return;
     m_cacheDirty = false;
-    m_clippedForWidth = m_clippedForHeight = 0;
+    m_clippedFor = {0, 0};
     if (!world.HasLinearPart() && !clip && !m_mask) {
         m_cache = m_surface;
         m_cacheRect = m_bounds;
@@ -199,6 +202,7 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
         return;
     }
     if (!world.HasLinearPart()) smooth = false;
+    const auto [tw, th] = targetSize();
     if (m_bounds.GetRight() < 0 || m_bounds.GetBottom() < 0 || m_bounds.GetLeft() > tw - 1 ||
         m_bounds.GetTop() > th - 1 || m_surface->GetPixelBits() == PIXEL_BITS_8) {
         m_cacheDirty = true;
@@ -208,10 +212,8 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
     const int left = std::max(m_bounds.GetLeft(), 0), top = std::max(m_bounds.GetTop(), 0);
     const int right = std::min(m_bounds.GetRight(), tw - 1), bottom = std::min(m_bounds.GetBottom(), th - 1);
     if (left != m_bounds.GetLeft() || top != m_bounds.GetTop() || right != m_bounds.GetRight() ||
-        bottom != m_bounds.GetBottom()) {
-        m_clippedForWidth = tw;
-        m_clippedForHeight = th;
-    }
+        bottom != m_bounds.GetBottom())
+        m_clippedFor = {tw, th};
     m_cacheRect = CRect::FromEdges(left, top, right, bottom);
 
     const int cw = m_cacheRect.GetWidth(), ch = m_cacheRect.GetHeight();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/graphic_renderer.h"
@@ -94,8 +95,7 @@ private:
     std::vector<CRowSpan> m_cacheSpans;
     // The size of the target a screen-clipped cache was cut for (0 when the
     // cache is not clipped): only a new size needs a new cut.
-    int m_clippedForWidth = 0;
-    int m_clippedForHeight = 0;
+    std::pair<int, int> m_clippedFor{0, 0};
     bool m_boundsDirty = false;
     bool m_cacheDirty = false;
 };
