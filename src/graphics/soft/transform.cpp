@@ -169,9 +169,10 @@ void RunAvx2(const CTransformJob& job) {
     }
 }
 
-// The AVX2 path works on 32-bit positions and gather offsets.
+// The AVX2 path works on 32-bit positions and gather offsets (the
+// compositor reports AVX2 only when the processor has it).
 bool FitsAvx2(const CTransformJob& job) {
-    return CpuHasAvx2() && job.smooth && job.srcPitch % 4 == 0 && job.x1 < 32767 && job.y1 < 32767 &&
+    return job.smooth && job.srcPitch % 4 == 0 && job.x1 < 32767 && job.y1 < 32767 &&
            int64_t(job.y1 + 2) * (job.srcPitch / 4) < INT32_MAX;
 }
 
