@@ -65,12 +65,7 @@ struct CScene {
     bool Build(bool withBacklog) {
         stage = bench::MakeBenchStage(window, true);
         host.stage = stage.get();
-        auto surface = stage->GetSurfaceFactory()->CreateSurface();
-        if (surface->Init(kW, kH, PIXEL_BITS_24, 0)) return true;
-        surface->Fill(0xFF203040);
-        auto layer = stage->GetLayerFactory()->CreateLayer();
-        layer->SetSurface(surface);
-        stage->GetRootLayer()->SetChild("0bg", std::make_shared<CVelmoraLayer>(stage->GetSurfaceManager(), layer));
+        if (bench::AddBackdrop(*stage, "0bg", 0xFF203040)) return true;
         if (CTextLayer* message = stage->CurrentMessageLayer()) {
             message->SetEncoding(ENCODING_UTF8);
             message->SetFontProperty(PageProperty());

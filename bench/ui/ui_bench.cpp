@@ -46,12 +46,7 @@ struct CScreen {
 
     bool Build(bool widgets) {
         stage = bench::MakeBenchStage(window, true);
-        auto surface = stage->GetSurfaceFactory()->CreateSurface();
-        if (surface->Init(kWidth, kHeight, PIXEL_BITS_24, 0)) return true;
-        surface->Fill(0xFF304050);
-        auto layer = stage->GetLayerFactory()->CreateLayer();
-        layer->SetSurface(surface);
-        stage->GetRootLayer()->SetChild("bg", std::make_shared<CVelmoraLayer>(stage->GetSurfaceManager(), layer));
+        if (bench::AddBackdrop(*stage, "bg", 0xFF304050)) return true;
         stage->Flip();
         if (!widgets) return false;
         loaders.AddLoader(std::make_shared<CPng>());
