@@ -17,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     variables.SetString("f.a", "1");
     for (const velmora::CScriptBlock& block : parsed.blocks)
         for (const auto& [key, value] : block.params)
-            if (!value.empty() && value[0] == '$') (void)variables.Evaluate(std::string_view(value).substr(1));
+            if (!value.empty() && value[0] == '$') {
+                // Twice: scanned, then from the kept scan.
+                (void)variables.Evaluate(std::string_view(value).substr(1));
+                (void)variables.Evaluate(std::string_view(value).substr(1));
+            }
     return 0;
 }

@@ -3,15 +3,19 @@
 // * / % + - < > <= >= == != && ||, in six precedence levels.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/encoding.h"
 #include "script/variables.h"
 
 namespace velmora {
+
+struct SExpressionProgram;
 
 class CCompute : public CVariables {
 public:
@@ -23,14 +27,20 @@ public:
     // Most elements one array function makes (explode).
     static constexpr size_t kMaxArrayElements = 1u << 20;
 
+    // Expressions kept scanned; past this many the kept ones are dropped.
+    // Longer texts (mostly built at run time) are scanned each time.
+    static constexpr size_t kMaxKeptPrograms = 4096;
+    static constexpr size_t kMaxKeptLength = 1024;
+
     CCompute() = default;
 
     // Characters that delimit string literals (none until added; the engine
     // adds the single quote).
-    void AddQuote(char quote) { m_quotes.insert(quote); }
+    void AddQuote(char quote);
     const std::set<char>& Quotes() const { return m_quotes; }
+    void SetQuotes(std::set<char> quotes);
 
-    void SetEncoding(int encoding) { m_encoding = encoding; }
+    void SetEncoding(int encoding);
     int Encoding() const { return m_encoding; }
 
     // The value of the expression as text; "" when it is invalid.
@@ -38,9 +48,20 @@ public:
     // The value itself; nullopt when the expression is invalid.
     std::optional<CVariant> Compute(std::string_view expression);
 
-protected:
+private:
+    struct SHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    // The kept scanned form of the expression, scanned now when not kept.
+    // Quotes and encoding decide the scan, so changing them drops what is kept.
+    const SExpressionProgram& Program(std::string_view expression);
+    std::unique_ptr<SExpressionProgram> Scan(std::string_view expression) const;
+
     std::set<char> m_quotes;
     int m_encoding = ENCODING_SJIS;
+    // Shared: copies of a store keep using the programs, which never change.
+    std::unordered_map<std::string, std::shared_ptr<const SExpressionProgram>, SHash, std::equal_to<>> m_programs;
 };
 
 }  // namespace velmora

@@ -1,6 +1,6 @@
 #include "script/variant.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "script/char_scan.h"
 
@@ -62,8 +62,8 @@ int32_t StringToInt(std::string_view text) {
 const std::string& CVariant::ToString() const {
     if (!m_isString && !m_cacheValid) {
         char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%d", m_number);
-        m_text = buffer;
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, m_number).ptr;
+        m_text.assign(buffer, end);
         m_cacheValid = true;
     }
     return m_text;

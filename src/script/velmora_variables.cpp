@@ -40,7 +40,7 @@ void CVelmoraVariables::SetString(std::string_view name, std::string_view text) 
     CVariables::SetString(name, text);
 }
 
-void CVelmoraVariables::PushLocalScope() { m_scopes.emplace_back(m_encoding); }
+void CVelmoraVariables::PushLocalScope() { m_scopes.emplace_back(Encoding()); }
 
 void CVelmoraVariables::PopLocalScope() {
     if (!m_scopes.empty()) m_scopes.pop_back();
@@ -50,7 +50,7 @@ CVelmoraVariables* CVelmoraVariables::TopLocalScope() { return m_scopes.empty() 
 
 void CVelmoraVariables::Save(CArchive& archive) const {
     std::set<uint8_t> quotes;
-    for (char c : m_quotes) quotes.insert(static_cast<uint8_t>(c));
+    for (char c : Quotes()) quotes.insert(static_cast<uint8_t>(c));
     archive.Write(1, quotes);
     // In name order already: written as the map it is read back into,
     // without building one.
@@ -78,8 +78,9 @@ public:
 void CVelmoraVariables::LoadValues(CArchive& archive) {
     std::set<uint8_t> quotes;
     if (archive.Has(1) && !archive.Read(1, quotes)) {
-        m_quotes.clear();
-        for (uint8_t c : quotes) m_quotes.insert(static_cast<char>(c));
+        std::set<char> chars;
+        for (uint8_t c : quotes) chars.insert(static_cast<char>(c));
+        SetQuotes(std::move(chars));
     }
     // Read whole before anything changes: the pairs as written (in name
     // order, unless a hand-made file says otherwise).
@@ -112,7 +113,7 @@ void CVelmoraVariables::Load(CArchive& archive) {
         m_scopes.clear();
         for (auto& reader : scopes) {
             m_scopes.push_back(std::move(reader.scope));
-            m_scopes.back().SetEncoding(m_encoding);
+            m_scopes.back().SetEncoding(Encoding());
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "script/velmora_variables.h"
 
@@ -27,6 +28,8 @@ protected:
 };
 
 TEST_P(Evaluate, Gives) {
+    EXPECT_EQ(m_vars.Evaluate(GetParam().expression), GetParam().result) << GetParam().expression;
+    // Again, from the kept scan.
     EXPECT_EQ(m_vars.Evaluate(GetParam().expression), GetParam().result) << GetParam().expression;
 }
 
@@ -80,6 +83,55 @@ TEST(Compute, OperandsAreNotModified) {
     EXPECT_EQ(vars.Evaluate("b+'y'"), "xy");
     EXPECT_EQ(vars.GetInt("a"), 3);
     EXPECT_EQ(vars.GetString("b"), "x");
+}
+
+// An invalid expression still creates the variables read before the point
+// where it fails, each time it runs.
+TEST(Compute, InvalidExpressionsCreateWhatTheyReadBeforeFailing) {
+    struct Case {
+        const char* expression;
+        std::vector<std::string> created;
+    };
+    const Case cases[] = {
+        {"a b", {"a", "b"}},       {"(c d) e", {"c", "d"}}, {"f(g h) i", {"g", "h"}},
+        {"x 'q'", {"x"}},          {"1 y", {"y"}},          {"p'q", {}},
+        {"(m)(n)", {"m", "n"}},    {"k(1)'z' w", {}},       {"1 2 u", {}},
+        {"v1(v2)", {"v10", "v2"}}, {"s/0", {"s"}},
+    };
+    for (const Case& c : cases) {
+        CVelmoraVariables vars;
+        vars.AddQuote('\'');
+        for (int run = 0; run < 2; ++run) {
+            vars.Delete("");
+            (void)vars.Evaluate(c.expression);
+            std::vector<std::string> names;
+            for (const auto& [name, value] : vars.All()) names.push_back(name);
+            EXPECT_EQ(names, c.created) << c.expression << " run " << run;
+        }
+    }
+}
+
+// The encoding decides where a character ends: a kept scan of the other
+// encoding must not be reused.
+TEST(Compute, EncodingChangeScansAgain) {
+    CVelmoraVariables vars;
+    vars.SetEncoding(ENCODING_SJIS);
+    // 0x81 0x7C is one Shift_JIS character; in UTF-8 the 0x7C is a "|".
+    const std::string expression = "v\x81||1";
+    EXPECT_EQ(vars.Evaluate(expression), "0");
+    vars.SetEncoding(ENCODING_UTF8);
+    EXPECT_EQ(vars.Evaluate(expression), "1");
+    vars.SetEncoding(ENCODING_SJIS);
+    EXPECT_EQ(vars.Evaluate(expression), "0");
+}
+
+TEST(Compute, LongExpressionsAreEvaluatedUnkept) {
+    CVelmoraVariables vars;
+    std::string sum = "1";
+    while (sum.size() <= CCompute::kMaxKeptLength) sum += "+1";
+    const std::string want = std::to_string((sum.size() + 1) / 2);
+    EXPECT_EQ(vars.Evaluate(sum), want);
+    EXPECT_EQ(vars.Evaluate(sum), want);
 }
 
 TEST(Compute, MultibyteStringLiteral) {
