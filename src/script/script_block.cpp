@@ -1,6 +1,6 @@
 #include "script/script_block.h"
 
-#include <cstdlib>
+#include <cstdint>
 
 namespace velmora {
 
@@ -23,7 +23,28 @@ bool CScriptBlock::GetBool(const std::string& key, bool fallback) const {
 int CScriptBlock::GetInt(const std::string& key, int fallback) const {
     auto it = params.find(key);
     if (it == params.end()) return fallback;
-    return std::atoi(it->second.c_str());
+    return ReadInt(it->second);
+}
+
+int CScriptBlock::ReadInt(std::string_view text) {
+    // atoi without its locale and its long detour: strtol's saturation at the
+    // 64-bit limits, then the low 32 bits.
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    constexpr uint64_t kLimit = uint64_t{1} << 63;  // |LONG_MIN|
+    uint64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const uint64_t digit = uint64_t(text[i] - '0');
+        magnitude = magnitude > (kLimit - digit) / 10 ? kLimit : magnitude * 10 + digit;
+    }
+    int64_t value;
+    if (negative)
+        value = magnitude >= kLimit ? INT64_MIN : -int64_t(magnitude);
+    else
+        value = magnitude >= kLimit ? INT64_MAX : int64_t(magnitude);
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
 template <class Self, class Fields>

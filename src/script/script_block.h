@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "file/archive.h"
 
@@ -32,6 +33,8 @@ public:
     }
     // Tag numbers as C reads them (junk gives 0), or fallback when absent.
     int GetInt(const std::string& key, int fallback) const;
+    // A tag number as C's atoi reads it.
+    static int ReadInt(std::string_view text);
     bool IsEmpty() const { return name.empty(); }
 
     bool operator==(const CScriptBlock& other) const {

@@ -22,22 +22,36 @@ bool IsSlotVariable(std::string_view name) {
 }
 
 CVariant* CVelmoraVariables::Find(std::string_view name) {
-    if (!m_scopes.empty()) {
-        if (CVariant* v = m_scopes.back().CVariables::Find(name)) return v;
-    }
+    if (CVariant* v = FindInScope(name)) return v;
     return CVariables::Find(name);
 }
 
+CVariant* CVelmoraVariables::FindInScope(std::string_view name) {
+    return m_scopes.empty() ? nullptr : m_scopes.back().CVariables::Find(name);
+}
+
+// Both setters look the name up once: a value that is this store's own is
+// changed in place.
 void CVelmoraVariables::SetInt(std::string_view name, int32_t number) {
-    if (const CVariant* v = Find(name); v && v->ToInt() == number) return;
+    CVariant* scoped = FindInScope(name);
+    CVariant* own = scoped ? nullptr : CVariables::Find(name);
+    if (const CVariant* v = scoped ? scoped : own; v && v->ToInt() == number) return;
     if (IsGlobalName(name)) m_globalChanged = true;
-    CVariables::SetInt(name, number);
+    if (own)
+        own->SetInt(number);
+    else
+        CVariables::SetInt(name, number);
 }
 
 void CVelmoraVariables::SetString(std::string_view name, std::string_view text) {
-    if (const CVariant* v = Find(name); v && v->ToString() == text) return;
+    CVariant* scoped = FindInScope(name);
+    CVariant* own = scoped ? nullptr : CVariables::Find(name);
+    if (const CVariant* v = scoped ? scoped : own; v && v->ToString() == text) return;
     if (IsGlobalName(name)) m_globalChanged = true;
-    CVariables::SetString(name, text);
+    if (own)
+        own->SetString(std::string(text));
+    else
+        CVariables::SetString(name, text);
 }
 
 void CVelmoraVariables::PushLocalScope() { m_scopes.emplace_back(Encoding()); }

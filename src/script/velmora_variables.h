@@ -45,6 +45,9 @@ public:
     void LoadValues(CArchive& archive);
 
 private:
+    // The top local scope's own entry, or nullptr.
+    CVariant* FindInScope(std::string_view name);
+
     // Not a std::deque: scopes are the element type's own class, and pointers
     // to them must stay valid while others are pushed.
     std::list<CVelmoraVariables> m_scopes;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -244,6 +246,33 @@ TEST(ScriptBlock, NumberAndFlagParameters) {
     for (const auto& [key, want] : numbers) EXPECT_EQ(block.GetInt(key, 7), want) << key;
     const std::pair<const char*, bool> flags[] = {{"n", true}, {"zero", false}, {"empty", true}, {"gone", false}};
     for (const auto& [key, want] : flags) EXPECT_EQ(block.GetBool(key, false), want) << key;
+}
+
+TEST(ScriptBlock, NumbersReadAsCReadsThem) {
+    // What int(strtol(text, 10)) gives, the 64-bit saturation included.
+    for (const char* text : {"0",
+                             "42",
+                             "+7",
+                             "-7",
+                             "\t\n\v\f\r 9",
+                             "  -0012x",
+                             "- 5",
+                             "+-1",
+                             "",
+                             "x1",
+                             "4294967296",
+                             "4294967295",
+                             "2147483648",
+                             "-2147483649",
+                             "9223372036854775807",
+                             "9223372036854775808",
+                             "-9223372036854775808",
+                             "-9223372036854775809",
+                             "99999999999999999999999",
+                             "1e3"}) {
+        const int want = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(std::strtol(text, nullptr, 10))));
+        EXPECT_EQ(CScriptBlock::ReadInt(text), want) << '"' << text << '"';
+    }
 }
 
 }  // namespace
