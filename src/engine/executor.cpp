@@ -237,7 +237,17 @@ bool IsSecretParameter(const CScriptBlock& block, const std::string& key) {
 
 void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
     if (source.name.empty()) return;
-    CScriptBlock block = source;
+    if (m_runningDepth == m_runningBlocks.size()) m_runningBlocks.push_back(std::make_unique<CScriptBlock>());
+    CScriptBlock& block = *m_runningBlocks[m_runningDepth];
+    // Handlers run tags of their own: each level has its copy.
+    struct SLevel {
+        size_t& depth;
+        explicit SLevel(size_t& d) : depth(++d) {}
+        ~SLevel() { --depth; }
+        SLevel(const SLevel&) = delete;
+        SLevel& operator=(const SLevel&) = delete;
+    } level(m_runningDepth);
+    if (&block != &source) block = source;
     ExpandDollarParameters(m_variables, block);
     if (m_log.Enabled(3) && !internal && source.name[0] != '\v') {
         // Each parameter as written, with its value after "$" expansion.

@@ -242,6 +242,10 @@ private:
     SDirection m_direction;
     SEventActions m_eventActions;
     std::map<std::string, std::string> m_luaHandlers;
+    // The copies ExecuteBlock hands to handlers, one per nesting level, kept
+    // so that copying a block reuses their storage.
+    std::vector<std::unique_ptr<CScriptBlock>> m_runningBlocks;
+    size_t m_runningDepth = 0;
     CLuaHost m_luaHost{*this};
     std::unique_ptr<CLua> m_lua;
     // The script's HTTP request and the tags that start it.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/minimal_stage.h"
@@ -208,6 +209,27 @@ TEST_F(Engine, ExitEndsAndTagRunsAListedTag) {
     Frame();
     EXPECT_EQ(e.GetStatus(), STATUS_ENDED);
     EXPECT_EQ(Var("never"), "");
+}
+
+// A handler that runs tags of its own reads its own block afterwards, with
+// "$" values expanded once, and the script's block is left as written.
+TEST_F(Engine, NestedTagsLeaveTheOuterBlockAsItWas) {
+    Script("main.iet", "[var name=n data=2]\n[outer a=$n+1 b=keep]\n[outer a=$n*5 b=again]\n[stop]\n");
+    CVelmora& e = Start();
+    std::vector<std::string> seen;
+    e.Tags().Register("outer", [&e, &seen](CScriptBlock& block, bool) {
+        CScriptBlock inner("var");
+        inner.params = {{"name", "n"}, {"data", "$n+10"}, {"b", "inner"}};
+        e.ExecuteBlock(inner, false);
+        e.ExecuteBlock(inner, true);
+        seen.push_back(block.Get("a") + "," + block.Get("b") + "," + std::to_string(block.params.size()));
+    });
+    Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"3,keep,2", "110,again,2"}));
+    EXPECT_EQ(Var("n"), "42");
+    const CVelmora::CLoadedScript* script = e.FindScript("main.iet");
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->blocks[1].Get("a"), "$n+1");
 }
 
 TEST_F(Engine, StopEndsAutoModeAndWaitsForEvents) {
