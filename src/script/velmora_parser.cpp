@@ -45,6 +45,8 @@ std::shared_ptr<const CIni> CVelmoraParser::LoadTagSettings() {
 CParsedScript CVelmoraParser::TakeResult() {
     CParsedScript result;
     result.blocks = std::move(m_blocks);
+    // A script is kept for as long as it runs: no spare room.
+    result.blocks.shrink_to_fit();
     result.labels = std::move(m_labels);
     result.errors = std::move(m_errors);
     m_blocks.clear();
@@ -258,8 +260,9 @@ void CVelmoraParser::OnDirective(const std::string& name, const Params& params) 
 CParsedScript ParseScript(std::string_view bytes, int encoding, std::shared_ptr<const CIni> tagSettings) {
     CVelmoraParser parser(std::move(tagSettings));
     parser.SetSource(bytes, encoding);
-    // Scenario scripts average a block every few dozen bytes.
-    parser.Blocks().reserve(bytes.size() / 32);
+    // Scenario scripts average a block every few dozen bytes; room for more
+    // than that spares a regrowth, and the result is cut to size.
+    parser.Blocks().reserve(bytes.size() / 16);
     parser.Parse();
     return parser.TakeResult();
 }
