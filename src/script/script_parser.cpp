@@ -1,5 +1,6 @@
 #include "script/script_parser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -12,12 +13,35 @@ namespace {
 // Parsing stops at the first zero byte, as for a zero-terminated buffer.
 std::string_view BeforeZero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
+// Appends a piece; a first piece is taken at its exact size, as parsed
+// strings are mostly kept as they are read.
+void AppendPiece(std::string& out, const char* first, const char* last) {
+    if (first == last) return;
+    if (out.empty()) {
+        out = std::string(first, last);
+    } else {
+        out.append(first, last);
+    }
+}
+
 }  // namespace
 
 CScriptParser::CScriptParser() {
     m_source.assign(1, '\0');
     m_cursor = m_end = m_source.data();
+    SetClass('\t', kTabOrReturn, true);
+    SetClass('\r', kTabOrReturn, true);
+    SetClass('\n', kNewline, true);
+    SetCharLengths(m_encoding);
     SetEscapeChar('\\');
+}
+
+void CScriptParser::SetCharLengths(int encoding) {
+    for (int b = 0; b < 256; ++b) {
+        int extra = 0;
+        IsLeadByte(static_cast<uint8_t>(b), encoding, extra);
+        m_charLengths[static_cast<size_t>(b)] = static_cast<uint8_t>(extra + 1);
+    }
 }
 
 void CScriptParser::SetSource(std::string_view text, int encoding) {
@@ -28,6 +52,7 @@ void CScriptParser::SetSource(std::string_view text, int encoding) {
     m_line = 1;
     m_lineHead = 1;
     m_encoding = encoding;
+    SetCharLengths(encoding);
 }
 
 void CScriptParser::SetClass(char ch, uint8_t flag, bool on) {
@@ -53,7 +78,7 @@ void CScriptParser::AddLineHeadCommand(char ch) {
 }
 
 void CScriptParser::SetTagBracket(char open, char close) {
-    m_brackets[open] = close;
+    m_closeBrackets[static_cast<uint8_t>(open)] = close;
     SetClass(open, kOpenBracket, true);
 }
 
@@ -94,7 +119,8 @@ void CScriptParser::Advance() {
 
 void CScriptParser::AdvanceChar() {
     if (m_cursor >= m_end) return;
-    const size_t n = CharLength(std::string_view(m_cursor, static_cast<size_t>(m_end - m_cursor)), m_encoding);
+    const size_t n =
+        std::min<size_t>(m_charLengths[static_cast<uint8_t>(*m_cursor)], static_cast<size_t>(m_end - m_cursor));
     Advance();
     // Further bytes are stepped over without being looked at.
     m_cursor += n - 1;
@@ -104,15 +130,33 @@ void CScriptParser::Skip(size_t n) {
     for (size_t i = 0; i < n && m_cursor < m_end; ++i) Advance();
 }
 
+const char* CScriptParser::SkipPlain(uint8_t stop, const ByteSet& delimiters) {
+    const char* p = m_cursor;
+    const char* last = nullptr;
+    while (p < m_end) {
+        const auto b = static_cast<uint8_t>(*p);
+        if ((m_classes[b] & stop) != 0 || InSet(delimiters, *p)) break;
+        last = p;
+        // Further bytes of the last character may run past the end.
+        const size_t length = m_charLengths[b];
+        p = length < static_cast<size_t>(m_end - p) ? p + length : m_end;
+    }
+    if (last) {
+        m_cursor = p;
+        m_lineHead = 0;
+    }
+    return last;
+}
+
 bool CScriptParser::StartsWith(std::string_view text) const {
     return static_cast<size_t>(m_end - m_cursor) >= text.size() && std::memcmp(m_cursor, text.data(), text.size()) == 0;
 }
 
-bool CScriptParser::SkipIgnorable(bool skipSpaces, bool skipNewlines) {
+bool CScriptParser::SkipIgnorableRun(bool skipSpaces, bool skipNewlines) {
     bool skipped = false;
     while (m_cursor < m_end) {
         const char c = *m_cursor;
-        if (c == '\t' || c == '\r') {
+        if (Has(c, kTabOrReturn)) {
             // Not Advance: these keep the line-head state.
             ++m_cursor;
         } else if ((c == ' ' && skipSpaces) || (c == '\n' && skipNewlines)) {
@@ -123,7 +167,7 @@ bool CScriptParser::SkipIgnorable(bool skipSpaces, bool skipNewlines) {
             bool comment = false;
             for (const auto& prefix : m_lineComments) {
                 if (!prefix.empty() && StartsWith(prefix)) {
-                    while (m_cursor < m_end && *m_cursor != '\n') AdvanceChar();
+                    SkipPlain(kNewline, ByteSet{});
                     comment = true;
                     break;
                 }
@@ -145,33 +189,41 @@ bool CScriptParser::SkipIgnorable(bool skipSpaces, bool skipNewlines) {
     return skipped;
 }
 
-void CScriptParser::ReadUntil(std::string_view delimiters, std::string& out) { ReadRun(delimiters, out, false); }
+void CScriptParser::ReadUntil(std::string_view delimiters, std::string& out) {
+    ReadRun(MakeByteSet(delimiters), out, false);
+}
 
-void CScriptParser::ReadToken(std::string_view delimiters, std::string& out) { ReadRun(delimiters, out, true); }
+void CScriptParser::ReadToken(std::string_view delimiters, std::string& out) {
+    ReadRun(MakeByteSet(delimiters), out, true);
+}
 
-void CScriptParser::ReadRun(std::string_view delimiters, std::string& out, bool stopAtIgnorable) {
+void CScriptParser::ReadRun(const ByteSet& delimiterSet, std::string& out, bool stopAtIgnorable) {
+    const uint8_t stop = kEscape | kNewline | (stopAtIgnorable ? kTabOrReturn | kCommentStart : 0);
     const char* run = m_cursor;
     while (m_cursor < m_end) {
+        SkipPlain(stop, delimiterSet);
+        if (m_cursor >= m_end) break;
+        // What stopped the run, in order: something ignorable, the escape,
+        // a delimiter; anything else is an ordinary character after all.
         if (stopAtIgnorable) {
             const char* before = m_cursor;
             if (SkipIgnorable(false, false)) {
-                out.append(run, before);
+                AppendPiece(out, run, before);
                 return;
             }
-            if (m_cursor >= m_end) break;
         }
         const char c = *m_cursor;
         if (c == m_escape) {
-            out.append(run, m_cursor);
+            AppendPiece(out, run, m_cursor);
             Advance();
             run = m_cursor;
             AdvanceChar();  // taken literally, never a delimiter
             continue;
         }
-        if (delimiters.find(c) != std::string_view::npos) break;
+        if (InSet(delimiterSet, c)) break;
         AdvanceChar();
     }
-    out.append(run, m_cursor);
+    AppendPiece(out, run, m_cursor);
 }
 
 void CScriptParser::Parse() {
@@ -206,31 +258,37 @@ void CScriptParser::Parse() {
 }
 
 void CScriptParser::ParseText() {
+    m_textStart = m_cursor;
     if (m_lineHead != 0) OnLineHead();
     std::string run;
     const char* piece = m_cursor;
     const char* last = nullptr;
     size_t lastLength = 0;
+    constexpr uint8_t kTextStop = kTabOrReturn | kCommentStart | kSingleChar | kOpenBracket | kEscape | kNewline;
     while (true) {
+        if (const char* plain = SkipPlain(kTextStop, ByteSet{})) {
+            last = plain;
+            lastLength = static_cast<size_t>(m_cursor - plain);
+        }
         const char* before = m_cursor;
         if (SkipIgnorable(false, false)) {
-            run.append(piece, before);
+            AppendPiece(run, piece, before);
             piece = m_cursor;
             continue;
         }
         if (m_cursor >= m_end) {
-            run.append(piece, m_cursor);
+            AppendPiece(run, piece, m_cursor);
             OnText(run);
             return;
         }
         const char c = *m_cursor;
         if (Has(c, kSingleChar | kOpenBracket)) {
-            run.append(piece, m_cursor);
+            AppendPiece(run, piece, m_cursor);
             OnText(run);
             return;
         }
         if (c == m_escape) {
-            run.append(piece, m_cursor);
+            AppendPiece(run, piece, m_cursor);
             Advance();
             piece = m_cursor;
             if (m_cursor < m_end) {
@@ -241,7 +299,7 @@ void CScriptParser::ParseText() {
             continue;
         }
         if (c == '\n') {
-            run.append(piece, m_cursor);
+            AppendPiece(run, piece, m_cursor);
             const std::string lastChar = last ? std::string(last, lastLength) : std::string();
             OnText(run);
             OnTextEnd(lastChar);
@@ -255,14 +313,16 @@ void CScriptParser::ParseText() {
 }
 
 void CScriptParser::ParseTag(char openChar) {
-    const auto bracket = m_brackets.find(openChar);
-    const char close = bracket == m_brackets.end() ? ']' : bracket->second;
-    const char nameDelims[] = {' ', '\n', close, '\0'};
-    const char keyDelims[] = {' ', '\n', '=', close, '\0'};
+    const char close = Has(openChar, kOpenBracket) ? m_closeBrackets[static_cast<uint8_t>(openChar)] : ']';
+    const char nameChars[] = {' ', '\n', close};
+    const char keyChars[] = {' ', '\n', '=', close};
+    const ByteSet nameDelims = MakeByteSet({nameChars, sizeof nameChars});
+    const ByteSet keyDelims = MakeByteSet({keyChars, sizeof keyChars});
+    static constexpr ByteSet kQuote = MakeByteSet("\"");
 
     SkipIgnorable(true, false);
     std::string name;
-    ReadToken(nameDelims, name);
+    ReadRun(nameDelims, name, true);
     Params params;
     if (m_cursor < m_end && *m_cursor == close) {
         Advance();
@@ -273,10 +333,10 @@ void CScriptParser::ParseTag(char openChar) {
     int position = 0;
     while (m_cursor < m_end) {
         std::string key;
-        ReadToken(keyDelims, key);
+        ReadRun(keyDelims, key, true);
         if (m_cursor >= m_end) break;
         if (*m_cursor == close) {
-            if (!key.empty()) params[std::to_string(position)] = key;
+            if (!key.empty()) params.insert_or_assign(std::to_string(position), std::move(key));
             Advance();
             OnTag(openChar, close, name, params);
             return;
@@ -288,21 +348,21 @@ void CScriptParser::ParseTag(char openChar) {
             std::string value;
             if (m_cursor < m_end && *m_cursor == '"') {
                 Advance();
-                ReadUntil("\"", value);
+                ReadRun(kQuote, value, false);
                 Advance();
             } else {
-                ReadToken(nameDelims, value);
+                ReadRun(nameDelims, value, true);
                 if (m_cursor < m_end && *m_cursor == close) {
-                    if (!key.empty()) params[key] = std::move(value);
+                    if (!key.empty()) params.insert_or_assign(std::move(key), std::move(value));
                     Advance();
                     OnTag(openChar, close, name, params);
                     return;
                 }
             }
-            if (!key.empty()) params[key] = std::move(value);
+            if (!key.empty()) params.insert_or_assign(std::move(key), std::move(value));
             SkipIgnorable(true, true);
         } else if (!key.empty()) {
-            params[std::to_string(position++)] = std::move(key);
+            params.insert_or_assign(std::to_string(position++), std::move(key));
         }
     }
     // The text ended inside the tag: it is dropped.
@@ -320,13 +380,15 @@ void CScriptParser::CallLineCommand(char headChar, int endLine, const std::strin
 void CScriptParser::ParseLineCommand(char headChar) {
     SkipIgnorable(true, false);
     std::string name;
-    ReadToken(" \n", name);
+    static constexpr ByteSet kNameEnd = MakeByteSet(" \n");
+    static constexpr ByteSet kArgumentEnd = MakeByteSet(",\r\n");
+    ReadRun(kNameEnd, name, true);
     std::vector<std::string> args;
     if (m_cursor < m_end && *m_cursor != '\n') {
         SkipIgnorable(true, false);
         while (true) {
             std::string arg;
-            ReadUntil(",\r\n", arg);
+            ReadRun(kArgumentEnd, arg, false);
             args.push_back(std::move(arg));
             if (m_cursor >= m_end || *m_cursor != ',') {
                 const int endLine = m_line;

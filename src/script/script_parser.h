@@ -36,21 +36,29 @@ protected:
     virtual void OnLineCommand(char headChar, const std::string& name, const std::vector<std::string>& args) {}
     virtual void OnTag(char openChar, char closeChar, const std::string& name, Params& params) {}
     virtual void OnLineHead() {}
-    virtual void OnText(const std::string& text) {}
+    // The hook may take the text (it is not used after the call).
+    virtual void OnText(std::string& text) {}
     // lastChar: the whole byte sequence of the line's last character.
     virtual void OnTextEnd(const std::string& lastChar) {}
     virtual void OnBlankLine() {}
 
-    virtual void ParseLineCommand(char headChar);
-    virtual void ParseTag(char openChar);
-    virtual void ParseText();
+    void ParseLineCommand(char headChar);
+    void ParseTag(char openChar);
+    void ParseText();
     // Skips tabs, carriage returns, comments and, when asked, spaces and
     // newlines. True when anything was skipped.
-    virtual bool SkipIgnorable(bool skipSpaces, bool skipNewlines);
+    bool SkipIgnorable(bool skipSpaces, bool skipNewlines) {
+        // Most calls find nothing to skip: decide that without a call.
+        if (m_cursor >= m_end) return false;
+        const char c = *m_cursor;
+        if (!Has(c, kTabOrReturn | kCommentStart) && !(c == ' ' && skipSpaces) && !(c == '\n' && skipNewlines))
+            return false;
+        return SkipIgnorableRun(skipSpaces, skipNewlines);
+    }
     // Appends up to (not including) a delimiter; escapes taken literally.
-    virtual void ReadUntil(std::string_view delimiters, std::string& out);
+    void ReadUntil(std::string_view delimiters, std::string& out);
     // ReadUntil that also ends where something ignorable was skipped.
-    virtual void ReadToken(std::string_view delimiters, std::string& out);
+    void ReadToken(std::string_view delimiters, std::string& out);
 
     // Steps one byte, counting lines and the line-head state.
     void Advance();
@@ -82,13 +90,36 @@ private:
         kOpenBracket = 4,
         kCommentStart = 8,
         kEscape = 16,
+        kTabOrReturn = 32,
+        kNewline = 64,
     };
+    // One bit per byte value, for the delimiters of a read.
+    using ByteSet = std::array<uint64_t, 4>;
+    static bool InSet(const ByteSet& set, char ch) {
+        const auto b = static_cast<uint8_t>(ch);
+        return ((set[b >> 6] >> (b & 63)) & 1) != 0;
+    }
     void SetClass(char ch, uint8_t flag, bool on);
+    void SetCharLengths(int encoding);
     // Rebuilds the comment-start class from both comment lists.
     void MarkCommentStarts();
     bool Has(char ch, uint8_t flag) const { return (m_classes[static_cast<uint8_t>(ch)] & flag) != 0; }
+    // Steps whole characters up to one of the classes in stop or a byte in
+    // delimiters (stop must hold kNewline); the line-head state ends if
+    // anything was stepped over. Returns where the last character stepped
+    // over began, or null.
+    const char* SkipPlain(uint8_t stop, const ByteSet& delimiters);
+    static constexpr ByteSet MakeByteSet(std::string_view bytes) {
+        ByteSet set{};
+        for (const char ch : bytes) {
+            const auto b = static_cast<uint8_t>(ch);
+            set[b >> 6] |= uint64_t{1} << (b & 63);
+        }
+        return set;
+    }
+    bool SkipIgnorableRun(bool skipSpaces, bool skipNewlines);
     // ReadUntil, and ReadToken when stopAtIgnorable.
-    void ReadRun(std::string_view delimiters, std::string& out, bool stopAtIgnorable);
+    void ReadRun(const ByteSet& delimiters, std::string& out, bool stopAtIgnorable);
     // Moves the cursor by n bytes (clamped), counting lines like Advance.
     void Skip(size_t n);
     bool StartsWith(std::string_view text) const;
@@ -102,13 +133,16 @@ private:
     int m_encoding = 0;
     std::string m_singleChars;
     std::string m_lineHeads;
-    std::map<char, char> m_brackets;
+    // Closing bracket by opening one; 0 where none was set.
+    std::array<char, 256> m_closeBrackets{};
     std::vector<std::string> m_lineComments;
     std::vector<std::pair<std::string, std::string>> m_blockComments;
     bool m_lineTags = true;
     char m_escape = '\\';
     bool m_inserting = false;
     std::array<uint8_t, 256> m_classes{};
+    // Whole character length by lead byte in the current encoding.
+    std::array<uint8_t, 256> m_charLengths{};
 
 protected:
     // Where the current text run began (kept across inserted text).

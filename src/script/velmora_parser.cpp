@@ -45,6 +45,8 @@ std::shared_ptr<const CIni> CVelmoraParser::LoadTagSettings() {
 CParsedScript CVelmoraParser::TakeResult() {
     CParsedScript result;
     result.blocks = std::move(m_blocks);
+    // A script is kept for as long as it runs: no spare room.
+    result.blocks.shrink_to_fit();
     result.labels = std::move(m_labels);
     result.errors = std::move(m_errors);
     m_blocks.clear();
@@ -61,7 +63,7 @@ void CVelmoraParser::AddError(const std::string& message) {
     m_errors.push_back(std::move(error));
 }
 
-void CVelmoraParser::AddBlock(const std::string& name, Params params) {
+void CVelmoraParser::AddBlock(const std::string& name, Params&& params) {
     CScriptBlock& block = m_blocks.emplace_back(name, m_line);
     block.params = std::move(params);
 }
@@ -71,14 +73,9 @@ void CVelmoraParser::SetIndex(int block, int target) {
         m_blocks[block].params[kIndexParam] = std::to_string(target);
 }
 
-void CVelmoraParser::ParseText() {
-    m_textStart = Cursor();
-    CScriptParser::ParseText();
-}
-
 void CVelmoraParser::OnSingleCharTag(char ch) { AddBlock(std::string(1, ch), {}); }
 
-void CVelmoraParser::OnText(const std::string& text) {
+void CVelmoraParser::OnText(std::string& text) {
     size_t n = text.find_first_not_of(' ');
     if (n == std::string::npos) n = text.size();
     if (n > 0 && m_textStart) {
@@ -94,7 +91,9 @@ void CVelmoraParser::OnText(const std::string& text) {
         }
     }
     if (n >= text.size()) return;
-    AddBlock("print", {{"data", text.substr(n)}});
+    CScriptBlock& block = m_blocks.emplace_back("print", m_line);
+    // Kept as is only when it holds no spare capacity.
+    block.params.emplace("data", n == 0 && text.capacity() == text.size() ? std::move(text) : text.substr(n));
 }
 
 void CVelmoraParser::OnTextEnd(const std::string& lastChar) {
@@ -141,11 +140,13 @@ void CVelmoraParser::OnTag(char openChar, char closeChar, const std::string& nam
         return;
     }
     const int count = static_cast<int>(m_blocks.size());
-    if (name == "if") {
+    // Compared as views: lengths first, and no strlen per name.
+    const std::string_view tag = name;
+    if (tag == "if") {
         m_ifStack.push_back(count);
         m_pendingJumps.emplace_back();
         AddBlock(name, std::move(params));
-    } else if (name == "elseif") {
+    } else if (tag == "elseif") {
         if (m_ifStack.empty()) return AddError(kElseifWithoutIf);
         if (m_ifStack.back() == -1) return AddError(kElseifAfterElse);
         m_pendingJumps.back().push_back(count);
@@ -153,30 +154,30 @@ void CVelmoraParser::OnTag(char openChar, char closeChar, const std::string& nam
         SetIndex(m_ifStack.back(), count + 1);
         m_ifStack.back() = count + 1;
         AddBlock(name, std::move(params));
-    } else if (name == "else") {
+    } else if (tag == "else") {
         if (m_ifStack.empty()) return AddError(kElseWithoutIf);
         if (m_ifStack.back() == -1) return AddError(kElseAfterElse);
         m_pendingJumps.back().push_back(count);
         m_blocks.emplace_back(kGotoTag, 0);
         SetIndex(m_ifStack.back(), count + 1);
         m_ifStack.back() = -1;
-    } else if (name == "/if") {
+    } else if (tag == "/if") {
         if (m_ifStack.empty()) return AddError(kEndifWithoutIf);
         if (m_ifStack.back() != -1) SetIndex(m_ifStack.back(), count);
         for (int jump : m_pendingJumps.back()) SetIndex(jump, count);
         m_ifStack.pop_back();
         m_pendingJumps.pop_back();
-    } else if (name == "loop") {
+    } else if (tag == "loop") {
         m_loopStack.push_back(count);
         AddBlock(name, std::move(params));
-    } else if (name == "/loop") {
+    } else if (tag == "/loop") {
         if (m_loopStack.empty()) return AddError(kEndloopWithoutLoop);
         CScriptBlock jump(kGotoTag, 0);
         jump.params[kIndexParam] = std::to_string(m_loopStack.back());
         m_blocks.push_back(std::move(jump));
         SetIndex(m_loopStack.back(), count + 1);
         m_loopStack.pop_back();
-    } else if (name == "lua") {
+    } else if (tag == "lua") {
         ReadLuaBody(params);
         AddBlock(name, std::move(params));
     } else {
@@ -259,8 +260,9 @@ void CVelmoraParser::OnDirective(const std::string& name, const Params& params) 
 CParsedScript ParseScript(std::string_view bytes, int encoding, std::shared_ptr<const CIni> tagSettings) {
     CVelmoraParser parser(std::move(tagSettings));
     parser.SetSource(bytes, encoding);
-    // Scenario scripts average a block every few dozen bytes.
-    parser.Blocks().reserve(bytes.size() / 32);
+    // Scenario scripts average a block every few dozen bytes; room for more
+    // than that spares a regrowth, and the result is cut to size.
+    parser.Blocks().reserve(bytes.size() / 16);
     parser.Parse();
     return parser.TakeResult();
 }

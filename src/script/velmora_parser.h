@@ -46,14 +46,13 @@ protected:
     void OnLineCommand(char headChar, const std::string& name, const std::vector<std::string>& args) override;
     void OnTag(char openChar, char closeChar, const std::string& name, Params& params) override;
     void OnLineHead() override;
-    void OnText(const std::string& text) override;
+    void OnText(std::string& text) override;
     void OnTextEnd(const std::string& lastChar) override;
     void OnBlankLine() override;
-    void ParseText() override;
 
 private:
     void AddError(const std::string& message);
-    void AddBlock(const std::string& name, Params params);
+    void AddBlock(const std::string& name, Params&& params);
     void SetIndex(int block, int target);
     void OnDirective(const std::string& name, const Params& params);
     void ReadLuaBody(Params& params);
