@@ -42,6 +42,7 @@ public:
         std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
         void OnRender(const CMatrix2D& world, float alpha, int changes) override;
         void OnInput(const CMatrix2D& world, float alpha, int changes) override;
+        bool TakePictureChange() override;
 
         int sequence = 0;
         int x = 0, y = 0;
@@ -53,6 +54,9 @@ public:
         std::shared_ptr<ILayer> glyph;
         // Drawn over the glyph (the highlight of a link).
         std::shared_ptr<ILayer> overlay;
+
+    private:
+        CDrawnList m_drawn;
     };
 
     class COneBlock : public CDisplayObject {
@@ -60,6 +64,7 @@ public:
         std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
         void OnRender(const CMatrix2D& world, float alpha, int changes) override;
         void OnInput(const CMatrix2D& world, float alpha, int changes) override;
+        bool TakePictureChange() override;
         // The sequence number of its first character; -1 without characters.
         int Sequence() const;
 
@@ -74,6 +79,9 @@ public:
         std::vector<std::shared_ptr<COneChar>> rubyChars;
         std::shared_ptr<IDisplayObject> attached;
         std::string text;
+
+    private:
+        CDrawnList m_drawn;
     };
 
     class COneLine : public CDisplayObject {
@@ -81,6 +89,7 @@ public:
         std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
         void OnRender(const CMatrix2D& world, float alpha, int changes) override;
         void OnInput(const CMatrix2D& world, float alpha, int changes) override;
+        bool TakePictureChange() override;
         bool IsEmpty() const { return blocks.empty(); }
         // Empty, or holding only an indent spacer.
         bool IsBlank() const;
@@ -88,6 +97,9 @@ public:
         int width = 0, height = 0;
         std::vector<std::shared_ptr<COneBlock>> blocks;
         std::shared_ptr<IDisplayObject> attached;
+
+    private:
+        CDrawnList m_drawn;
     };
 
     using Lines = std::vector<std::shared_ptr<COneLine>>;
@@ -105,6 +117,8 @@ public:
     void ProcessInput(const CMatrix2D& matrix, float alpha) override;
     void OnRender(const CMatrix2D& world, float alpha, int changes) override;
     void OnInput(const CMatrix2D& world, float alpha, int changes) override;
+    // Changing while a reveal or a clear runs or a layout is due.
+    bool TakePictureChange() override;
 
     virtual int GetTextWidth() const;
     virtual int GetTextHeight() const;
@@ -198,6 +212,7 @@ private:
     int m_revealedCount = 0;
     CTweenSet m_revealTweens;
     CTweenSet m_clearTweens;
+    CDrawnList m_drawn;
     int m_encoding = 0;
     std::mt19937 m_random{20130419};
 };
