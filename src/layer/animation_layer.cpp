@@ -86,7 +86,7 @@ bool CAnimationLayer::TakePictureChange() {
     }
     // The frame composed while it still ran may not have shown the last entry.
     const bool wasRunning = std::exchange(m_clockRunning, running);
-    return changed || running || wasRunning;
+    return changed || running || wasRunning || !IsExactly<CAnimationLayer>(*this);
 }
 
 void CAnimationLayer::ReleaseSurfaces(CSurfaceManager& manager) {

@@ -1,7 +1,5 @@
 #include "layer/display_object.h"
 
-#include <typeinfo>
-
 namespace velmora {
 
 std::shared_ptr<IDisplayObject> CDisplayObject::Clone(bool copyValues) const {
@@ -13,8 +11,7 @@ int CDisplayObject::GetPendingChanges() const {
 }
 
 bool CDisplayObject::TakePictureChange() {
-    const bool own = TakeOwnPictureChange();
-    return typeid(*this) == typeid(CDisplayObject) ? own : true;
+    return TakeOwnPictureChange() || !IsExactly<CDisplayObject>(*this);
 }
 
 void CDisplayObject::SetAlpha(int alpha) {

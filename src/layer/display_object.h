@@ -35,8 +35,7 @@ public:
     int GetLayerMode() const override { return m_layerMode; }
     bool IsVisible() const override { return m_visible; }
     int GetPendingChanges() const override;
-    // Only a plain object (which draws nothing) knows its picture; a class
-    // drawing more says itself when that changes, or changes every frame.
+    // Only a plain object (which draws nothing) answers here.
     bool TakePictureChange() override;
     void SetX(int x) override;
     void SetY(int y) override;

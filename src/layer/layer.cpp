@@ -131,7 +131,7 @@ bool CLayer::TakePictureChange() {
     const bool pixels = surface != m_seenSurface || mask != m_seenMask;
     m_seenSurface = surface;
     m_seenMask = mask;
-    return own || pixels;
+    return own || pixels || !IsExactly<CLayer>(*this);
 }
 
 void CLayer::OnInput(const CMatrix2D&, float, int) {

@@ -35,7 +35,7 @@ public:
         void OnRender(const CMatrix2D& world, float alpha, int changes) override;
         void CollectOutline(const CMatrix2D& matrix, CPolygonList& polygons, bool matrixIsFinal) override;
         // The children are the owner's to ask.
-        bool TakePictureChange() override { return TakeOwnPictureChange(); }
+        bool TakePictureChange() override { return TakeOwnPictureChange() || !IsExactly<CPropertyHolder>(*this); }
         CLayerSet* GetOwner() const { return m_owner; }
 
     private:

@@ -3,10 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 namespace velmora {
+
+// A class answers for the picture it draws itself: a subclass, which may
+// draw more, counts as changing on every frame unless it answers too.
+template <class Own>
+bool IsExactly(const Own& object) {
+    return typeid(object) == typeid(Own);
+}
 
 // Set by every change of what is drawn; a copy starts set, since nobody has
 // seen it drawn yet.

@@ -82,7 +82,7 @@ void CVelmoraLayer::Render(const CMatrix2D& matrix, float alpha) {
 
 bool CVelmoraLayer::TakePictureChange() {
     const bool changed = CLayerSet::TakePictureChange();
-    return changed || IsTweening() || IsAttachmentBusy();
+    return changed || IsTweening() || IsAttachmentBusy() || !IsExactly<CVelmoraLayer>(*this);
 }
 
 void CVelmoraLayer::SetEventEnabled(int kind, bool enabled) {

@@ -60,7 +60,9 @@ void CTextLayer::COneChar::OnInput(const CMatrix2D& world, float opacity, int) {
     if (overlay) overlay->ProcessInput(world, opacity);
 }
 
-bool CTextLayer::COneChar::TakePictureChange() {
+bool CTextLayer::COneChar::TakePictureChange() { return TakeCharChange() || !IsExactly<COneChar>(*this); }
+
+bool CTextLayer::COneChar::TakeCharChange() {
     bool changed = TakeOwnPictureChange();
     m_drawn.Begin();
     for (const ILayer* part : {glyph.get(), overlay.get()}) m_drawn.Add(part);
@@ -100,7 +102,7 @@ bool CTextLayer::COneBlock::TakePictureChange() {
         }
     m_drawn.Add(attached.get());
     if (attached) changed = attached->TakePictureChange() || changed;
-    return m_drawn.End() || changed;
+    return m_drawn.End() || changed || !IsExactly<COneBlock>(*this);
 }
 
 void CTextLayer::COneBlock::OnInput(const CMatrix2D& world, float alpha, int) {
@@ -134,7 +136,7 @@ bool CTextLayer::COneLine::TakePictureChange() {
     }
     m_drawn.Add(attached.get());
     if (attached) changed = attached->TakePictureChange() || changed;
-    return m_drawn.End() || changed;
+    return m_drawn.End() || changed || !IsExactly<COneLine>(*this);
 }
 
 void CTextLayer::COneLine::OnInput(const CMatrix2D& world, float alpha, int) {
@@ -536,7 +538,9 @@ void CTextLayer::OnRender(const CMatrix2D& world, float alpha, int) {
     for (auto& line : m_lines) line->Render(world, alpha);
 }
 
-bool CTextLayer::TakePictureChange() {
+bool CTextLayer::TakePictureChange() { return TakeTextChange() || !IsExactly<CTextLayer>(*this); }
+
+bool CTextLayer::TakeTextChange() {
     bool changed = TakeOwnPictureChange();
     m_drawn.Begin();
     for (const auto& list : {&m_fadingLines, &m_lines})

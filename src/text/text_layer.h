@@ -43,6 +43,8 @@ public:
         void OnRender(const CMatrix2D& world, float alpha, int changes) override;
         void OnInput(const CMatrix2D& world, float alpha, int changes) override;
         bool TakePictureChange() override;
+        // The answer for what this class draws, for subclasses drawing no more.
+        bool TakeCharChange();
 
         int sequence = 0;
         int x = 0, y = 0;
@@ -117,7 +119,6 @@ public:
     void ProcessInput(const CMatrix2D& matrix, float alpha) override;
     void OnRender(const CMatrix2D& world, float alpha, int changes) override;
     void OnInput(const CMatrix2D& world, float alpha, int changes) override;
-    // Changing while a reveal or a clear runs or a layout is due.
     bool TakePictureChange() override;
 
     virtual int GetTextWidth() const;
@@ -177,6 +178,9 @@ protected:
         std::vector<double> chars, ruby, blocks;
     };
     SRevealOrder CollectRevealOrder(int first) const;
+    // The answer for what this class draws, for subclasses drawing no more:
+    // changing while a reveal or a clear runs or a layout is due.
+    bool TakeTextChange();
     // Every character of the page in page order.
     template <class F>
     void ForEachBlock(const Lines& lines, F&& f) const {
