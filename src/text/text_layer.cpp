@@ -541,6 +541,8 @@ void CTextLayer::OnRender(const CMatrix2D& world, float alpha, int) {
 bool CTextLayer::TakePictureChange() { return TakeTextChange() || !IsExactly<CTextLayer>(*this); }
 
 bool CTextLayer::TakeTextChange() {
+    // Due anyway before the next draw, and it moves what is drawn.
+    if (!m_layoutDone) Layout();
     bool changed = TakeOwnPictureChange();
     m_drawn.Begin();
     for (const auto& list : {&m_fadingLines, &m_lines})
@@ -549,7 +551,7 @@ bool CTextLayer::TakeTextChange() {
             changed = line->TakePictureChange() || changed;
         }
     changed = m_drawn.End() || changed;
-    return changed || !m_layoutDone || m_revealTweens.IsAnyRunning() || m_clearTweens.IsAnyRunning();
+    return changed || m_revealTweens.IsAnyRunning() || m_clearTweens.IsAnyRunning();
 }
 
 void CTextLayer::OnInput(const CMatrix2D& world, float alpha, int) {

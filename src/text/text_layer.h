@@ -179,7 +179,7 @@ protected:
     };
     SRevealOrder CollectRevealOrder(int first) const;
     // The answer for what this class draws, for subclasses drawing no more:
-    // changing while a reveal or a clear runs or a layout is due.
+    // changing while a reveal or a clear runs. Lays out due text first.
     bool TakeTextChange();
     // Every character of the page in page order.
     template <class F>
