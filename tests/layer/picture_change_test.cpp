@@ -9,6 +9,7 @@
 
 #include "layer/layer_test_util.h"
 #include "layer/picture_change.h"
+#include "support/case_name.h"
 
 namespace velmora {
 namespace {
@@ -100,12 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false},
         SLayerCase{"surface replaced", [](CLayer& l, CTarget&) { l.SetSurface(Solid(8, 8, 0xFF445566)); }, true}),
-    [](const ::testing::TestParamInfo<SLayerCase>& param) {
-        std::string name = param.param.what;
-        for (char& ch : name)
-            if (ch == ' ') ch = '_';
-        return name;
-    });
+    test::CaseName<SLayerCase>);
 
 TEST(PictureChange, BuildingATurnedCacheChangesNothing) {
     CTarget target(32, 32);

@@ -15,6 +15,7 @@
 #include "platform/dynamic_variables.h"
 #include "stage/stage.h"
 #include "stage_test_support.h"
+#include "support/case_name.h"
 #include "support/virtual_clock.h"
 
 namespace velmora {
@@ -231,12 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                         TweenRegistry().AdvanceTweens(now + 5000);
                     },
                     10, 10, kBackground}),
-    [](const ::testing::TestParamInfo<SChangeCase>& param) {
-        std::string name = param.param.what;
-        for (char& ch : name)
-            if (ch == ' ') ch = '_';
-        return name;
-    });
+    test::CaseName<SChangeCase>);
 
 TEST_F(StageIdleFrame, MessageTextChangesShowAfterIdleFrames) {
     auto block = std::make_shared<CTextLayer::COneBlock>();
