@@ -10,9 +10,7 @@ int CDisplayObject::GetPendingChanges() const {
     return m_visible && m_alpha > 0 && m_xScale > 0 && m_yScale > 0 ? m_changes : 0;
 }
 
-bool CDisplayObject::TakePictureChange() {
-    return TakeOwnPictureChange() || !IsExactly<CDisplayObject>(*this);
-}
+bool CDisplayObject::TakePictureChange() { return TakeOwnPictureChange() || !IsExactly<CDisplayObject>(*this); }
 
 void CDisplayObject::SetAlpha(int alpha) {
     if (alpha == m_alpha) return;

@@ -1,6 +1,8 @@
 // What counts as a change of a display object's picture: properties set to
 // new values, new pixels, parts of a composite, copies; and what does not:
 // drawing, hit tests, values set again.
+#include "layer/picture_change.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "layer/layer_test_util.h"
-#include "layer/picture_change.h"
 #include "support/case_name.h"
 
 namespace velmora {
@@ -41,13 +42,11 @@ TEST_P(DrawnList, TellsWhenThePartsDiffer) {
     EXPECT_FALSE(ask(c.after)) << c.what << ": asked again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DrawnList,
-                         ::testing::Values(SListCase{"same", {0, 1, 2}, {0, 1, 2}, false},
-                                           SListCase{"added", {0, 1}, {0, 1, 2}, true},
-                                           SListCase{"removed", {0, 1, 2}, {0, 1}, true},
-                                           SListCase{"replaced", {0, 1, 2}, {0, 3, 2}, true},
-                                           SListCase{"reordered", {0, 1, 2}, {0, 2, 1}, true},
-                                           SListCase{"emptied", {0}, {}, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawnList,
+    ::testing::Values(SListCase{"same", {0, 1, 2}, {0, 1, 2}, false}, SListCase{"added", {0, 1}, {0, 1, 2}, true},
+                      SListCase{"removed", {0, 1, 2}, {0, 1}, true}, SListCase{"replaced", {0, 1, 2}, {0, 3, 2}, true},
+                      SListCase{"reordered", {0, 1, 2}, {0, 2, 1}, true}, SListCase{"emptied", {0}, {}, true}));
 
 struct SLayerCase {
     const char* what;
@@ -72,35 +71,38 @@ TEST_P(LayerPictureChange, AfterAnIdleAsk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayerPictureChange,
-    ::testing::Values(
-        SLayerCase{"drawn again", [](CLayer& l, CTarget&) { l.Render(CMatrix2D(), 255); }, false},
-        SLayerCase{"hit tested", [](CLayer& l, CTarget&) { (void)l.HitTestAt(6, 6); }, false},
-        SLayerCase{"same values set", [](CLayer& l, CTarget&) {
-                       l.SetX(4);
-                       l.SetAlpha(255);
-                       l.SetVisible(true);
-                       l.SetColorKey(0);
-                       l.SetLayerMode(LAYER_MODE_NORMAL);
-                   },
-                   false},
-        SLayerCase{"moved", [](CLayer& l, CTarget&) { l.SetY(5); }, true},
-        SLayerCase{"alpha", [](CLayer& l, CTarget&) { l.SetAlpha(100); }, true},
-        SLayerCase{"hidden", [](CLayer& l, CTarget&) { l.SetVisible(false); }, true},
-        SLayerCase{"blend mode", [](CLayer& l, CTarget&) { l.SetLayerMode(LAYER_MODE_ADD); }, true},
-        SLayerCase{"colour key", [](CLayer& l, CTarget&) { l.SetColorKey(0x112233); }, true},
-        SLayerCase{"surface unlocked", [](CLayer& l, CTarget&) {
-                       l.GetSurface()->Lock();
-                       l.GetSurface()->Unlock();
-                   },
-                   true},
-        SLayerCase{"surface updated", [](CLayer& l, CTarget&) { l.GetSurface()->Update(); }, true},
-        SLayerCase{"surface read", [](CLayer& l, CTarget&) {
-                       l.GetSurface()->Lock();
-                       (void)l.GetSurface()->GetPixel(CPoint(1, 1));
-                       l.GetSurface()->UnlockRead();
-                   },
-                   false},
-        SLayerCase{"surface replaced", [](CLayer& l, CTarget&) { l.SetSurface(Solid(8, 8, 0xFF445566)); }, true}),
+    ::testing::Values(SLayerCase{"drawn again", [](CLayer& l, CTarget&) { l.Render(CMatrix2D(), 255); }, false},
+                      SLayerCase{"hit tested", [](CLayer& l, CTarget&) { (void)l.HitTestAt(6, 6); }, false},
+                      SLayerCase{"same values set",
+                                 [](CLayer& l, CTarget&) {
+                                     l.SetX(4);
+                                     l.SetAlpha(255);
+                                     l.SetVisible(true);
+                                     l.SetColorKey(0);
+                                     l.SetLayerMode(LAYER_MODE_NORMAL);
+                                 },
+                                 false},
+                      SLayerCase{"moved", [](CLayer& l, CTarget&) { l.SetY(5); }, true},
+                      SLayerCase{"alpha", [](CLayer& l, CTarget&) { l.SetAlpha(100); }, true},
+                      SLayerCase{"hidden", [](CLayer& l, CTarget&) { l.SetVisible(false); }, true},
+                      SLayerCase{"blend mode", [](CLayer& l, CTarget&) { l.SetLayerMode(LAYER_MODE_ADD); }, true},
+                      SLayerCase{"colour key", [](CLayer& l, CTarget&) { l.SetColorKey(0x112233); }, true},
+                      SLayerCase{"surface unlocked",
+                                 [](CLayer& l, CTarget&) {
+                                     l.GetSurface()->Lock();
+                                     l.GetSurface()->Unlock();
+                                 },
+                                 true},
+                      SLayerCase{"surface updated", [](CLayer& l, CTarget&) { l.GetSurface()->Update(); }, true},
+                      SLayerCase{"surface read",
+                                 [](CLayer& l, CTarget&) {
+                                     l.GetSurface()->Lock();
+                                     (void)l.GetSurface()->GetPixel(CPoint(1, 1));
+                                     l.GetSurface()->UnlockRead();
+                                 },
+                                 false},
+                      SLayerCase{"surface replaced", [](CLayer& l, CTarget&) { l.SetSurface(Solid(8, 8, 0xFF445566)); },
+                                 true}),
     test::CaseName<SLayerCase>);
 
 TEST(PictureChange, BuildingATurnedCacheChangesNothing) {

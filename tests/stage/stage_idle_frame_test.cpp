@@ -210,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kNew},
         SChangeCase{"surface replaced", [](F& f) { f.m_sprite->SetSurface(f.SolidLayer(kNew, 16, 16)->GetSurface()); },
                     10, 10, kNew},
-        SChangeCase{"widget added", [](F& f) { f.m_stage->GetWidgets()["w"] = f.SolidLayer(kNew, 4, 4); }, 1, 1,
-                    kNew},
+        SChangeCase{"widget added", [](F& f) { f.m_stage->GetWidgets()["w"] = f.SolidLayer(kNew, 4, 4); }, 1, 1, kNew},
         SChangeCase{"overlay added", [](F& f) { f.m_stage->SetOverlay("o", f.SolidLayer(kNew, 4, 4)); }, 1, 1, kNew},
         SChangeCase{"message text",
                     [](F& f) {
