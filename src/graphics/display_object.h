@@ -44,6 +44,11 @@ public:
     virtual int GetLayerMode() const = 0;
     virtual bool IsVisible() const = 0;
     virtual int GetPendingChanges() const = 0;
+    // True when drawing the object now might not give the picture it gave
+    // when last asked (a property, a child, its pixels or its clock moved);
+    // starts the next comparison from now. Visits every part, so that each
+    // starts afresh.
+    virtual bool TakePictureChange() = 0;
     virtual void SetX(int x) = 0;
     virtual void SetY(int y) = 0;
     virtual void SetAlpha(int alpha) = 0;

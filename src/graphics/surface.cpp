@@ -8,6 +8,7 @@
 namespace velmora {
 
 bool CSurface::Init(int width, int height, PIXEL_BITS bits, int flags) {
+    ++m_revision;
     m_pixels.reset();
     m_width = m_height = 0;
     if (bits != PIXEL_BITS_8 && bits != PIXEL_BITS_24 && bits != PIXEL_BITS_32) return true;
@@ -47,6 +48,7 @@ int CSurface::GetPixel(const CPoint& point) {
 }
 
 void CSurface::Fill(uint32_t value) {
+    ++m_revision;
     if (!m_pixels) return;
     const size_t count = size_t(m_width) * size_t(m_height);
     if (m_bits == PIXEL_BITS_8) {
@@ -58,6 +60,7 @@ void CSurface::Fill(uint32_t value) {
 }
 
 void CSurface::Clear() {
+    ++m_revision;
     if (m_pixels) std::memset(m_pixels.get(), 0, size_t(GetDataSize()));
 }
 

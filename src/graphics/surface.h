@@ -31,6 +31,9 @@ public:
     virtual int GetDataSize() const = 0;
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
+    // Ends a lock under which the pixels were only read: unlike Unlock, it
+    // does not count as a change.
+    virtual void UnlockRead() = 0;
     // Null when the surface has no pixels.
     virtual uint8_t* GetLine(int y) = 0;
     // -1 when the surface has no pixels.
@@ -41,6 +44,9 @@ public:
     virtual void Update() = 0;
     virtual void Updated() = 0;
     virtual int GetFlags() const = 0;
+    // Moves on every possible write (Init, Fill, Clear, Update, Unlock), so
+    // that whoever shows the pixels can tell they may be new.
+    virtual uint64_t GetRevision() const = 0;
 };
 
 // The in-memory surface; rows are tightly packed.
@@ -58,14 +64,16 @@ public:
     int GetPitch() const override { return GetBytesPerPixel() * m_width; }
     int GetDataSize() const override { return GetBytesPerPixel() * m_width * m_height; }
     void Lock() override {}
-    void Unlock() override {}
+    void Unlock() override { ++m_revision; }
+    void UnlockRead() override {}
     uint8_t* GetLine(int y) override;
     int GetPixel(const CPoint& point) override;
     void Fill(uint32_t value) override;
     void Clear() override;
-    void Update() override {}
+    void Update() override { ++m_revision; }
     void Updated() override {}
     int GetFlags() const override { return m_flags; }
+    uint64_t GetRevision() const override { return m_revision; }
 
     const uint8_t* Data() const { return m_pixels.get(); }
     uint8_t* Data() { return m_pixels.get(); }
@@ -76,6 +84,7 @@ private:
     int m_height = 0;
     PIXEL_BITS m_bits = PIXEL_BITS_32;
     int m_flags = 0;
+    uint64_t m_revision = 0;
 };
 
 // Writes plane, width x height bytes row after row, into byte `channel` of

@@ -1,5 +1,7 @@
 #include "layer/animation_layer.h"
 
+#include <utility>
+
 #include "platform/clock.h"
 
 namespace velmora {
@@ -71,6 +73,20 @@ std::shared_ptr<IDisplayObject> CAnimationLayer::Clone(bool copyValues) const {
 void CAnimationLayer::OnRender(const CMatrix2D& world, float alpha, int) {
     const auto elapsed = static_cast<int32_t>(platform::TimeGetTime() - m_start);
     if (const std::shared_ptr<IDisplayObject>* frame = FrameAt(elapsed)) (*frame)->Render(world, alpha);
+}
+
+bool CAnimationLayer::TakePictureChange() {
+    bool changed = TakeOwnPictureChange();
+    for (const auto& [time, frame] : m_frames)
+        if (frame) changed = frame->TakePictureChange() || changed;
+    bool running = false;
+    if (!m_frames.empty()) {
+        const auto& [lastTime, lastFrame] = *m_frames.rbegin();
+        running = !lastFrame || static_cast<int32_t>(platform::TimeGetTime() - m_start) < lastTime;
+    }
+    // The frame composed while it still ran may not have shown the last entry.
+    const bool wasRunning = std::exchange(m_clockRunning, running);
+    return changed || running || wasRunning || !IsExactly<CAnimationLayer>(*this);
 }
 
 void CAnimationLayer::ReleaseSurfaces(CSurfaceManager& manager) {

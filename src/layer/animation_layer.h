@@ -38,6 +38,9 @@ public:
     int GetBottom() const override;
     std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
     void OnRender(const CMatrix2D& world, float alpha, int changes) override;
+    // Changing while the clock may still pick another frame: always when it
+    // loops, otherwise until the last entry's time.
+    bool TakePictureChange() override;
 
     // Gives back the image and mask of every frame that is an image layer.
     void ReleaseSurfaces(CSurfaceManager& manager) override;
@@ -47,6 +50,8 @@ private:
 
     FrameMap m_frames;
     uint32_t m_start = 0;
+    // The clock could still pick another frame when last asked.
+    bool m_clockRunning = false;
 };
 
 // Gives back the surfaces an image-layer frame holds (nothing for others).

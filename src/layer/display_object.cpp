@@ -10,6 +10,20 @@ int CDisplayObject::GetPendingChanges() const {
     return m_visible && m_alpha > 0 && m_xScale > 0 && m_yScale > 0 ? m_changes : 0;
 }
 
+bool CDisplayObject::TakePictureChange() { return TakeOwnPictureChange() || !IsExactly<CDisplayObject>(*this); }
+
+void CDisplayObject::SetAlpha(int alpha) {
+    if (alpha == m_alpha) return;
+    m_alpha = alpha;
+    m_picture.Set();
+}
+
+void CDisplayObject::SetVisible(bool visible) {
+    if (visible == m_visible) return;
+    m_visible = visible;
+    m_picture.Set();
+}
+
 void CDisplayObject::SetX(int x) { Change(m_x, x, CHANGE_MATRIX); }
 void CDisplayObject::SetY(int y) { Change(m_y, y, CHANGE_MATRIX); }
 void CDisplayObject::SetAnchorX(int x) { Change(m_anchorX, x, CHANGE_MATRIX); }
@@ -26,11 +40,13 @@ void CDisplayObject::SetClip(const CRect& clip) {
     if (clip == m_clip && clip.GetWidth() == m_clip.GetWidth() && clip.GetHeight() == m_clip.GetHeight()) return;
     m_clip = clip;
     m_changes |= CHANGE_CONTENT;
+    m_picture.Set();
 }
 
 void CDisplayObject::SetLayerMode(int mode) {
     if (mode == m_layerMode) return;
     m_layerMode = mode;
+    m_picture.Set();
     if (mode == LAYER_MODE_COLOR_KEY) m_changes |= CHANGE_BLEND;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/display_object.h"
+#include "layer/picture_change.h"
 
 namespace velmora {
 
@@ -34,9 +35,11 @@ public:
     int GetLayerMode() const override { return m_layerMode; }
     bool IsVisible() const override { return m_visible; }
     int GetPendingChanges() const override;
+    // Only a plain object (which draws nothing) answers here.
+    bool TakePictureChange() override;
     void SetX(int x) override;
     void SetY(int y) override;
-    void SetAlpha(int alpha) override { m_alpha = alpha; }
+    void SetAlpha(int alpha) override;
     void SetAnchorX(int x) override;
     void SetAnchorY(int y) override;
     void SetXScale(int scale) override;
@@ -46,7 +49,7 @@ public:
     void SetReverseY(bool reverse) override;
     void SetClip(const CRect& clip) override;
     void SetLayerMode(int mode) override;
-    void SetVisible(bool visible) override { m_visible = visible; }
+    void SetVisible(bool visible) override;
     void CollectOutline(const CMatrix2D& matrix, CPolygonList& polygons, bool matrixIsFinal) override;
 
     // Post-multiplies the local transformation onto matrix.
@@ -60,15 +63,22 @@ public:
     const CMatrix2D& GetWorldMatrix() const { return m_world; }
 
 protected:
-    void AddChanges(int bits) { m_changes |= bits; }
+    void AddChanges(int bits) {
+        m_changes |= bits;
+        m_picture.Set();
+    }
     // Sets a property; a new value marks what it invalidates.
     template <typename T>
     void Change(T& field, T value, int bits) {
         if (field == value) return;
         field = value;
         m_changes |= bits;
+        m_picture.Set();
     }
     void ClearChanges(int bits) { m_changes &= ~bits; }
+    void MarkPictureChanged() { m_picture.Set(); }
+    // The object's own properties changed since last asked.
+    bool TakeOwnPictureChange() { return m_picture.Take(); }
 
 private:
     int m_x = 0, m_y = 0;
@@ -83,6 +93,7 @@ private:
     int m_changes = CHANGE_MATRIX | CHANGE_CONTENT;
     CMatrix2D m_world;
     CMatrix2D m_parent;
+    CPictureMark m_picture;
 };
 
 // Appends the closed quadrilateral of a w x h object under matrix.

@@ -124,6 +124,16 @@ void CLayer::UpdateWorldMatrix() {
     m_boundsDirty = true;
 }
 
+bool CLayer::TakePictureChange() {
+    const bool own = TakeOwnPictureChange();
+    const uint64_t surface = m_surface ? m_surface->GetRevision() : 0;
+    const uint64_t mask = m_mask ? m_mask->GetRevision() : 0;
+    const bool pixels = surface != m_seenSurface || mask != m_seenMask;
+    m_seenSurface = surface;
+    m_seenMask = mask;
+    return own || pixels || !IsExactly<CLayer>(*this);
+}
+
 void CLayer::OnInput(const CMatrix2D&, float, int) {
     // Layers nobody listens to skip the pixel read.
     if (!m_draggable && !IsUsable(LAYER_EVENT_CLICK) && !IsUsable(LAYER_EVENT_ROLLOVER) &&
@@ -169,7 +179,7 @@ bool CLayer::HitTestAt(int mouseX, int mouseY) {
     if (x >= m_surface->GetWidth() || y >= m_surface->GetHeight() || x < 0 || y < 0) return false;
     m_surface->Lock();
     const int pixel = m_surface->GetPixel(CPoint(x, y));
-    m_surface->Unlock();
+    m_surface->UnlockRead();
     return int((uint32_t(pixel) >> 24) & 0xFF) >= m_threshold;
 }
 
@@ -246,8 +256,8 @@ void CLayer::BuildCache(const CMatrix2D& world, int changes, bool smooth) {
     if (job.dst && job.src && (!m_mask || job.mask)) TransformImage(job);
     m_cache->Update();
     m_cache->Unlock();
-    if (m_mask) m_mask->Unlock();
-    m_surface->Unlock();
+    if (m_mask) m_mask->UnlockRead();
+    m_surface->UnlockRead();
 }
 
 void CLayer::OnRender(const CMatrix2D& world, float alpha, int changes) {
@@ -288,7 +298,8 @@ void CLayer::OnRender(const CMatrix2D& world, float alpha, int changes) {
         BlendRow(d + size_t(from) * 4, s + size_t(from - m_cacheRect.GetLeft()) * 4, to - from + 1, mode, withAlpha,
                  opacity, uint32_t(m_colorKey));
     }
-    m_cache->Unlock();
+    // The cache may be the surface itself: reading it is no change.
+    m_cache->UnlockRead();
     target->Unlock();
 }
 

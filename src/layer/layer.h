@@ -52,6 +52,8 @@ public:
     bool HitTestAt(int mouseX, int mouseY);
 
     void UpdateWorldMatrix() override;
+    // Also new pixels in the surface or the mask.
+    bool TakePictureChange() override;
     void OnInput(const CMatrix2D& world, float alpha, int changes) override;
     void OnRender(const CMatrix2D& world, float alpha, int changes) override;
 
@@ -98,6 +100,8 @@ private:
     std::pair<int, int> m_clippedFor{0, 0};
     bool m_boundsDirty = false;
     bool m_cacheDirty = false;
+    // The revisions of the surface and the mask when last asked.
+    uint64_t m_seenSurface = 0, m_seenMask = 0;
 };
 
 class CLayerFactory : public ILayerFactory {

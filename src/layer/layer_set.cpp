@@ -74,6 +74,18 @@ void CLayerSet::Render(const CMatrix2D& matrix, float alpha) {
     m_content[size_t(m_foreContent)]->Render(matrix, alpha);
 }
 
+bool CLayerSet::TakePictureChange() {
+    const std::shared_ptr<IDisplayObject>& content = m_content[size_t(m_foreContent)];
+    bool changed = content->TakePictureChange();
+    m_drawn.Begin();
+    m_drawn.Add(content.get());
+    for (auto& [name, child] : m_children[size_t(m_foreChildren)]) {
+        m_drawn.Add(child.get());
+        changed = child->TakePictureChange() || changed;
+    }
+    return m_drawn.End() || changed;
+}
+
 void CLayerSet::ProcessBackInput(const CMatrix2D& matrix, float alpha) {
     m_drawingBack = true;
     m_content[size_t(m_backContent)]->ProcessInput(matrix, alpha);

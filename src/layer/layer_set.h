@@ -34,6 +34,8 @@ public:
         void OnInput(const CMatrix2D& world, float alpha, int changes) override;
         void OnRender(const CMatrix2D& world, float alpha, int changes) override;
         void CollectOutline(const CMatrix2D& matrix, CPolygonList& polygons, bool matrixIsFinal) override;
+        // The children are the owner's to ask.
+        bool TakePictureChange() override { return TakeOwnPictureChange() || !IsExactly<CPropertyHolder>(*this); }
         CLayerSet* GetOwner() const { return m_owner; }
 
     private:
@@ -66,6 +68,8 @@ public:
     int GetLayerMode() const override { return Fore().GetLayerMode(); }
     bool IsVisible() const override { return Fore().IsVisible(); }
     int GetPendingChanges() const override { return Fore().GetPendingChanges(); }
+    // The shown page: its content and its children, and which they are.
+    bool TakePictureChange() override;
     void SetX(int v) override;
     void SetY(int v) override;
     void SetAlpha(int v) override;
@@ -147,6 +151,7 @@ private:
     int m_foreContent = 0, m_backContent = 0;
     int m_foreChildren = 0, m_backChildren = 0;
     bool m_drawingBack = false;
+    CDrawnList m_drawn;
 };
 
 }  // namespace velmora

@@ -80,6 +80,11 @@ void CVelmoraLayer::Render(const CMatrix2D& matrix, float alpha) {
     CLayerSet::Render(matrix, alpha);
 }
 
+bool CVelmoraLayer::TakePictureChange() {
+    const bool changed = CLayerSet::TakePictureChange();
+    return changed || IsTweening() || IsAttachmentBusy() || !IsExactly<CVelmoraLayer>(*this);
+}
+
 void CVelmoraLayer::SetEventEnabled(int kind, bool enabled) {
     if (GetKind() == LAYER_SET_LAYER) {
         CLayerSet::SetEventEnabled(kind, enabled);

@@ -47,6 +47,8 @@ public:
     std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
     std::shared_ptr<IDisplayObject> EditBackContent() override;
     void Render(const CMatrix2D& matrix, float alpha) override;
+    // A running tween or a busy attachment changes the picture by the clock.
+    bool TakePictureChange() override;
     void SetEventEnabled(int kind, bool enabled) override;
 
     // Lists the node at path (the children when path is empty) and every

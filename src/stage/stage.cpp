@@ -191,9 +191,16 @@ bool CStage::Render() {
     // A movie that owns the window is drawn by its player.
     if (m_moviePlayer && m_moviePlayer->IsOpen()) {
         m_moviePlayer->Render();
+        m_pictureKept = false;
         return true;
     }
+    // Asked on every frame, so that the next frame compares with this one.
+    const bool changed = TakeFrameChange();
     m_renderer->RenderStart();
+    if (!changed && m_pictureKept) {
+        m_renderer->RenderEnd();
+        return true;
+    }
     if (m_clearCount > 0) {
         m_renderer->ClearScreen();
         --m_clearCount;
@@ -210,6 +217,8 @@ bool CStage::Render() {
     if (m_side.layerA) m_side.layerA->Render(m_identityMatrix, 255);
     if (m_side.layerB) m_side.layerB->Render(m_identityMatrix, 255);
     m_renderer->RenderEnd();
+    // The OpenGL screen is double-buffered: what it keeps is not this frame.
+    m_pictureKept = m_software;
     return true;
 }
 
@@ -294,6 +303,7 @@ void CStage::ResetScreen() {
         // The screen buffer was re-made: clear it before the next frames.
         m_clearCount = 2;
     }
+    m_pictureKept = false;
     ResizeLayout();
     if (m_moviePlayer) m_moviePlayer->Reposition();
 }

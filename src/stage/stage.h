@@ -100,7 +100,8 @@ public:
     void StartFade(std::function<void()> onFinished) override;
     void FinishFade() override;
     // Composes the frame, unless a movie owns the window; the window shows
-    // either, so always true.
+    // either, so always true. When nothing changed since the last composed
+    // frame, the software screen still holds it and is presented again.
     bool Render() override;
     bool IsSoftware() const override { return m_software; }
     // After the window changed size or mode: rebuilds the hardware screen
@@ -187,6 +188,9 @@ private:
     std::shared_ptr<CTextLayer> MakeMessageLayer();
     void AttachMessageLayer(const std::string& name, const std::shared_ptr<CTextLayer>& layer);
     void TransitionStep();
+    // True when the frame to come may differ from the last composed one;
+    // restarts every comparison from now.
+    bool TakeFrameChange();
     void StopMessageLayerTweens();
     // The node at path; null for the empty path and for names not found.
     std::shared_ptr<CVelmoraLayer> FindLayer(const std::string& path) const;
@@ -227,6 +231,16 @@ private:
     std::shared_ptr<ISurface> m_screenshot = std::make_shared<CSurface>();
     int m_gameWidth = 0, m_gameHeight = 0;
     int m_clearCount = 2;
+    // The software screen still holds the last composed frame: an unchanged
+    // frame presents it again without composing.
+    bool m_pictureKept = false;
+    CDrawnList m_drawnParts;
+    struct SFrameKey {
+        int width = 0, height = 0;
+        CMatrix2D screen;
+        int transition = 0;
+        bool operator==(const SFrameKey&) const = default;
+    } m_drawnKey;
     // Last: the tags go before what they work on.
     std::unique_ptr<CLayerTags> m_tags;
     std::unique_ptr<CLayerEventTags> m_eventTags;

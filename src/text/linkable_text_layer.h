@@ -19,6 +19,8 @@ public:
         bool clicked = false;
         bool hovered = false;
         int highlightTween = 0;
+
+        bool TakePictureChange() override { return TakeCharChange() || !IsExactly<CLinkableOneChar>(*this); }
     };
 
     class COneLink {
@@ -34,6 +36,8 @@ public:
 
     std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
     void ProcessInput(const CMatrix2D& matrix, float alpha) override;
+    // Links light up through their characters' own properties.
+    bool TakePictureChange() override { return TakeTextChange() || !IsExactly<CLinkableTextLayer>(*this); }
 
     uint8_t GetLinkEnable() const { return m_linkEnable; }
     void SetLinkEnable(uint8_t enable) { m_linkEnable = enable; }

@@ -60,6 +60,17 @@ void CTextLayer::COneChar::OnInput(const CMatrix2D& world, float opacity, int) {
     if (overlay) overlay->ProcessInput(world, opacity);
 }
 
+bool CTextLayer::COneChar::TakePictureChange() { return TakeCharChange() || !IsExactly<COneChar>(*this); }
+
+bool CTextLayer::COneChar::TakeCharChange() {
+    bool changed = TakeOwnPictureChange();
+    m_drawn.Begin();
+    for (const ILayer* part : {glyph.get(), overlay.get()}) m_drawn.Add(part);
+    if (glyph) changed = glyph->TakePictureChange() || changed;
+    if (overlay) changed = overlay->TakePictureChange() || changed;
+    return m_drawn.End() || changed;
+}
+
 std::shared_ptr<IDisplayObject> CTextLayer::COneBlock::Clone(bool copyValues) const {
     if (!copyValues) return std::make_shared<COneBlock>();
     auto copy = std::make_shared<COneBlock>(*this);
@@ -79,6 +90,19 @@ void CTextLayer::COneBlock::OnRender(const CMatrix2D& world, float alpha, int) {
     for (auto& c : chars) c->Render(world, alpha);
     for (auto& c : rubyChars) c->Render(world, alpha);
     if (attached) attached->Render(world, alpha);
+}
+
+bool CTextLayer::COneBlock::TakePictureChange() {
+    bool changed = TakeOwnPictureChange();
+    m_drawn.Begin();
+    for (const auto& list : {&chars, &rubyChars})
+        for (const auto& c : *list) {
+            m_drawn.Add(c.get());
+            changed = c->TakePictureChange() || changed;
+        }
+    m_drawn.Add(attached.get());
+    if (attached) changed = attached->TakePictureChange() || changed;
+    return m_drawn.End() || changed || !IsExactly<COneBlock>(*this);
 }
 
 void CTextLayer::COneBlock::OnInput(const CMatrix2D& world, float alpha, int) {
@@ -101,6 +125,18 @@ bool CTextLayer::COneLine::IsBlank() const {
 void CTextLayer::COneLine::OnRender(const CMatrix2D& world, float alpha, int) {
     for (auto& b : blocks) b->Render(world, alpha);
     if (attached) attached->Render(world, alpha);
+}
+
+bool CTextLayer::COneLine::TakePictureChange() {
+    bool changed = TakeOwnPictureChange();
+    m_drawn.Begin();
+    for (const auto& b : blocks) {
+        m_drawn.Add(b.get());
+        changed = b->TakePictureChange() || changed;
+    }
+    m_drawn.Add(attached.get());
+    if (attached) changed = attached->TakePictureChange() || changed;
+    return m_drawn.End() || changed || !IsExactly<COneLine>(*this);
 }
 
 void CTextLayer::COneLine::OnInput(const CMatrix2D& world, float alpha, int) {
@@ -500,6 +536,22 @@ void CTextLayer::ProcessInput(const CMatrix2D& matrix, float alpha) {
 void CTextLayer::OnRender(const CMatrix2D& world, float alpha, int) {
     for (auto& line : m_fadingLines) line->Render(world, alpha);
     for (auto& line : m_lines) line->Render(world, alpha);
+}
+
+bool CTextLayer::TakePictureChange() { return TakeTextChange() || !IsExactly<CTextLayer>(*this); }
+
+bool CTextLayer::TakeTextChange() {
+    // Due anyway before the next draw, and it moves what is drawn.
+    if (!m_layoutDone) Layout();
+    bool changed = TakeOwnPictureChange();
+    m_drawn.Begin();
+    for (const auto& list : {&m_fadingLines, &m_lines})
+        for (const auto& line : *list) {
+            m_drawn.Add(line.get());
+            changed = line->TakePictureChange() || changed;
+        }
+    changed = m_drawn.End() || changed;
+    return changed || m_revealTweens.IsAnyRunning() || m_clearTweens.IsAnyRunning();
 }
 
 void CTextLayer::OnInput(const CMatrix2D& world, float alpha, int) {

@@ -42,6 +42,9 @@ public:
         std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
         void OnRender(const CMatrix2D& world, float alpha, int changes) override;
         void OnInput(const CMatrix2D& world, float alpha, int changes) override;
+        bool TakePictureChange() override;
+        // The answer for what this class draws, for subclasses drawing no more.
+        bool TakeCharChange();
 
         int sequence = 0;
         int x = 0, y = 0;
@@ -53,6 +56,9 @@ public:
         std::shared_ptr<ILayer> glyph;
         // Drawn over the glyph (the highlight of a link).
         std::shared_ptr<ILayer> overlay;
+
+    private:
+        CDrawnList m_drawn;
     };
 
     class COneBlock : public CDisplayObject {
@@ -60,6 +66,7 @@ public:
         std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
         void OnRender(const CMatrix2D& world, float alpha, int changes) override;
         void OnInput(const CMatrix2D& world, float alpha, int changes) override;
+        bool TakePictureChange() override;
         // The sequence number of its first character; -1 without characters.
         int Sequence() const;
 
@@ -74,6 +81,9 @@ public:
         std::vector<std::shared_ptr<COneChar>> rubyChars;
         std::shared_ptr<IDisplayObject> attached;
         std::string text;
+
+    private:
+        CDrawnList m_drawn;
     };
 
     class COneLine : public CDisplayObject {
@@ -81,6 +91,7 @@ public:
         std::shared_ptr<IDisplayObject> Clone(bool copyValues) const override;
         void OnRender(const CMatrix2D& world, float alpha, int changes) override;
         void OnInput(const CMatrix2D& world, float alpha, int changes) override;
+        bool TakePictureChange() override;
         bool IsEmpty() const { return blocks.empty(); }
         // Empty, or holding only an indent spacer.
         bool IsBlank() const;
@@ -88,6 +99,9 @@ public:
         int width = 0, height = 0;
         std::vector<std::shared_ptr<COneBlock>> blocks;
         std::shared_ptr<IDisplayObject> attached;
+
+    private:
+        CDrawnList m_drawn;
     };
 
     using Lines = std::vector<std::shared_ptr<COneLine>>;
@@ -105,6 +119,7 @@ public:
     void ProcessInput(const CMatrix2D& matrix, float alpha) override;
     void OnRender(const CMatrix2D& world, float alpha, int changes) override;
     void OnInput(const CMatrix2D& world, float alpha, int changes) override;
+    bool TakePictureChange() override;
 
     virtual int GetTextWidth() const;
     virtual int GetTextHeight() const;
@@ -163,6 +178,9 @@ protected:
         std::vector<double> chars, ruby, blocks;
     };
     SRevealOrder CollectRevealOrder(int first) const;
+    // The answer for what this class draws, for subclasses drawing no more:
+    // changing while a reveal or a clear runs. Lays out due text first.
+    bool TakeTextChange();
     // Every character of the page in page order.
     template <class F>
     void ForEachBlock(const Lines& lines, F&& f) const {
@@ -198,6 +216,7 @@ private:
     int m_revealedCount = 0;
     CTweenSet m_revealTweens;
     CTweenSet m_clearTweens;
+    CDrawnList m_drawn;
     int m_encoding = 0;
     std::mt19937 m_random{20130419};
 };

@@ -68,7 +68,10 @@ void CGlSurface::Clear() {
     m_memoryNewer = true;
 }
 
-void CGlSurface::Update() { m_memoryNewer = true; }
+void CGlSurface::Update() {
+    CSurface::Update();
+    m_memoryNewer = true;
+}
 
 void CGlSurface::ReadBack() {
     if (!m_gpuNewer || !m_framebuffer || !Data()) return;
