@@ -75,15 +75,10 @@ void CLayerSet::Render(const CMatrix2D& matrix, float alpha) {
 }
 
 bool CLayerSet::TakePictureChange() {
-    const std::shared_ptr<IDisplayObject>& content = m_content[size_t(m_foreContent)];
-    bool changed = content->TakePictureChange();
     m_drawn.Begin();
-    m_drawn.Add(content.get());
-    for (auto& [name, child] : m_children[size_t(m_foreChildren)]) {
-        m_drawn.Add(child.get());
-        changed = child->TakePictureChange() || changed;
-    }
-    return m_drawn.End() || changed;
+    m_drawn.Ask(m_content[size_t(m_foreContent)].get());
+    for (auto& [name, child] : m_children[size_t(m_foreChildren)]) m_drawn.Ask(child.get());
+    return m_drawn.End();
 }
 
 void CLayerSet::ProcessBackInput(const CMatrix2D& matrix, float alpha) {

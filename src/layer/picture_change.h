@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/display_object.h"
+
 namespace velmora {
 
 // A class answers for the picture it draws itself: a subclass, which may
@@ -53,7 +55,13 @@ public:
         m_parts.push_back(part);
         ++m_next;
     }
-    // True when the parts added since Begin differ from the last list.
+    // Adds the part and asks it for its change (a null part draws nothing).
+    void Ask(IDisplayObject* part) {
+        Add(part);
+        if (part && part->TakePictureChange()) m_changed = true;
+    }
+    // True when the parts added since Begin differ from the last list, or
+    // one that was asked changed.
     bool End() {
         if (m_next != m_parts.size()) {
             m_changed = true;

@@ -2,27 +2,18 @@
 
 namespace velmora {
 
-namespace {
-// Asks one drawn part (all of it, whatever the answer).
-bool TakePart(CDrawnList& drawn, IDisplayObject* part) {
-    drawn.Add(part);
-    return part && part->TakePictureChange();
-}
-}  // namespace
-
 bool CStage::TakeFrameChange() {
     // Every part is asked even once a change is found: each must start its
     // next comparison from this frame.
-    bool changed = false;
     m_drawnParts.Begin();
-    changed = TakePart(m_drawnParts, m_root.get()) || changed;
-    for (auto& [name, widget] : m_widgets) changed = TakePart(m_drawnParts, widget.get()) || changed;
+    m_drawnParts.Ask(m_root.get());
+    for (auto& [name, widget] : m_widgets) m_drawnParts.Ask(widget.get());
     for (auto& [name, entry] : m_messageLayers)
-        if (!entry.attached) changed = TakePart(m_drawnParts, entry.layer.get()) || changed;
-    for (auto& [name, overlay] : m_overlays) changed = TakePart(m_drawnParts, overlay.get()) || changed;
-    changed = TakePart(m_drawnParts, m_side.layerA.get()) || changed;
-    changed = TakePart(m_drawnParts, m_side.layerB.get()) || changed;
-    changed = m_drawnParts.End() || changed;
+        if (!entry.attached) m_drawnParts.Ask(entry.layer.get());
+    for (auto& [name, overlay] : m_overlays) m_drawnParts.Ask(overlay.get());
+    m_drawnParts.Ask(m_side.layerA.get());
+    m_drawnParts.Ask(m_side.layerB.get());
+    bool changed = m_drawnParts.End();
 
     for (auto& [name, tweens] : m_messageLayerTweens) changed = changed || tweens.IsAnyRunning();
 

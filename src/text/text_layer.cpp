@@ -63,11 +63,10 @@ void CTextLayer::COneChar::OnInput(const CMatrix2D& world, float opacity, int) {
 bool CTextLayer::COneChar::TakePictureChange() { return TakeCharChange() || !IsExactly<COneChar>(*this); }
 
 bool CTextLayer::COneChar::TakeCharChange() {
-    bool changed = TakeOwnPictureChange();
+    const bool changed = TakeOwnPictureChange();
     m_drawn.Begin();
-    for (const ILayer* part : {glyph.get(), overlay.get()}) m_drawn.Add(part);
-    if (glyph) changed = glyph->TakePictureChange() || changed;
-    if (overlay) changed = overlay->TakePictureChange() || changed;
+    m_drawn.Ask(glyph.get());
+    m_drawn.Ask(overlay.get());
     return m_drawn.End() || changed;
 }
 
@@ -93,15 +92,11 @@ void CTextLayer::COneBlock::OnRender(const CMatrix2D& world, float alpha, int) {
 }
 
 bool CTextLayer::COneBlock::TakePictureChange() {
-    bool changed = TakeOwnPictureChange();
+    const bool changed = TakeOwnPictureChange();
     m_drawn.Begin();
     for (const auto& list : {&chars, &rubyChars})
-        for (const auto& c : *list) {
-            m_drawn.Add(c.get());
-            changed = c->TakePictureChange() || changed;
-        }
-    m_drawn.Add(attached.get());
-    if (attached) changed = attached->TakePictureChange() || changed;
+        for (const auto& c : *list) m_drawn.Ask(c.get());
+    m_drawn.Ask(attached.get());
     return m_drawn.End() || changed || !IsExactly<COneBlock>(*this);
 }
 
@@ -128,14 +123,10 @@ void CTextLayer::COneLine::OnRender(const CMatrix2D& world, float alpha, int) {
 }
 
 bool CTextLayer::COneLine::TakePictureChange() {
-    bool changed = TakeOwnPictureChange();
+    const bool changed = TakeOwnPictureChange();
     m_drawn.Begin();
-    for (const auto& b : blocks) {
-        m_drawn.Add(b.get());
-        changed = b->TakePictureChange() || changed;
-    }
-    m_drawn.Add(attached.get());
-    if (attached) changed = attached->TakePictureChange() || changed;
+    for (const auto& b : blocks) m_drawn.Ask(b.get());
+    m_drawn.Ask(attached.get());
     return m_drawn.End() || changed || !IsExactly<COneLine>(*this);
 }
 
@@ -543,15 +534,11 @@ bool CTextLayer::TakePictureChange() { return TakeTextChange() || !IsExactly<CTe
 bool CTextLayer::TakeTextChange() {
     // Due anyway before the next draw, and it moves what is drawn.
     if (!m_layoutDone) Layout();
-    bool changed = TakeOwnPictureChange();
+    const bool changed = TakeOwnPictureChange();
     m_drawn.Begin();
     for (const auto& list : {&m_fadingLines, &m_lines})
-        for (const auto& line : *list) {
-            m_drawn.Add(line.get());
-            changed = line->TakePictureChange() || changed;
-        }
-    changed = m_drawn.End() || changed;
-    return changed || m_revealTweens.IsAnyRunning() || m_clearTweens.IsAnyRunning();
+        for (const auto& line : *list) m_drawn.Ask(line.get());
+    return m_drawn.End() || changed || m_revealTweens.IsAnyRunning() || m_clearTweens.IsAnyRunning();
 }
 
 void CTextLayer::OnInput(const CMatrix2D& world, float alpha, int) {
