@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <memory>
 
 #include "graphics/test_memory_file.h"
 #include "layer/mja_test_util.h"
+#include "support/case_name.h"
 #include "support/log_capture.h"
 #include "support/pixel_math.h"
 #include "support/virtual_clock.h"
@@ -144,13 +144,6 @@ struct SBadFile {
     std::string reason;
 };
 
-// A test name from what the case is.
-std::string CaseName(const ::testing::TestParamInfo<SBadFile>& param) {
-    std::string name;
-    for (const char* p = param.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
 std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -201,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         SBadFile{"alpha size lying",
                  Join(MjaHeader(10, 1), Join(Join(Words({uint32_t(Picture().size())}), Picture()), Words({64}))),
                  "picture 0 claims 64 bytes of alpha data, but only 0 are left"}),
-    CaseName);
+    test::CaseName<SBadFile>);
 
 TEST_F(MjaTest, OnlyTheLowestFlagBitMeansAlpha) {
     std::vector<uint8_t> bytes = SolidMja(10, {kColours[2]});

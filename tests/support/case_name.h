@@ -3,16 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace velmora::test {
 
-// Spaces become underscores, as gtest takes letters, digits and '_' only.
+// Anything but letters and digits becomes '_', as gtest takes no more.
 template <class Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
     std::string name = param.param.what;
     for (char& ch : name)
-        if (ch == ' ') ch = '_';
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
 }
 
