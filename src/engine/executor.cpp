@@ -237,8 +237,8 @@ bool IsSecretParameter(const CScriptBlock& block, const std::string& key) {
 
 void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
     if (source.name.empty()) return;
-    if (m_runningDepth == m_runningBlocks.size()) m_runningBlocks.push_back(std::make_unique<CScriptBlock>());
-    CScriptBlock& block = *m_runningBlocks[m_runningDepth];
+    if (m_runningDepth == m_runningBlocks.size()) m_runningBlocks.emplace_back();
+    CScriptBlock& block = m_runningBlocks[m_runningDepth];
     // Handlers run tags of their own: each level has its copy.
     struct SLevel {
         size_t& depth;

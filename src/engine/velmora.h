@@ -243,8 +243,9 @@ private:
     SEventActions m_eventActions;
     std::map<std::string, std::string> m_luaHandlers;
     // The copies ExecuteBlock hands to handlers, one per nesting level, kept
-    // so that copying a block reuses their storage.
-    std::vector<std::unique_ptr<CScriptBlock>> m_runningBlocks;
+    // so that copying a block reuses their storage (a deque: a deeper level
+    // never moves the blocks of those running).
+    std::deque<CScriptBlock> m_runningBlocks;
     size_t m_runningDepth = 0;
     CLuaHost m_luaHost{*this};
     std::unique_ptr<CLua> m_lua;

@@ -299,13 +299,11 @@ CVariant ReadVariable(CVariables& variables, std::string_view name) {
     return *v;
 }
 
-std::optional<CVariant> Run(const SExpressionProgram& program, CVariables& variables);
-
 // The step's value; nullopt when running it fails.
 std::optional<CVariant> Operand(const SExpressionStep& step, CVariables& variables) {
     switch (step.kind) {
     case SExpressionStep::kValue: return step.value;
-    case SExpressionStep::kGroup: return Run(*step.group, variables);
+    case SExpressionStep::kGroup: return RunExpression(*step.group, variables);
     case SExpressionStep::kVariable: {
         if (step.parts.empty()) {
             if (step.nameInvalid) return std::nullopt;
@@ -315,7 +313,7 @@ std::optional<CVariant> Operand(const SExpressionStep& step, CVariables& variabl
         for (const SExpressionNamePart& part : step.parts) {
             name += part.text;
             if (!part.group) continue;
-            std::optional<CVariant> inner = Run(*part.group, variables);
+            std::optional<CVariant> inner = RunExpression(*part.group, variables);
             if (!inner) return std::nullopt;
             name += inner->ToString();
         }
@@ -347,7 +345,9 @@ std::optional<CVariant> Reduce(std::span<Token> tokens) {
     return std::move(tokens[0].value);
 }
 
-std::optional<CVariant> Run(const SExpressionProgram& program, CVariables& variables) {
+}  // namespace
+
+std::optional<CVariant> RunExpression(const SExpressionProgram& program, CVariables& variables) {
     const std::vector<SExpressionStep>& steps = program.steps;
     // A lone operand and "a op b" are most of what scripts write: what the
     // reduction would do, without its token list.
@@ -384,14 +384,8 @@ std::optional<CVariant> Run(const SExpressionProgram& program, CVariables& varia
     return Reduce(tokens);
 }
 
-}  // namespace
-
 std::unique_ptr<SExpressionProgram> CompileExpression(std::string_view text, const SExpressionSyntax& syntax) {
     return CCompiler(text, syntax).Run();
-}
-
-std::optional<CVariant> RunExpression(const SExpressionProgram& program, CVariables& variables) {
-    return Run(program, variables);
 }
 
 }  // namespace velmora
