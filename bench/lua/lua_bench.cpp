@@ -54,7 +54,7 @@ void BM_BarePcall(benchmark::State& state) {
     lua_close(L);
 }
 
-void CallLua(benchmark::State& state, const std::map<std::string, std::string>& parameters) {
+void CallLua(benchmark::State& state, const CTagParams& parameters) {
     CNullHost host;
     CLua lua(host);
     if (lua.RunChunk(kFunction)) state.SkipWithError("chunk failed");

@@ -76,7 +76,7 @@ struct CScene {
             host.model->SetFontProperty(PageProperty());
             backlog = std::make_shared<CBackLog>(host);
             CScriptBlock print("print");
-            print.params["data"] = PageText();
+            print.params.Set("data", PageText());
             for (int i = 0; i < kPages; ++i) backlog->AddPage(*host.model, {}, {print}, false, "");
             backlog->SetMarginMiddle(8);
             stage->SetRootChild("log", backlog);

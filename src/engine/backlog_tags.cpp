@@ -38,7 +38,7 @@ void BacklogLayerTag(CVelmora& e, const CScriptBlock& b) {
     if (b.Has("write")) settings.writePages = b.IsSet("write");
     if (b.Has("includefont")) settings.includeFont = b.IsSet("includefont");
     if (b.Has("bind")) {
-        const std::string& name = b.Get("bind");
+        const std::string name(b.Get("bind"));
         if (!b.IsSet("bind")) {
             if (!settings.boundName.empty()) e.Stage().SetRootChild(settings.boundName, nullptr);
             settings.boundName.clear();

@@ -79,8 +79,8 @@ void CVelmora::CallMacro(const CScriptBlock& block) {
 void RegisterControlFlowTags(CVelmora& engine) {
     CTagTable& tags = engine.Tags();
     auto place = [&engine](CScriptBlock& block, bool) {
-        const std::string& file = block.Get("file");
-        const std::string& label = block.Get("label");
+        const std::string file(block.Get("file"));
+        const std::string label(block.Get("label"));
         bool failed = block.name == "call" ? engine.Call(file, label) : engine.Jump(file, label);
         if (failed)
             Log(1, "%s 指定された場所は見つかりません。",
@@ -101,7 +101,7 @@ void RegisterControlFlowTags(CVelmora& engine) {
     tags.Register("elseif", branch);
     tags.Register("loop", branch);
     tags.Register("macroadd", [&engine](CScriptBlock& block, bool) {
-        const std::string& file = block.Get("file");
+        const std::string file(block.Get("file"));
         auto& files = engine.MacroFiles();
         if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
     });

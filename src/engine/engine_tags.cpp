@@ -37,7 +37,7 @@ void Wait(CVelmora& e, CScriptBlock& b) {
     int scenario = b.GetInt("scenario", 0);
     if (b.Has("se")) {
         c.waitForSound = true;
-        c.soundHandle = e.Sound().EffectHandle(b.Get("se"));
+        c.soundHandle = e.Sound().EffectHandle(std::string(b.Get("se")));
     } else if (b.Has("video")) {
         c.waitForVideo = true;
         c.videoLayer = b.Get("video");
@@ -63,7 +63,7 @@ void Wait(CVelmora& e, CScriptBlock& b) {
 }
 
 void Exec(CVelmora& e, CScriptBlock& b) {
-    const std::string& command = b.Get("command");
+    const std::string command(b.Get("command"));
     SRightClick& requests = e.RightClick();
     bool request = true;
     if (command == "rclick")
@@ -140,13 +140,15 @@ void RegisterEngineTags(CVelmora& e) {
     t.Register("wait", [&e](CScriptBlock& b, bool) { Wait(e, b); });
     t.Register("exec", [&e](CScriptBlock& b, bool) { Exec(e, b); });
     t.Register("tag", [&e](CScriptBlock& b, bool internal) {
-        std::vector<std::string> items = SplitEscaped(b.Get("data"));
+        std::vector<std::string> items = SplitEscaped(std::string(b.Get("data")));
         if (!b.Has("data") || items.size() % 2 == 0 || items[0].empty()) {
             Log(1, "%sパラメータが不正です。", e.Where(b).c_str());
             return;
         }
         CScriptBlock run(items[0], b.line);
-        for (size_t i = 1; i + 1 < items.size(); i += 2) run.params[items[i]] = items[i + 1];
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (size_t i = 1; i + 1 < items.size(); i += 2) entries.emplace_back(items[i], items[i + 1]);
+        run.params.Assign(entries);
         e.ExecuteBlock(run, internal);
     });
     t.Register("skip", [&e](CScriptBlock& b, bool) {
@@ -167,7 +169,7 @@ void RegisterEngineTags(CVelmora& e) {
     t.Register("glyph", [&e](CScriptBlock& b, bool) { Glyph(e, b); });
     t.Register("reset", [&e](CScriptBlock&, bool) { e.Restart(); });
     t.Register("autosave", [&e](CScriptBlock& b, bool) {
-        const std::string& allow = b.Get("allow");
+        const std::string allow(b.Get("allow"));
         if (allow == "0" || allow == "1" || allow == "2") e.SetAutosaveMode(allow[0] - '0');
     });
     auto nothing = [](CScriptBlock&, bool) {};

@@ -229,7 +229,7 @@ bool CVelmora::RunWaitStatus() {
 
 namespace {
 // Parameters the trace never shows: passwords and keys.
-bool IsSecretParameter(const CScriptBlock& block, const std::string& key) {
+bool IsSecretParameter(const CScriptBlock& block, std::string_view key) {
     if (block.name == "unison") return key == "pass";
     return block.name == "var" && key == "key" && block.Get("system").starts_with("hmac");
 }
@@ -255,7 +255,7 @@ void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
         for (const auto& [key, raw] : source.params) {
             if (key.empty() || key[0] == '\v' || IsSecretParameter(block, key)) continue;
             traceText += " " + ToUtf8(key) + "=\"" + ToUtf8(raw) + "\"";
-            if (!raw.empty() && raw[0] == '$') traceText += "(" + ToUtf8(block.params.at(key)) + ")";
+            if (!raw.empty() && raw[0] == '$') traceText += "(" + ToUtf8(block.Get(key)) + ")";
         }
         if (block.line < 1)
             Log(3, "%s%s", ToUtf8(block.name).c_str(), traceText.c_str());

@@ -334,12 +334,12 @@ void RegisterSaveTags(CVelmora& engine) {
 
     CTagTable& tags = engine.Tags();
     tags.Register("save", [&data](CScriptBlock& block, bool) {
-        if (block.Has("file")) data.SaveGame(block.Get("file"), true);
+        if (block.Has("file")) data.SaveGame(std::string(block.Get("file")), true);
         data.WriteSystemData(true);
     });
     tags.Register("load", [&engine, &data](CScriptBlock& block, bool internal) {
         data.WriteSystemData(true);
-        if (data.LoadFile(block.Get("file"))) return;
+        if (data.LoadFile(std::string(block.Get("file")))) return;
         if (block.Has("type")) {
             CScriptBlock transition = block;
             transition.name = "trans";

@@ -43,7 +43,7 @@ bool CVelmora::LoadScript(std::string& name) {
     std::string file = ToUtf8(name);
     for (CScriptBlock& block : parsed.blocks) {
         if (block.name != "lua") continue;
-        std::string& chunk = block.params["script"];
+        const std::string chunk(block.Get("script"));
         if (!chunk.empty()) {
             // The block's line is that of [/lua]: the chunk starts as many
             // lines earlier as it holds line breaks.
@@ -51,7 +51,8 @@ bool CVelmora::LoadScript(std::string& name) {
             if (m_lua->RunChunk(chunk, "@" + file, firstLine))
                 Log(1, "%s(%d): [Lua] %s", file.c_str(), block.line, m_lua->LastErrorForLog().c_str());
         }
-        chunk.clear();
+        // The chunk has run; the block keeps its key without the text.
+        if (block.Has("script")) block.params.Set("script", "");
     }
     for (const std::string& error : parsed.errors) Log(1, "%s%s", file.c_str(), error.c_str());
     CLoadedScript& script = m_scripts[name];

@@ -57,7 +57,7 @@ private:
     // The font settings in effect on a message layer (with allfont), then
     // the blocks of its page.
     void WriteMessageTags(const std::string& name, const CScriptBlock& block) {
-        const std::string id = block.Get("id");
+        const std::string id(block.Get("id"));
         const auto& stacks = m_engine.Messages().State().fontStacks;
         auto stack = stacks.find(id);
         if (stack == stacks.end()) return;

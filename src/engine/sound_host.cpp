@@ -26,7 +26,7 @@ void CSoundHost::ForgetMusic() {
 
 void CSoundHost::SetKeptMusicGain(const std::string& gain) {
     CSaveData& save = m_engine.SaveData();
-    if (save.musicPlaying) save.musicBlock.params["gain"] = gain;
+    if (save.musicPlaying) save.musicBlock.params.Set("gain", gain);
 }
 
 void CSoundHost::KeepSound(const std::string& name, const CScriptBlock& block) {

@@ -13,7 +13,7 @@ void RegisterSystemTags(CVelmora& e) {
         if (e.Window()) e.Window()->SetCaption(e.ToUtf8(b.Get("data")));
     });
     t.Register("openbrowser", [&e](CScriptBlock& b, bool) {
-        const std::string& url = b.Get("url");
+        const std::string url(b.Get("url"));
         if (!url.empty()) platform::OpenWithDesktop(e.ToUtf8(url));
     });
     t.Register("callnative", [&e](CScriptBlock& b, bool) {

@@ -253,8 +253,8 @@ bool CVelmora::RunEventAction(const CScriptBlock& action) {
     if (action.name.empty()) return true;
     bool hasPlace = action.Has("file") || action.Has("label");
     if (hasPlace) {
-        const std::string& file = action.Get("file");
-        const std::string& label = action.Get("label");
+        const std::string file(action.Get("file"));
+        const std::string label(action.Get("label"));
         bool call = action.GetBool("call", false);
         if (call ? Call(file, label) : Jump(file, label)) {
             Log(1, "%s 指定された場所は見つかりません。",

@@ -147,7 +147,7 @@ CLua::~CLua() { lua_close(m_state); }
 
 void CLua::Attach(const TagRegistrar& registrar) {
     registrar("calllua", [this](CScriptBlock& block, bool) {
-        if (CallFunction(block.Get("function"), block.params))
+        if (CallFunction(std::string(block.Get("function")), block.params))
             Log(1, "%s[Lua] %s", m_host.Where(block).c_str(), LastErrorForLog().c_str());
     });
 }
@@ -203,14 +203,14 @@ bool CLua::RunChunk(std::string_view text, const std::string& chunkName, int fir
     return ProtectedCall(0, 0);
 }
 
-bool CLua::CallFunction(const std::string& name, const std::map<std::string, std::string>& parameters) {
+bool CLua::CallFunction(const std::string& name, const CTagParams& parameters) {
     lua_State* L = m_state;
     const int top = lua_gettop(L);
     lua_pushcfunction(L, CallTrampoline);
     lua_pushlstring(L, name.data(), name.size());
     PushSelf();
-    if (!parameters.empty()) PushParameters(L, parameters);
-    if (ProtectedCall(parameters.empty() ? 2 : 3, LUA_MULTRET)) return true;
+    if (!parameters.IsEmpty()) PushParameters(L, parameters);
+    if (ProtectedCall(parameters.IsEmpty() ? 2 : 3, LUA_MULTRET)) return true;
     const bool missing = lua_gettop(L) > top && IsMarker(L, -1);
     lua_settop(L, top);
     if (missing) m_lastError = kNotFound;

@@ -50,7 +50,7 @@ public:
     // Calls the function a dotted name leads to from the global table, with
     // the CLua object and, unless parameters is empty, a table of them.
     // True on failure.
-    [[nodiscard]] bool CallFunction(const std::string& name, const std::map<std::string, std::string>& parameters);
+    [[nodiscard]] bool CallFunction(const std::string& name, const CTagParams& parameters);
     // Offers a block to the tag filter; consumed when the filter swallows it.
     SFilterResult FilterTag(const CScriptBlock& block);
     bool HasTagFilter() const { return m_tagFilterRef >= 0; }

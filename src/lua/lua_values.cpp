@@ -2,13 +2,16 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <lua.hpp>
 
 namespace velmora {
 
-void PushParameters(lua_State* L, const std::map<std::string, std::string>& parameters) {
-    lua_createtable(L, 0, static_cast<int>(parameters.size()));
+void PushParameters(lua_State* L, const CTagParams& parameters) {
+    lua_createtable(L, 0, static_cast<int>(parameters.Count()));
     for (const auto& [key, value] : parameters) {
         lua_pushlstring(L, key.data(), key.size());
         lua_pushlstring(L, value.data(), value.size());
@@ -36,9 +39,11 @@ std::optional<CScriptBlock> BlockFromLua(lua_State* L, int index) {
     if (lua_type(L, -1) == LUA_TSTRING) {
         size_t length = 0;
         const char* name = lua_tolstring(L, -1, &length);
-        block.name.assign(name, length);
+        block.name = std::string_view(name, length);
     }
     lua_pop(L, 1);
+    // Sorted once at the end: a table may hold many keys.
+    std::vector<std::pair<std::string, std::string>> entries;
     lua_pushnil(L);
     while (lua_next(L, index) != 0) {
         // Only string keys count; lua_tolstring on them is safe for lua_next.
@@ -49,13 +54,14 @@ std::optional<CScriptBlock> BlockFromLua(lua_State* L, int index) {
             if (type == LUA_TSTRING) {
                 size_t valueLength = 0;
                 const char* value = lua_tolstring(L, -1, &valueLength);
-                block.params[std::string(key, keyLength)] = std::string(value, valueLength);
+                entries.emplace_back(std::string(key, keyLength), std::string(value, valueLength));
             } else if (type == LUA_TNUMBER) {
-                block.params[std::string(key, keyLength)] = std::to_string(LuaNumberToInt(lua_tonumber(L, -1)));
+                entries.emplace_back(std::string(key, keyLength), std::to_string(LuaNumberToInt(lua_tonumber(L, -1))));
             }
         }
         lua_pop(L, 1);
     }
+    block.params.Assign(entries);
     return block;
 }
 

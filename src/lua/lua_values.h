@@ -16,7 +16,7 @@ namespace velmora {
 inline constexpr const char* kLuaClassName = "CLua";
 
 // Pushes a new table holding the map's keys and values as strings.
-void PushParameters(lua_State* L, const std::map<std::string, std::string>& parameters);
+void PushParameters(lua_State* L, const CTagParams& parameters);
 
 // A Lua number as an integer: truncated toward zero, clamped to the int
 // range, NaN as 0.

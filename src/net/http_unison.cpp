@@ -84,9 +84,9 @@ int64_t UnisonTime(std::string_view text) {
 }
 
 void CVelmoraHttp::RunUnison(const CScriptBlock& block) {
-    const std::string& file = block.Get("file");
+    const std::string file(block.Get("file"));
     const std::string filename(NameAfterBackslash(file));
-    const std::string& server = block.Get("server");
+    const std::string server(block.Get("server"));
     const std::string query = "&appname=" + UrlEncode(block.Get("appname")) + "&id=" + UrlEncode(block.Get("id")) +
                               "&pass=" + UrlEncode(block.Get("pass")) + "&filename=" + UrlEncode(filename);
     const std::string path = SaveFilePath(file);
@@ -117,9 +117,12 @@ void CVelmoraHttp::RunUnison(const CScriptBlock& block) {
                                     {}};
             if (ReadSaveDirectoryFile(path, filePart.data)) return own(kCannotOpen);
             std::vector<SMultipartPart> parts = {
-                {FormDataHeader("mode"), "up"},          {FormDataHeader("appname"), block.Get("appname")},
-                {FormDataHeader("id"), block.Get("id")}, {FormDataHeader("pass"), block.Get("pass")},
-                {FormDataHeader("filename"), filename},  {FormDataHeader("filetime"), std::to_string(localTime)},
+                {FormDataHeader("mode"), "up"},
+                {FormDataHeader("appname"), std::string(block.Get("appname"))},
+                {FormDataHeader("id"), std::string(block.Get("id"))},
+                {FormDataHeader("pass"), std::string(block.Get("pass"))},
+                {FormDataHeader("filename"), filename},
+                {FormDataHeader("filetime"), std::to_string(localTime)},
             };
             parts.push_back(std::move(filePart));
             SHttpRequest up;

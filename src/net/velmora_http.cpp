@@ -56,14 +56,14 @@ std::string CVelmoraHttp::PostBody(const CScriptBlock& tag, std::map<std::string
         const std::string index = std::to_string(i);
         const std::string keyName = "key" + index, valueName = "value" + index, fileName = "file" + index;
         if (!tag.Has(keyName)) break;
-        const std::string& key = tag.Get(keyName);
+        const std::string key(tag.Get(keyName));
         if (tag.Has(valueName)) {
             if (!form.empty()) form += '&';
-            form += key + "=" + tag.Get(valueName);
-            parts.push_back({FormDataHeader(key), tag.Get(valueName)});
+            form += key + "=" + std::string(tag.Get(valueName));
+            parts.push_back({FormDataHeader(key), std::string(tag.Get(valueName))});
         } else if (tag.Has(fileName)) {
             SMultipartPart part{FileDataHeader(key, NameAfterBackslash(tag.Get(fileName))), {}};
-            if (ReadWholeFile(tag.Get(fileName), part.data)) {
+            if (ReadWholeFile(std::string(tag.Get(fileName)), part.data)) {
                 Log(0, "%shttppostタグ %sパラメータで指定されたファイルが見つかりません。", m_host->Where(tag).c_str(),
                     fileName.c_str());
                 continue;
@@ -94,7 +94,7 @@ bool CVelmoraHttp::Start(const CScriptBlock& tag, bool post) {
     for (int i = 0;; ++i) {
         const std::string key = "header_key" + std::to_string(i), value = "header_value" + std::to_string(i);
         if (!tag.Has(key) || !tag.Has(value)) break;
-        request.headers[tag.Get(key)] = tag.Get(value);
+        request.headers[std::string(tag.Get(key))] = std::string(tag.Get(value));
     }
     if (post) request.body = PostBody(tag, request.headers);
     SHttpResult failed;

@@ -7,23 +7,23 @@
 namespace velmora {
 
 namespace {
-bool HoldsParam(const CScriptBlock& block, const std::string& key, const std::string& value) {
-    auto it = block.params.find(key);
-    return it != block.params.end() && it->second == value;
+bool HoldsParam(const CScriptBlock& block, std::string_view key, std::string_view value) {
+    auto it = block.params.Find(key);
+    return it != block.params.end() && (*it).second == value;
 }
 }  // namespace
 
 void CSaveRecords::RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append) {
-    auto idIt = block.params.find("id");
+    auto idIt = block.params.Find("id");
     if (idIt == block.params.end()) return;
-    BlockList& list = recordsById[idIt->second];
+    BlockList& list = recordsById[std::string((*idIt).second)];
     for (CScriptBlock& recorded : list) {
         if (recorded.name != block.name) continue;
         bool agree = std::all_of(matchKeys.begin(), matchKeys.end(), [&](const std::string& key) {
             return block.Has(key) && HoldsParam(recorded, key, block.Get(key));
         });
         if (!agree) continue;
-        for (const auto& [key, value] : block.params) recorded.params[key] = value;
+        for (const auto& [key, value] : block.params) recorded.params.Set(key, value);
         return;
     }
     if (append) list.push_back(block);

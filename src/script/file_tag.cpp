@@ -29,7 +29,7 @@ void Copy(const CScriptBlock& block, std::string_view script) {
     constexpr const char* kCannotCreate = "書き込み先ファイルが作成できません。";
     // The source comes from the game data or, failing that, the save
     // directory.
-    const std::string& name = block.Get("src");
+    const std::string name(block.Get("src"));
     CVelmoraPackFile src;
     const std::string saved = SaveDirectoryPath(name);
     if (!platform::IsConfinedName(name) || (src.Open(name) && (saved.empty() || src.Open(saved)))) {
@@ -38,7 +38,7 @@ void Copy(const CScriptBlock& block, std::string_view script) {
     }
     // The copy goes to a temporary file renamed into place, so a failure
     // midway leaves any earlier dst intact.
-    const std::string target = SaveDirectoryPath(block.Get("dst"));
+    const std::string target(SaveDirectoryPath(std::string(block.Get("dst"))));
     platform::CAtomicFileWriter dst;
     if (target.empty() || dst.Open(target)) {
         report(kCannotCreate);
@@ -52,13 +52,13 @@ void Copy(const CScriptBlock& block, std::string_view script) {
 }  // namespace
 
 void FileTag(const CScriptBlock& block, std::string_view scriptName) {
-    const std::string& command = block.Get("command");
+    const std::string command(block.Get("command"));
     if (command == "copy") {
         Copy(block, scriptName);
     } else if (command == "delete") {
         // Only files of the save directory; errors are ignored: a missing
         // file is already deleted.
-        const std::string target = SaveDirectoryPath(block.Get("target"));
+        const std::string target(SaveDirectoryPath(std::string(block.Get("target"))));
         if (target.empty()) return;
         auto path = platform::ResolveDataPath(target);
         platform::RemoveFile(path ? *path : target);

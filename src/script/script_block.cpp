@@ -1,29 +1,26 @@
 #include "script/script_block.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace velmora {
 
-const std::string& CScriptBlock::Empty() {
-    static const std::string kEmpty;
-    return kEmpty;
+std::string_view CScriptBlock::Get(std::string_view key, std::string_view fallback) const {
+    auto it = params.Find(key);
+    return it == params.end() ? fallback : (*it).second;
 }
 
-const std::string& CScriptBlock::Get(const std::string& key, const std::string& fallback) const {
-    auto it = params.find(key);
-    return it == params.end() ? fallback : it->second;
-}
-
-bool CScriptBlock::GetBool(const std::string& key, bool fallback) const {
-    auto it = params.find(key);
+bool CScriptBlock::GetBool(std::string_view key, bool fallback) const {
+    auto it = params.Find(key);
     if (it == params.end()) return fallback;
-    return it->second != "0";
+    return (*it).second != "0";
 }
 
-int CScriptBlock::GetInt(const std::string& key, int fallback) const {
-    auto it = params.find(key);
+int CScriptBlock::GetInt(std::string_view key, int fallback) const {
+    auto it = params.Find(key);
     if (it == params.end()) return fallback;
-    return ReadInt(it->second);
+    return ReadInt((*it).second);
 }
 
 int CScriptBlock::ReadInt(std::string_view text) {
@@ -47,27 +44,32 @@ int CScriptBlock::ReadInt(std::string_view text) {
     return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
-template <class Self, class Fields>
-void CScriptBlock::VisitFields(Self& self, Fields& field) {
-    field(2, self.line);
-    field(3, self.name);
-    field(4, self.params);
+template <class Line, class Name, class Params, class Fields>
+void CScriptBlock::VisitFields(Line& line, Name& name, Params& params, Fields& field) {
+    field(2, line);
+    field(3, name);
+    field(4, params);
 }
 
 void CScriptBlock::Save(CArchive& archive) const {
     CFieldSaver saver(archive);
-    VisitFields(*this, saver);
+    const std::map<std::string, std::string> map = params.ToMap();
+    VisitFields(line, name.Str(), map, saver);
 }
 
 void CScriptBlock::Load(CArchive& archive) {
     // Id 1, an element kind, is only read: 0 marks a text element.
     int32_t kind = -1;
     archive.Read(1, kind);
+    std::string loadedName = name;
+    std::map<std::string, std::string> map = params.ToMap();
     CFieldLoader loader(archive);
-    VisitFields(*this, loader);
+    VisitFields(line, loadedName, map, loader);
+    name = loadedName;
+    params = CTagParams::FromMap(map);
     // Old files stored text elements with their text in the name.
     if (kind == 0) {
-        params["data"] = name;
+        params.Set("data", name);
         name = "print";
     }
 }

@@ -1,38 +1,40 @@
 // One executable element of a script: a tag with its parameters.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "file/archive.h"
+#include "script/tag_name.h"
+#include "script/tag_params.h"
 
 namespace velmora {
 
 class CScriptBlock : public ISerializable {
 public:
     CScriptBlock() = default;
-    CScriptBlock(std::string tag, int sourceLine = 0) : name(std::move(tag)), line(sourceLine) {}
+    explicit CScriptBlock(std::string_view tag, int sourceLine = 0) : name(tag), line(sourceLine) {}
 
     // "print" for text, "@" for the click wait, "\vgoto" for compiled jumps.
-    std::string name;
+    CTagName name;
     // Ordered byte-wise; positional parameters are keyed "0", "1", ...
-    std::map<std::string, std::string> params;
+    CTagParams params;
     // Source line; 0 for inserted and run-time blocks, -1 for blocks from Lua.
     int line = 0;
 
-    bool Has(const std::string& key) const { return params.count(key) != 0; }
-    // The value, or fallback when the parameter is absent.
-    const std::string& Get(const std::string& key, const std::string& fallback = Empty()) const;
+    bool Has(std::string_view key) const { return params.Has(key); }
+    // The value, or fallback when the parameter is absent. Valid until the
+    // parameters change.
+    std::string_view Get(std::string_view key, std::string_view fallback = {}) const;
     // Tag booleans are true unless the value is exactly "0".
-    bool GetBool(const std::string& key, bool fallback) const;
+    bool GetBool(std::string_view key, bool fallback) const;
     // Switches that are off when absent, empty or "0".
-    bool IsSet(const std::string& key) const {
-        const std::string& value = Get(key);
+    bool IsSet(std::string_view key) const {
+        const std::string_view value = Get(key);
         return !value.empty() && value != "0";
     }
     // Tag numbers as C reads them (junk gives 0), or fallback when absent.
-    int GetInt(const std::string& key, int fallback) const;
+    int GetInt(std::string_view key, int fallback) const;
     // A tag number as C's atoi reads it.
     static int ReadInt(std::string_view text);
     bool IsEmpty() const { return name.empty(); }
@@ -45,10 +47,9 @@ public:
     void Load(CArchive& archive) override;
 
 private:
-    static const std::string& Empty();
-    // Ids 2 line, 3 name, 4 parameters.
-    template <class Self, class Fields>
-    static void VisitFields(Self& self, Fields& field);
+    // Ids 2 line, 3 name, 4 parameters (written as a map of strings).
+    template <class Line, class Name, class Params, class Fields>
+    static void VisitFields(Line& line, Name& name, Params& params, Fields& field);
 };
 
 }  // namespace velmora

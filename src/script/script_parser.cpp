@@ -329,6 +329,14 @@ void CScriptParser::ParseTag(char openChar) {
         if (!name.empty()) OnTag(openChar, close, name, params);
         return;
     }
+    // A hook may parse inserted text, and with it tags of its own.
+    std::vector<std::pair<std::string, std::string>> entries = std::move(m_tagEntries);
+    entries.clear();
+    const auto finish = [&] {
+        params.Assign(entries);
+        m_tagEntries = std::move(entries);
+        OnTag(openChar, close, name, params);
+    };
     SkipIgnorable(true, true);
     int position = 0;
     while (m_cursor < m_end) {
@@ -336,10 +344,9 @@ void CScriptParser::ParseTag(char openChar) {
         ReadRun(keyDelims, key, true);
         if (m_cursor >= m_end) break;
         if (*m_cursor == close) {
-            if (!key.empty()) params.insert_or_assign(std::to_string(position), std::move(key));
+            if (!key.empty()) entries.emplace_back(std::to_string(position), std::move(key));
             Advance();
-            OnTag(openChar, close, name, params);
-            return;
+            return finish();
         }
         if (*m_cursor != '=') SkipIgnorable(true, true);
         if (m_cursor < m_end && *m_cursor == '=') {
@@ -353,18 +360,18 @@ void CScriptParser::ParseTag(char openChar) {
             } else {
                 ReadRun(nameDelims, value, true);
                 if (m_cursor < m_end && *m_cursor == close) {
-                    if (!key.empty()) params.insert_or_assign(std::move(key), std::move(value));
+                    if (!key.empty()) entries.emplace_back(std::move(key), std::move(value));
                     Advance();
-                    OnTag(openChar, close, name, params);
-                    return;
+                    return finish();
                 }
             }
-            if (!key.empty()) params.insert_or_assign(std::move(key), std::move(value));
+            if (!key.empty()) entries.emplace_back(std::move(key), std::move(value));
             SkipIgnorable(true, true);
         } else if (!key.empty()) {
-            params.insert_or_assign(std::to_string(position++), std::move(key));
+            entries.emplace_back(std::to_string(position++), std::move(key));
         }
     }
+    m_tagEntries = std::move(entries);
     // The text ended inside the tag: it is dropped.
 }
 

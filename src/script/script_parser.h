@@ -12,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "script/tag_params.h"
+
 namespace velmora {
 
 class CScriptParser {
 public:
-    using Params = std::map<std::string, std::string>;
+    using Params = CTagParams;
 
     CScriptParser();
     virtual ~CScriptParser() = default;
@@ -126,6 +128,8 @@ private:
     // The line-command hook, reporting the line on which the command ended.
     void CallLineCommand(char headChar, int endLine, const std::string& name, const std::vector<std::string>& args);
 
+    // A tag's parameters as written, kept between tags for their capacity.
+    std::vector<std::pair<std::string, std::string>> m_tagEntries;
     std::string m_source;
     const char* m_cursor = nullptr;
     const char* m_end = nullptr;

@@ -56,7 +56,7 @@ private:
     using Function = void (CVarCall::*)();
     static const std::map<std::string, Function, std::less<>>& Table();
 
-    const std::string& Param(const char* key) const { return m_block.Get(key); }
+    std::string Param(const char* key) const { return std::string(m_block.Get(key)); }
     std::string Member(const char* field) const { return m_name + "." + field; }
     void Message(const char* text) { Log(1, "%s(%d): %s", m_host.ScriptName().c_str(), m_block.line, text); }
 
@@ -288,7 +288,7 @@ void VarTag(IVarTagHost& host, CScriptBlock& block) {
         return;
     }
     if (!block.Has("system")) return;
-    CVarCall(host, block).Run(block.Get("system"));
+    CVarCall(host, block).Run(std::string(block.Get("system")));
 }
 
 int FixedToPercent(int32_t value) {

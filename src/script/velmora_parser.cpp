@@ -1,5 +1,7 @@
 #include "script/velmora_parser.h"
 
+#include <optional>
+
 #include "base/leading_int.h"
 #include "file/ini.h"
 #include "platform/charset.h"
@@ -63,17 +65,17 @@ void CVelmoraParser::AddError(const std::string& message) {
     m_errors.push_back(std::move(error));
 }
 
-void CVelmoraParser::AddBlock(const std::string& name, Params&& params) {
+void CVelmoraParser::AddBlock(std::string_view name, Params&& params) {
     CScriptBlock& block = m_blocks.emplace_back(name, m_line);
     block.params = std::move(params);
 }
 
 void CVelmoraParser::SetIndex(int block, int target) {
     if (block >= 0 && block < static_cast<int>(m_blocks.size()))
-        m_blocks[block].params[kIndexParam] = std::to_string(target);
+        m_blocks[block].params.Set(kIndexParam, std::to_string(target));
 }
 
-void CVelmoraParser::OnSingleCharTag(char ch) { AddBlock(std::string(1, ch), {}); }
+void CVelmoraParser::OnSingleCharTag(char ch) { AddBlock(std::string_view(&ch, 1), {}); }
 
 void CVelmoraParser::OnText(std::string& text) {
     size_t n = text.find_first_not_of(' ');
@@ -93,7 +95,7 @@ void CVelmoraParser::OnText(std::string& text) {
     if (n >= text.size()) return;
     CScriptBlock& block = m_blocks.emplace_back("print", m_line);
     // Kept as is only when it holds no spare capacity.
-    block.params.emplace("data", n == 0 && text.capacity() == text.size() ? std::move(text) : text.substr(n));
+    block.params.Set("data", std::string_view(text).substr(n));
 }
 
 void CVelmoraParser::OnTextEnd(const std::string& lastChar) {
@@ -128,7 +130,7 @@ void CVelmoraParser::OnLineCommand(char headChar, const std::string& name, const
                 AddError(kLineTagSettingMissing);
                 return;
             }
-            params[key] = args[i];
+            params.Set(key, args[i]);
         }
     }
     OnTag('[', ']', name, params);
@@ -173,7 +175,7 @@ void CVelmoraParser::OnTag(char openChar, char closeChar, const std::string& nam
     } else if (tag == "/loop") {
         if (m_loopStack.empty()) return AddError(kEndloopWithoutLoop);
         CScriptBlock jump(kGotoTag, 0);
-        jump.params[kIndexParam] = std::to_string(m_loopStack.back());
+        jump.params.Set(kIndexParam, std::to_string(m_loopStack.back()));
         m_blocks.push_back(std::move(jump));
         SetIndex(m_loopStack.back(), count + 1);
         m_loopStack.pop_back();
@@ -190,7 +192,7 @@ void CVelmoraParser::ReadLuaBody(Params& params) {
     while (!AtEnd()) {
         if (static_cast<size_t>(SourceEnd() - Cursor()) >= kLuaEnd.size() &&
             std::string_view(Cursor(), kLuaEnd.size()) == kLuaEnd) {
-            params["script"] = std::string(body, Cursor());
+            params.Set("script", std::string_view(body, Cursor()));
             for (size_t i = 0; i < kLuaEnd.size(); ++i) Advance();
             return;
         }
@@ -200,13 +202,14 @@ void CVelmoraParser::ReadLuaBody(Params& params) {
 }
 
 void CVelmoraParser::OnDirective(const std::string& name, const Params& params) {
-    const auto get = [&](const char* key) -> const std::string* {
-        auto it = params.find(key);
-        return it == params.end() ? nullptr : &it->second;
+    const auto get = [&](const char* key) -> std::optional<std::string_view> {
+        auto it = params.Find(key);
+        if (it == params.end()) return std::nullopt;
+        return (*it).second;
     };
     if (name == "&linetag") {
-        const std::string* allow = get("allow");
-        const std::string* prefix = get("prefix");
+        const auto allow = get("allow");
+        const auto prefix = get("prefix");
         if (allow && LeadingInt(*allow) != 0) {
             if (prefix && !prefix->empty()) {
                 AddLineHeadCommand((*prefix)[0]);
@@ -220,30 +223,30 @@ void CVelmoraParser::OnDirective(const std::string& name, const Params& params) 
             SetLineTagsEnabled(false);
         }
     } else if (name == "&scpsupport") {
-        if (params.empty()) {
+        if (params.IsEmpty()) {
             m_endCharInserts.clear();
             return;
         }
-        const std::string* mode = get("mode");
+        const auto mode = get("mode");
         if (mode && *mode == "init") {
             m_endCharInserts.clear();
         } else if (mode && (*mode == "add" || *mode == "addsp")) {
-            const std::string* command = get("command");
-            const std::string* ch = get("char");
+            const auto command = get("command");
+            const auto ch = get("char");
             std::string insert;
             if (command && !command->empty() && (*command)[0] == '@') {
                 insert = "@";
             } else {
-                insert = "[" + (command ? *command : std::string()) + "]";
+                insert = "[" + std::string(command.value_or("")) + "]";
             }
-            m_endCharInserts[ch ? *ch : std::string()] += insert;
+            m_endCharInserts[std::string(ch.value_or(""))] += insert;
         } else {
             AddError(kScpsupportBadMode);
         }
     } else if (name == "&autoinsert") {
-        const std::string* target = get("target");
-        const std::string* command = get("command");
-        const std::string text = command ? *command : std::string();
+        const auto target = get("target");
+        const auto command = get("command");
+        const std::string text(command.value_or(""));
         if (!target) return;
         if (*target == "blankline") {
             m_blankLineInsert = text;

@@ -52,7 +52,7 @@ protected:
 
 private:
     void AddError(const std::string& message);
-    void AddBlock(const std::string& name, Params&& params);
+    void AddBlock(std::string_view name, Params&& params);
     void SetIndex(int block, int target);
     void OnDirective(const std::string& name, const Params& params);
     void ReadLuaBody(Params& params);

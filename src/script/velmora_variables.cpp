@@ -142,8 +142,15 @@ std::string ExpandDollar(CCompute& variables, std::string_view value) {
 }
 
 void ExpandDollarParameters(CCompute& variables, CScriptBlock& block) {
-    for (auto& [key, value] : block.params)
-        if (!value.empty() && value[0] == '$') value = ExpandDollar(variables, value);
+    std::string key;
+    for (auto it = block.params.begin(); it != block.params.end(); ++it) {
+        const auto [name, value] = *it;
+        if (value.empty() || value[0] != '$') continue;
+        key.assign(name);
+        block.params.Set(key, ExpandDollar(variables, value));
+        // A value of another length moves the entries after it.
+        it = block.params.Find(key);
+    }
 }
 
 }  // namespace velmora

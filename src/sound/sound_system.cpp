@@ -90,7 +90,7 @@ void CSoundSystem::WriteSoundInfo(const std::string& name, const CScriptBlock& b
     CVelmoraVariables& variables = m_host->Variables();
     CSoundManager& effects = *m_state.effects;
     if (block.Has("id")) {
-        auto it = m_state.effectHandles.find(block.Get("id"));
+        auto it = m_state.effectHandles.find(std::string(block.Get("id")));
         if (it == m_state.effectHandles.end()) {
             variables.SetInt(name + ".playing", 0);
             return;

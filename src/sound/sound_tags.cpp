@@ -127,7 +127,7 @@ void CSoundSystem::FadeMusic(CScriptBlock& block, bool replay) {
 }
 
 void CSoundSystem::PlayEffect(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     const auto& effects = m_state.effects;
     if (auto it = m_state.effectHandles.find(id); it != m_state.effectHandles.end()) {
         effects->Remove(it->second);
@@ -160,7 +160,7 @@ void CSoundSystem::PlayEffect(CScriptBlock& block, bool replay) {
 }
 
 void CSoundSystem::StopEffect(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     const int time = block.GetInt("time", 0);
     const auto& effects = m_state.effects;
     if (auto it = m_state.effectTweens.find(id); it != m_state.effectTweens.end()) {
@@ -191,13 +191,13 @@ void CSoundSystem::StopEffect(CScriptBlock& block, bool replay) {
 
 void CSoundSystem::SetFinishAction(CScriptBlock& block) {
     // An action with only a label leads back into the script that set it.
-    if (!block.Has("file") && block.Has("label")) block.params["file"] = m_host->CurrentScript();
+    if (!block.Has("file") && block.Has("label")) block.params.Set("file", m_host->CurrentScript());
     auto action = Guard([this, block] { m_host->RunFinishAction(block); });
     if (!block.Has("id")) {
         m_state.music->SetFinishHandler(m_state.musicHandle, std::move(action));
         return;
     }
-    const int handle = EffectHandle(block.Get("id"));
+    const int handle = EffectHandle(std::string(block.Get("id")));
     if (handle != 0) m_state.effects->SetFinishHandler(handle, std::move(action));
 }
 
@@ -206,7 +206,7 @@ void CSoundSystem::ClearFinishAction(const CScriptBlock& block) {
         m_state.music->ClearFinishHandler(m_state.musicHandle);
         return;
     }
-    const int handle = EffectHandle(block.Get("id"));
+    const int handle = EffectHandle(std::string(block.Get("id")));
     if (handle != 0) m_state.effects->ClearFinishHandler(handle);
 }
 

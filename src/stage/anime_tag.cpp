@@ -7,8 +7,8 @@
 namespace velmora {
 
 void CLayerTags::Anime(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
-    const std::string& mode = block.Get("mode");
+    const std::string id(block.Get("id"));
+    const std::string mode(block.Get("mode"));
     const std::shared_ptr<CSurfaceManager>& manager = m_stage.GetSurfaceManager();
 
     std::shared_ptr<IDisplayObject> frame;
@@ -41,7 +41,7 @@ void CLayerTags::Anime(CScriptBlock& block, bool replay) {
         frame = layer;
         // The properties of the block are the frame's own, inside the
         // animation; the wrapper borrows the frame and gives nothing back.
-        CVelmoraLayer(nullptr, frame, true).ApplyProperties(block.params);
+        CVelmoraLayer(nullptr, frame, true).ApplyProperties(block.params.ToMap());
     }
 
     std::shared_ptr<CAnimationLayer> animation;

@@ -30,7 +30,7 @@ int KindOfTag(const std::string& name, std::string_view prefix) {
 }  // namespace
 
 void LeadBackToScript(CScriptBlock& action, const std::string& currentScript) {
-    if (!action.Has("file") && action.Has("label")) action.params["file"] = currentScript;
+    if (!action.Has("file") && action.Has("label")) action.params.Set("file", currentScript);
 }
 
 int LayerEventKind(std::string_view type) {
@@ -54,12 +54,12 @@ LayerEventHandler CLayerEventTags::MakeHandler(int kind, bool force, const CScri
 }
 
 void CLayerEventTags::Lyevent(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     std::shared_ptr<CVelmoraLayer> node = m_stage.GetRootLayer()->FindChild(id);
-    const std::string& type = block.Get("type");
+    const std::string type(block.Get("type"));
     const int kind = LayerEventKind(type);
     if (!node || kind < 0) return;
-    const std::string& mode = block.Get("mode");
+    const std::string mode(block.Get("mode"));
     const bool image = node->GetKind() == LAYER_SET_LAYER;
     if (mode == "init" || mode == "reset") {
         // The action goes as written: a label alone leads into whatever
@@ -84,7 +84,7 @@ void CLayerEventTags::Lyevent(CScriptBlock& block, bool replay) {
 void CLayerEventTags::SetOn(CScriptBlock& block, bool replay) {
     LeadBackToScript(block, m_host.CurrentScript());
     const int kind = KindOfTag(block.name, "seton");
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     std::shared_ptr<CVelmoraLayer> node = m_stage.GetRootLayer()->FindChild(id);
     if (!node || kind < 0) return;
     node->SetEventHandler(kind, MakeHandler(kind, IsForced(kind, block), block));
@@ -93,7 +93,7 @@ void CLayerEventTags::SetOn(CScriptBlock& block, bool replay) {
 
 void CLayerEventTags::DelOn(CScriptBlock& block, bool replay) {
     const int kind = KindOfTag(block.name, "delon");
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     std::shared_ptr<CVelmoraLayer> node = m_stage.GetRootLayer()->FindChild(id);
     if (!node || kind < 0) return;
     node->SetEventHandler(kind, nullptr);

@@ -33,7 +33,7 @@ void WriteValues(const CVelmoraLayer& node, CVelmoraVariables& vars, const std::
 void WriteLayerInfo(const CVelmoraLayer& root, CVelmoraVariables& vars, const std::string& name,
                     const CScriptBlock& block) {
     if (block.Has("id")) {
-        const std::string& id = block.Get("id");
+        const std::string id(block.Get("id"));
         if (auto node = id.empty() ? nullptr : root.FindChild(id)) WriteValues(*node, vars, name);
         return;
     }

@@ -68,7 +68,7 @@ void CLayerTags::LogFileProblem(const CScriptBlock& block, const char* key) cons
 }
 
 void CLayerTags::Lyc(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     CSurfaceManager& manager = *m_stage.GetSurfaceManager();
 
     std::shared_ptr<ISurface> surface = manager.GetSurface(block.Get("file"));
@@ -78,7 +78,7 @@ void CLayerTags::Lyc(CScriptBlock& block, bool replay) {
             return;
         }
         // A plain-colour image; it does not belong to the surface cache.
-        const std::string& color = block.Get("color");
+        const std::string color(block.Get("color"));
         surface = m_stage.GetSurfaceFactory()->CreateSurface();
         if (!surface || surface->Init(block.GetInt("width", 0), block.GetInt("height", 0),
                                       color.size() == 6 ? PIXEL_BITS_24 : PIXEL_BITS_32, 0)) {
@@ -120,7 +120,7 @@ void CLayerTags::Lyc(CScriptBlock& block, bool replay) {
 }
 
 void CLayerTags::Lyprop(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     STarget target = Resolve(id);
     if (!target) {
         LogNotFound(block, "id", id);
@@ -130,10 +130,10 @@ void CLayerTags::Lyprop(CScriptBlock& block, bool replay) {
         // A message layer is not a tree node: the change shows at once. The
         // wrapper borrows the object without a surface manager, so it gives
         // nothing back when it goes.
-        CVelmoraLayer(nullptr, target.messageLayer, true).ApplyProperties(block.params);
+        CVelmoraLayer(nullptr, target.messageLayer, true).ApplyProperties(block.params.ToMap());
     } else {
         CVelmoraLayer& node = *target.node;
-        node.ApplyProperties(block.params);
+        node.ApplyProperties(block.params.ToMap());
         if (block.Has("clickablethreshold")) node.SetClickableThreshold(block.GetInt("clickablethreshold", 0));
         if (block.Has("draggable")) node.SetDraggable(block.GetBool("draggable", false));
     }
@@ -157,10 +157,10 @@ void CLayerTags::DeleteLayer(const std::string& id, bool replay) {
     }
 }
 
-void CLayerTags::Lydel(CScriptBlock& block, bool replay) { DeleteLayer(block.Get("id"), replay); }
+void CLayerTags::Lydel(CScriptBlock& block, bool replay) { DeleteLayer(std::string(block.Get("id")), replay); }
 
 void CLayerTags::Lydrag(CScriptBlock& block, bool) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     std::shared_ptr<CVelmoraLayer> node = m_stage.GetRootLayer()->FindChild(id);
     if (!node) {
         LogNotFound(block, "id", id);

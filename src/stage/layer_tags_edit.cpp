@@ -74,7 +74,7 @@ void BlendLayer(CVelmoraLayer& source, const std::shared_ptr<ISurface>& target) 
 }  // namespace
 
 void CLayerTags::Lyedit(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     std::shared_ptr<CVelmoraLayer> node = m_stage.GetRootLayer()->FindChild(id);
     if (!node) {
         LogNotFound(block, "id", id);
@@ -124,7 +124,7 @@ void CLayerTags::Lyedit(CScriptBlock& block, bool replay) {
         surface = copy;
     }
 
-    const std::string& mode = block.Get("mode");
+    const std::string mode(block.Get("mode"));
     bool edited = false;
     if (mode == "negative" || mode == "add" || mode == "multiply") {
         surface->Lock();
@@ -134,12 +134,12 @@ void CLayerTags::Lyedit(CScriptBlock& block, bool replay) {
             return;
         }
         if (surface->GetBytesPerPixel() == 4)
-            EditPixels(*surface, mode, uint32_t(std::strtoul(block.Get("color").c_str(), nullptr, 16)));
+            EditPixels(*surface, mode, uint32_t(std::strtoul(std::string(block.Get("color")).c_str(), nullptr, 16)));
         surface->Update();
         surface->Unlock();
         edited = true;
     } else if (mode == "blend") {
-        const std::string& src = block.Get("src");
+        const std::string src(block.Get("src"));
         std::shared_ptr<CVelmoraLayer> source = m_stage.GetRootLayer()->FindChild(src);
         if (!source) {
             Log(2, "%s[%s src=\"%s\"] 指定されたレイヤーが見つかりません。", m_host.Where(block).c_str(),

@@ -34,7 +34,7 @@ void CLayerTags::RunTransitionTween(std::function<void(int)> setter, int from, i
 }
 
 void CLayerTags::Trans(CScriptBlock& block, bool) {
-    const std::string& type = block.Get("type");
+    const std::string type(block.Get("type"));
     const int time = block.GetInt("time", 0);
     if (type == "0") {
         m_stage.Flip();
@@ -73,7 +73,7 @@ void CLayerTags::Trans(CScriptBlock& block, bool) {
     } else {
         return;
     }
-    const std::string& input = block.Get("input");
+    const std::string input(block.Get("input"));
     const bool skippable =
         !block.Has("input") || (input != "0" && input != "2") || (input == "2" && m_host.IsFastForward());
     m_host.WaitForTransition(skippable);
@@ -109,7 +109,7 @@ void CLayerTags::Savess(CScriptBlock& block, bool) {
     if (!shot) return;
     const int width = block.GetInt("width", m_stage.GetGameWidth());
     const int height = block.GetInt("height", m_stage.GetGameHeight());
-    const std::string& file = block.Get("file");
+    const std::string file(block.Get("file"));
     const std::string path = ThumbnailPath(m_host.SaveDirectory(), file);
     if (WriteThumbnail(*shot, int(m_stage.GetSideX()), int(m_stage.GetSideY()), width, height, path)) return;
     // The next layer of that name shows the new picture.

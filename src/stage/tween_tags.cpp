@@ -19,13 +19,13 @@ bool IsScale(ETweenProperty property) { return property == TWEEN_XSCALE || prope
 }  // namespace
 
 void CLayerTags::Lytween(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     STarget target = Resolve(id);
     if (!target) {
         LogNotFound(block, "id", id);
         return;
     }
-    const std::string& param = block.Get("param");
+    const std::string param(block.Get("param"));
     const std::optional<ETweenProperty> property = FindTweenProperty(param);
     if (!property) return;
 
@@ -83,13 +83,13 @@ void CLayerTags::Lytween(CScriptBlock& block, bool replay) {
     }
     // A restored game shows a finished tween at its end value.
     CScriptBlock end("lyprop", block.line);
-    end.params["id"] = id;
-    end.params[param] = std::to_string(!hasRepeat && yoyo % 2 == 1 ? fromValue : toValue);
+    end.params.Set("id", id);
+    end.params.Set(param, std::to_string(!hasRepeat && yoyo % 2 == 1 ? fromValue : toValue));
     m_host.AppendRecord(id, end);
 }
 
 void CLayerTags::Lytweendel(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     STarget target = Resolve(id);
     if (!target) return;
     bool hadTweens = false;
@@ -139,9 +139,9 @@ void CLayerTags::EndTweenset(CScriptBlock&, bool) {
 void CLayerTags::Scetween(CScriptBlock& block, bool) {
     static const char* const kTypes[] = {
         "in", "out", "show", "hide", "backlog_down_in", "backlog_down_out", "backlog_up_in", "backlog_up_out"};
-    const std::string& type = block.Get("type");
+    const std::string type(block.Get("type"));
     if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) return;
-    const std::string& mode = block.Get("mode");
+    const std::string mode(block.Get("mode"));
     if (mode != "init" && mode != "add") return;
     std::list<CTweenInfo>* list = m_host.SceneTweens(type);
     if (!list) return;

@@ -108,7 +108,7 @@ void CBackLog::AddPage(CTextLayer& layer, const FontState& font, PageBlocks bloc
     }
     if (!annotation.empty())
         for (CScriptBlock& block : blocks)
-            if (block.name == "print") block.params["annotation"] = annotation;
+            if (block.name == "print") block.params.Set("annotation", annotation);
     m_pageBlocks.push_back(std::move(blocks));
 }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "layer/velmora_layer.h"
+#include "script/script_block.h"
 #include "script/var_tag.h"
 #include "text/font_renderer.h"
 
@@ -34,27 +37,28 @@ int CFontProperty::EffectHeight() const {
     return ((style & font_style::kShadow) ? 2 : 0) + ((style & font_style::kOutline) ? 4 : 0);
 }
 
-void CFontProperty::Apply(const std::map<std::string, std::string>& params) {
-    auto number = [&params](const char* key, auto& field) {
-        auto it = params.find(key);
-        if (it != params.end())
-            field = static_cast<std::remove_reference_t<decltype(field)>>(std::atoi(it->second.c_str()));
+void CFontProperty::Apply(const CTagParams& params) {
+    auto find = [&params](const char* key) -> std::optional<std::string_view> {
+        auto it = params.Find(key);
+        if (it == params.end()) return std::nullopt;
+        return (*it).second;
     };
-    auto flag = [&params](const char* key, bool& field) {
-        auto it = params.find(key);
-        if (it != params.end()) field = std::atoi(it->second.c_str()) != 0;
+    auto number = [&find](const char* key, auto& field) {
+        if (const auto value = find(key))
+            field = static_cast<std::remove_reference_t<decltype(field)>>(CScriptBlock::ReadInt(*value));
     };
-    auto scale = [&params](const char* key, int& field) {
-        auto it = params.find(key);
-        if (it != params.end()) field = PercentToScale(std::atoi(it->second.c_str()));
+    auto flag = [&find](const char* key, bool& field) {
+        if (const auto value = find(key)) field = CScriptBlock::ReadInt(*value) != 0;
     };
-    auto colour = [&params](const char* key, uint32_t& field) {
-        auto it = params.find(key);
-        if (it != params.end()) field = static_cast<uint32_t>(std::strtoul(it->second.c_str(), nullptr, 16)) & 0xFFFFFF;
+    auto scale = [&find](const char* key, int& field) {
+        if (const auto value = find(key)) field = PercentToScale(CScriptBlock::ReadInt(*value));
     };
-    auto text = [&params](const char* key, std::string& field) {
-        auto it = params.find(key);
-        if (it != params.end()) field = it->second;
+    auto colour = [&find](const char* key, uint32_t& field) {
+        if (const auto value = find(key))
+            field = static_cast<uint32_t>(std::strtoul(std::string(*value).c_str(), nullptr, 16)) & 0xFFFFFF;
+    };
+    auto text = [&find](const char* key, std::string& field) {
+        if (const auto value = find(key)) field = *value;
     };
     number("left", left);
     number("top", top);
@@ -67,9 +71,9 @@ void CFontProperty::Apply(const std::map<std::string, std::string>& params) {
     scale("entirexscale", entireXScale);
     scale("entireyscale", entireYScale);
     number("entirerotate", entireRotate);
-    if (auto it = params.find("layermode"); it != params.end())
+    if (const auto value = find("layermode"))
         for (const auto& [name, mode] : kLayerModes)
-            if (it->second == name) layerMode = mode;
+            if (*value == name) layerMode = mode;
     flag("visible", visible);
     number("alpha", alpha);
     scale("xscale", xScale);
@@ -87,11 +91,11 @@ void CFontProperty::Apply(const std::map<std::string, std::string>& params) {
     colour("color", color);
     colour("shadowcolor", shadowColor);
     colour("outlinecolor", outlineColor);
-    if (auto it = params.find("align"); it != params.end())
+    if (const auto value = find("align"))
         for (size_t i = 0; i < std::size(kAligns); ++i)
-            if (it->second == kAligns[i]) align = static_cast<int>(i);
-    if (auto it = params.find("style"); it != params.end()) {
-        std::string_view list = it->second;
+            if (*value == kAligns[i]) align = static_cast<int>(i);
+    if (const auto value = find("style")) {
+        std::string_view list = *value;
         while (!list.empty()) {
             const size_t comma = list.find(',');
             const std::string_view word = list.substr(0, comma);

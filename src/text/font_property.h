@@ -8,6 +8,7 @@
 #include <string>
 
 #include "file/archive.h"
+#include "script/tag_params.h"
 
 namespace velmora {
 
@@ -56,7 +57,7 @@ public:
 
     // Takes the parameters of `font` and `fontdefault` that are present;
     // unknown words of layermode, align and style change nothing.
-    void Apply(const std::map<std::string, std::string>& params);
+    void Apply(const CTagParams& params);
     // "font,left,0,top,0,..." as the `var` functions report it.
     std::string ToText() const;
     // Extra height of a line for the shadow and outline styles.

@@ -111,7 +111,7 @@ void CMessageSystem::Attach(IMessageHost& host, const TagRegistrar& registrar) {
         CScriptBlock action;
         action.name = "link";
         action.params = b.params;
-        if (!action.Has("file")) action.params["file"] = m_host->CurrentScript();
+        if (!action.Has("file")) action.params.Set("file", m_host->CurrentScript());
         IMessageHost* engine = m_host;
         layer->StartLink([engine, action] { engine->RunLinkAction(action); });
         Record(b, replay);
@@ -138,7 +138,7 @@ void CMessageSystem::Attach(IMessageHost& host, const TagRegistrar& registrar) {
 }
 
 void CMessageSystem::Print(CScriptBlock& block, bool replay) {
-    const std::string& data = block.Get("data");
+    const std::string data(block.Get("data"));
     if (m_state.rubyCollecting) {
         m_state.rubyBase += data;
         return;
@@ -164,12 +164,12 @@ void CMessageSystem::Print(CScriptBlock& block, bool replay) {
         page.name = "rp";
         CScriptBlock more;
         more.name = "print";
-        more.params["data"] = remaining;
+        more.params.Set("data", remaining);
         m_host->RunNext({wait, page, more});
     }
     if (!replay && !printed.empty()) {
         CScriptBlock part = block;
-        part.params["data"] = printed;
+        part.params.Set("data", printed);
         m_host->RecordText(part);
     }
 }
@@ -213,10 +213,10 @@ void CMessageSystem::EndRuby(CScriptBlock& block, bool replay) {
         // `ruby` before it.
         CScriptBlock open;
         open.name = "ruby";
-        open.params["text"] = m_state.rubyText;
+        open.params.Set("text", m_state.rubyText);
         CScriptBlock base;
         base.name = "print";
-        base.params["data"] = m_state.rubyBase;
+        base.params.Set("data", m_state.rubyBase);
         m_host->RecordText(open);
         m_host->RecordText(base);
         m_host->RecordText(block);
@@ -265,7 +265,7 @@ void CMessageSystem::EnterLayer(const CScriptBlock& block, const std::string& na
 void CMessageSystem::ChangeLayer(CScriptBlock& block, bool replay) {
     m_host->RemoveGlyph();
     if (block.Get("stack") != "0" || !block.Has("stack")) m_state.chgmsgStack.push_back(m_host->CurrentLayerName());
-    const std::string name = block.Has("id") ? block.Get("id") : std::to_string(m_state.chgmsgCounter++);
+    const std::string name = block.Has("id") ? std::string(block.Get("id")) : std::to_string(m_state.chgmsgCounter++);
     int attach = 0;
     if (block.Has("layered")) attach = block.Get("layered") != "0" ? 1 : -1;
     m_host->SelectLayer(name, attach);
@@ -273,8 +273,8 @@ void CMessageSystem::ChangeLayer(CScriptBlock& block, bool replay) {
     if (!replay) {
         // A load makes the layer again, in the tree or not, without a stack.
         CScriptBlock made = block;
-        made.params["id"] = name;
-        made.params["stack"] = "0";
+        made.params.Set("id", name);
+        made.params.Set("stack", "0");
         m_host->RecordMessageLayer(name, made);
     }
 }

@@ -53,14 +53,14 @@ void CWidgetTags::Slider(CScriptBlock& block, bool replay) {
     ISurfaceFactory* surfaces = m_stage.GetSurfaceFactory();
     if (!layers || !surfaces) return fail();
     auto slider = std::make_shared<CUISlider>(*layers, *surfaces, m_stage.GetGraphicLoaders());
-    const std::string variable = block.Get("var_name");
+    const std::string variable(block.Get("var_name"));
     CUISlider::ParameterMap map;
     map["x"] = block.GetInt("x", 0);
     map["y"] = block.GetInt("y", 0);
     if (block.Has("width")) map["width"] = block.GetInt("width", 0);
     if (block.Has("height")) map["height"] = block.GetInt("height", 0);
-    map["background_path"] = block.Get("background_path");
-    map["controller_path"] = block.Get("controller_path");
+    map["background_path"] = std::string(block.Get("background_path"));
+    map["controller_path"] = std::string(block.Get("controller_path"));
     map["var_min"] = block.GetInt("var_min", 0);
     map["var_max"] = block.GetInt("var_max", 0);
     map["var_now"] = int(m_host.Variables().GetInt(variable));
@@ -69,7 +69,7 @@ void CWidgetTags::Slider(CScriptBlock& block, bool replay) {
     map["onslide"] =
         CUISlider::SlideHandler([host, variable](int value) { host->Variables().SetInt(variable, value); });
     if (slider->Setup(map)) return fail();
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     m_stage.GetWidgets()[id] = std::move(slider);
     if (!replay && block.Has("id")) {
         // One slider block per id, beside whatever layer records share it.
@@ -79,7 +79,7 @@ void CWidgetTags::Slider(CScriptBlock& block, bool replay) {
 }
 
 void CWidgetTags::Uidel(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
+    const std::string id(block.Get("id"));
     CStage::WidgetMap& widgets = m_stage.GetWidgets();
     auto it = widgets.find(id);
     if (it == widgets.end()) return;
@@ -88,7 +88,7 @@ void CWidgetTags::Uidel(CScriptBlock& block, bool replay) {
 }
 
 void CWidgetTags::Ime(CScriptBlock& block, bool) {
-    const std::string variable = block.Get("varname");
+    const std::string variable(block.Get("varname"));
     IWidgetHost* host = &m_host;
     if (block.Get("type") == "field") {
         m_field = std::make_shared<CTextField>(Services(), 0);

@@ -18,7 +18,7 @@ void CVideoTags::Video(CScriptBlock& block, bool replay) {
     }
     // A movie that cannot play is not open, and the wait ends at once.
     m_host.WaitForMovie(block.GetInt("skip", 1));
-    if (IMoviePlayer* player = m_stage.GetMoviePlayer()) (void)player->Play(block.Get("file"));
+    if (IMoviePlayer* player = m_stage.GetMoviePlayer()) (void)player->Play(std::string(block.Get("file")));
 }
 
 bool CVideoTags::IsMovieOpen() const {
@@ -41,8 +41,8 @@ void CVideoTags::LogFile(const CScriptBlock& block, const char* message) const {
 }
 
 void CVideoTags::PlayLayer(CScriptBlock& block, bool replay) {
-    const std::string& id = block.Get("id");
-    const std::string& name = block.Get("file");
+    const std::string id(block.Get("id"));
+    const std::string name(block.Get("file"));
     std::shared_ptr<CFile> file = m_stage.GetFileFactory().Create();
     if (!file || (file->Open(name) && file->Open(name + ".mja"))) {
         LogFile(block, "指定されたファイルは見つかりません。");

@@ -65,8 +65,8 @@ protected:
 
 CScriptBlock Action(const std::string& label) {
     CScriptBlock action("setonclick");
-    action.params["label"] = label;
-    action.params["file"] = "main.iet";
+    action.params.Set("label", label);
+    action.params.Set("file", "main.iet");
     return action;
 }
 
@@ -161,9 +161,9 @@ TEST_F(Engine, HandlerActionRunsAndReturnsIntoTheClickWait) {
     Frame();
     ASSERT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
     CScriptBlock action("setonclick");
-    action.params["handler"] = "var";
-    action.params["name"] = "v";
-    action.params["data"] = "handled";
+    action.params.Set("handler", "var");
+    action.params.Set("name", "v");
+    action.params.Set("data", "handled");
     EXPECT_FALSE(e.RunEventAction(action));
     Frame();
     EXPECT_EQ(Var("v"), "handled");
@@ -193,9 +193,9 @@ TEST_F(Engine, ReturnRestoresTheClickWaitOfTheCaller) {
     Frame();
     ASSERT_EQ(e.GetStatus(), STATUS_CLICK_WAIT);
     CScriptBlock action("setonpush");
-    action.params["label"] = "sub";
-    action.params["file"] = "main.iet";
-    action.params["call"] = "1";
+    action.params.Set("label", "sub");
+    action.params.Set("file", "main.iet");
+    action.params.Set("call", "1");
     EXPECT_FALSE(e.RunEventAction(action));
     Frame();
     EXPECT_EQ(Var("insub"), "1");
@@ -222,7 +222,8 @@ TEST_F(Engine, NestedTagsLeaveTheOuterBlockAsItWas) {
         inner.params = {{"name", "n"}, {"data", "$n+10"}, {"b", "inner"}};
         e.ExecuteBlock(inner, false);
         e.ExecuteBlock(inner, true);
-        seen.push_back(block.Get("a") + "," + block.Get("b") + "," + std::to_string(block.params.size()));
+        seen.push_back(std::string(block.Get("a")) + "," + std::string(block.Get("b")) + "," +
+                       std::to_string(block.params.Count()));
     });
     Frame();
     EXPECT_EQ(seen, (std::vector<std::string>{"3,keep,2", "110,again,2"}));

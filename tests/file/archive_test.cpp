@@ -56,7 +56,7 @@ TEST(Archive, EncodingsMatchHandWrittenBytes) {
 
 TEST(Archive, NestedObjectIsLengthPrefixedArchive) {
     CScriptBlock block("lyc", 3);
-    block.params["id"] = "bg";
+    block.params.Set("id", "bg");
     CArchive a;
     a.WriteObject(0, block);
     Bytes bytes = a.Finish();
@@ -93,7 +93,7 @@ TEST(Archive, MissingIdLeavesDefaultAndIsNoFailure) {
 TEST(Archive, RoundTripOfNestedContainers) {
     std::map<std::string, std::vector<CScriptBlock>> records;
     records["bg"].emplace_back("lyc", 1);
-    records["bg"].back().params["file"] = "room";
+    records["bg"].back().params.Set("file", "room");
     records["chara"].emplace_back("lyprop", 2);
     std::deque<std::set<int32_t>> queue = {{1, 2}, {}};
     std::map<std::string, std::pair<bool, std::string>> pairs = {{"msg", {true, "auto"}}};
@@ -125,7 +125,7 @@ TEST(Archive, OldTextElementBecomesPrint) {
     CScriptBlock b;
     b.Load(r);
     EXPECT_EQ(b.name, "print");
-    EXPECT_EQ(b.params.at("data"), "hello");
+    EXPECT_EQ(b.Get("data"), "hello");
 }
 
 TEST(Archive, CorruptLengthsFailWithoutChangingDestination) {

@@ -75,7 +75,7 @@ TEST_F(LuaBridge, ChunksReportTheLinesOfTheirFile) {
 
 TEST_F(LuaBridge, TagFilterSwallowsWhatItsEntryReturnsTrueFor) {
     CScriptBlock print("print", 4);
-    print.params["data"] = "hello";
+    print.params.Set("data", "hello");
     CScriptBlock other("rp", 5);
     EXPECT_FALSE(m_lua.HasTagFilter());
     EXPECT_FALSE(m_lua.FilterTag(print).consumed);

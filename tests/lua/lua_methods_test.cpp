@@ -46,7 +46,7 @@ TEST_P(LuaMethods, DoWhatTheySay) {
 
 CScriptBlock Block(const std::string& name, std::map<std::string, std::string> params) {
     CScriptBlock block(name, -1);
-    block.params = std::move(params);
+    block.params = CTagParams::FromMap(params);
     return block;
 }
 

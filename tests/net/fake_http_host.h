@@ -57,7 +57,7 @@ public:
 
 inline CScriptBlock Tag(const std::string& name, std::map<std::string, std::string> params) {
     CScriptBlock block(name, 7);
-    block.params = std::move(params);
+    block.params = CTagParams::FromMap(params);
     return block;
 }
 

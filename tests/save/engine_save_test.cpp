@@ -88,7 +88,7 @@ protected:
     }
     void Run(CVelmora& engine, const std::string& tag, std::map<std::string, std::string> params) {
         CScriptBlock block(tag);
-        block.params = std::move(params);
+        block.params = CTagParams::FromMap(params);
         engine.ExecuteBlock(block, false);
     }
     bool SaveExists(const std::string& name) { return fs::exists(m_savesDir + "/" + name); }
@@ -321,8 +321,8 @@ TEST_F(EngineSaveTest, RecordsAreReplayedInternallyInOrder) {
     CVelmora& loaded = Start();
     for (const char* name : {"lyc", "lyprop", "seplay", "sefadein", "splay", "chgmsg", "print"}) {
         loaded.Tags().Register(name, [&order, &loaded](CScriptBlock& b, bool internal) {
-            order.push_back(b.name + (b.Has("id") ? "(" + b.Get("id") + ")" : "") + (internal ? "" : "!") +
-                            (loaded.GetStatus() == STATUS_LOADING ? "" : "?"));
+            order.push_back(b.name.Str() + (b.Has("id") ? "(" + std::string(b.Get("id")) + ")" : "") +
+                            (internal ? "" : "!") + (loaded.GetStatus() == STATUS_LOADING ? "" : "?"));
             loaded.SetStatus(STATUS_ENDED);  // ignored while loading
         });
     }
@@ -417,7 +417,7 @@ TEST_F(EngineSaveTest, LoadWithTypeRunsTheTransitionOnlyOnSuccess) {
     engine.SaveData().SaveGame("t.dat", true);
     std::vector<std::string> transitions;
     auto record = [&transitions](CScriptBlock& b, bool) {
-        transitions.push_back(b.name + ":" + b.Get("type") + ":" + b.Get("time"));
+        transitions.push_back(b.name.Str() + ":" + std::string(b.Get("type")) + ":" + std::string(b.Get("time")));
     };
     engine.Tags().Register("trans", record);
     Run(engine, "load", {{"file", "missing.dat"}, {"type", "fade"}, {"time", "300"}});
@@ -620,7 +620,7 @@ TEST_F(EngineSaveTest, SavedGamesHoldingForeignTagsOrStatesAreRefused) {
          [](CVelmora& e) {
              e.SaveData().musicPlaying = true;
              e.SaveData().musicBlock = CScriptBlock("load");
-             e.SaveData().musicBlock.params["file"] = "bad.dat";
+             e.SaveData().musicBlock.params.Set("file", "bad.dat");
          }},
         {"native call as sound", [&](CVelmora& e) { e.SaveData().soundRecords["s"] = native; }},
         {"native call in the text", [&](CVelmora& e) { e.SaveData().textRecords[""].push_back(native); }},
@@ -636,7 +636,7 @@ TEST_F(EngineSaveTest, SavedGamesHoldingForeignTagsOrStatesAreRefused) {
          [&](CVelmora& e) {
              CLinkableTextLayer layer(nullptr, nullptr, nullptr);
              CScriptBlock print("print");
-             print.params["data"] = "a";
+             print.params.Set("data", "a");
              e.Backlog().AddPage(layer, {}, {print, native}, true, "");
          }},
         {"queued block of a call-stack entry",
@@ -741,10 +741,10 @@ TEST_F(EngineSaveTest, ReplayRunsOverACopyOfTheRecords) {
     CVelmora& loaded = Start();
     std::vector<std::string> replayed;
     loaded.Tags().Register("lyc", [&](CScriptBlock& b, bool) {
-        replayed.push_back(b.Get("id"));
+        replayed.emplace_back(b.Get("id"));
         loaded.SaveData().ClearRecords();
         CScriptBlock again("load");
-        again.params["file"] = "r.dat";
+        again.params.Set("file", "r.dat");
         loaded.ExecuteBlock(again, true);
     });
     Frames(1);

@@ -277,7 +277,7 @@ TEST(SaveRecords, RecordById) {
     CSaveRecords records;
     auto block = [](std::string name, std::map<std::string, std::string> params) {
         CScriptBlock b(std::move(name));
-        b.params = std::move(params);
+        b.params = CTagParams::FromMap(params);
         return b;
     };
     const std::vector<std::string> none;
@@ -294,7 +294,7 @@ TEST(SaveRecords, RecordById) {
     std::vector<std::string> shown;
     for (const CScriptBlock& b : records.recordsById["bg"]) {
         std::string s = b.name;
-        for (const auto& [k, v] : b.params) s += " " + k + "=" + v;
+        for (const auto& [k, v] : b.params) s += " " + std::string(k) + "=" + std::string(v);
         shown.push_back(s);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"lyc file=b id=bg x=1", "lyevent id=bg index=1 type=b",
@@ -313,7 +313,7 @@ TEST(SaveRecords, RecordById) {
 TEST(SaveRecords, RoundTripAndMusicBlockOnlyWhilePlaying) {
     CSaveRecords records;
     CScriptBlock text("print", 3);
-    text.params["data"] = "hello";
+    text.params.Set("data", "hello");
     records.textRecords[""].push_back(text);
     records.messageLayerRecords["m"] = CScriptBlock("chgmsg", 4);
     records.secondMessageLayerRecords["m"] = CScriptBlock("chgmsg", 5);
@@ -371,7 +371,7 @@ namespace {
 
 CScriptBlock Block(const std::string& name, std::map<std::string, std::string> params = {}) {
     CScriptBlock block(name, 3);
-    block.params = std::move(params);
+    block.params = CTagParams::FromMap(params);
     return block;
 }
 

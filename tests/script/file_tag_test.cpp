@@ -32,7 +32,7 @@ protected:
     }
     void Run(std::map<std::string, std::string> params) {
         CScriptBlock block("file", 12);
-        block.params = std::move(params);
+        block.params = CTagParams::FromMap(params);
         FileTag(block, "game.iet");
     }
 

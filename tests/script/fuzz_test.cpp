@@ -70,8 +70,8 @@ TEST(Fuzz, ParserSurvivesAnyBytes) {
         CParsedScript result = ParseScript(source, encoding, i % 3 ? ini : nullptr);
         for (const auto& block : result.blocks) {
             // Jump targets never point past the end of the list.
-            if (auto it = block.params.find(kIndexParam); it != block.params.end()) {
-                EXPECT_LE(std::stoul(it->second), result.blocks.size()) << i;
+            if (auto it = block.params.Find(kIndexParam); it != block.params.end()) {
+                EXPECT_LE(std::stoul(std::string((*it).second)), result.blocks.size()) << i;
             }
         }
         for (const auto& [name, index] : result.labels) EXPECT_LE(static_cast<size_t>(index), result.blocks.size());

@@ -18,7 +18,8 @@ namespace {
 
 // One block as "name{key=value,...}:line"; "\v" is shown as "~".
 std::string Show(const CScriptBlock& block) {
-    auto visible = [](std::string s) {
+    auto visible = [](std::string_view view) {
+        std::string s(view);
         for (auto& c : s)
             if (c == '\v') c = '~';
         return s;

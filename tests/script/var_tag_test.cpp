@@ -46,7 +46,7 @@ class VarTagTest : public ::testing::Test {
 protected:
     void Var(std::map<std::string, std::string> params, int line = 12) {
         CScriptBlock block("var", line);
-        block.params = std::move(params);
+        block.params = CTagParams::FromMap(params);
         VarTag(m_host, block);
     }
     // Runs `system` into the variable "r" with the other parameters given.

@@ -34,7 +34,9 @@ protected:
     std::vector<std::string> Records(const std::string& id) {
         std::vector<std::string> names;
         for (const CScriptBlock& b : m_host.records[id])
-            names.push_back(b.name == "lyevent" ? b.name + ":" + b.Get("mode") + ":" + b.Get("type") : b.name);
+            names.push_back(b.name == "lyevent"
+                                ? b.name.Str() + ":" + std::string(b.Get("mode")) + ":" + std::string(b.Get("type"))
+                                : b.name.Str());
         return names;
     }
 

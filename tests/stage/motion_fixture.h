@@ -41,14 +41,14 @@ public:
         std::erase_if(it->second, [&](const CScriptBlock& b) { return b.name == tag; });
     }
     void RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append) override {
-        std::vector<CScriptBlock>& list = records[block.Get("id")];
+        std::vector<CScriptBlock>& list = records[std::string(block.Get("id"))];
         for (CScriptBlock& recorded : list) {
             if (recorded.name != block.name) continue;
             bool agree = true;
             for (const std::string& key : matchKeys)
                 agree = agree && block.Has(key) && recorded.Has(key) && recorded.Get(key) == block.Get(key);
             if (!agree) continue;
-            for (const auto& [key, value] : block.params) recorded.params[key] = value;
+            for (const auto& [key, value] : block.params) recorded.params.Set(key, value);
             return;
         }
         if (append) list.push_back(block);
@@ -105,7 +105,7 @@ public:
 // A script block with its parameters.
 inline CScriptBlock Tag(const std::string& name, std::map<std::string, std::string> params, int line = 1) {
     CScriptBlock block(name, line);
-    block.params = std::move(params);
+    block.params = CTagParams::FromMap(params);
     return block;
 }
 

@@ -71,7 +71,7 @@ TEST_F(TweenTagsTest, ParametersAndTheirRecords) {
         EXPECT_EQ(record.name, c.recorded) << c.key << "=" << c.value;
         EXPECT_EQ(record.Get(c.key), c.value) << c.recorded;
         if (record.name == "lyprop") {
-            EXPECT_EQ(record.params.size(), 2u);
+            EXPECT_EQ(record.params.Count(), 2u);
         }
         Run("lytweendel", {{"id", "ch"}}, true);
         Run("lyc", {{"id", "ch"}, {"width", "4"}, {"height", "4"}, {"color", "ffffff"}}, true);

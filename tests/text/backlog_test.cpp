@@ -27,7 +27,7 @@ public:
 
 CScriptBlock Block(const std::string& name, std::map<std::string, std::string> params = {}) {
     CScriptBlock block(name);
-    block.params = std::move(params);
+    block.params = CTagParams::FromMap(params);
     return block;
 }
 
@@ -49,7 +49,7 @@ protected:
     }
     std::string Text(int page) const {
         const auto* blocks = m_backlog.GetPageBlocks(page);
-        return blocks && !blocks->empty() ? blocks->front().Get("data") : "";
+        return std::string(blocks && !blocks->empty() ? blocks->front().Get("data") : "");
     }
 
     CFakeHost m_host;

@@ -268,9 +268,9 @@ TEST(InstalledFontsTest, GetFontWritesFamiliesInTheScriptEncoding) {
         SCOPED_TRACE(testing::PrintToString(c.params));
         CVelmoraVariables vars;
         CScriptBlock block("var");
-        block.params = c.params;
-        block.params["name"] = "t.f";
-        block.params["system"] = "get_font";
+        block.params = CTagParams::FromMap(c.params);
+        block.params.Set("name", "t.f");
+        block.params.Set("system", "get_font");
         GetFontFunction(vars, "t.f", block, 0);
         const int size = vars.GetInt("t.f.size");
         ASSERT_GT(size, 0);

@@ -73,7 +73,8 @@ public:
         std::set<std::string> macroFiles = {"macro.iet"};
         for (const std::string& name : scripts)
             for (const CScriptBlock& block : m_scripts[name]->blocks)
-                if (block.name == "macroadd" && IsLiteral(block.Get("file"))) macroFiles.insert(block.Get("file"));
+                if (block.name == "macroadd" && IsLiteral(block.Get("file")))
+                    macroFiles.insert(std::string(block.Get("file")));
         for (const std::string& file : macroFiles) {
             std::string resolved = file;
             if (const CParsedScript* macros = Find(resolved))
@@ -95,7 +96,7 @@ public:
     }
 
 private:
-    static bool IsLiteral(const std::string& value) { return !value.empty() && value[0] != '$'; }
+    static bool IsLiteral(std::string_view value) { return !value.empty() && value[0] != '$'; }
 
     // Whether a script name, as a tag gives it, names the script file (as
     // given or with ".iet", in any case).
@@ -113,7 +114,7 @@ private:
                 const bool jumps = block.name == "jump" || block.name == "call";
                 if (!block.Has("file") && jumps && IsScript(name, boot) && !IsLiteral(block.Get("label"))) return false;
                 if (!block.Has("file")) continue;
-                const std::string& file = block.Get("file");
+                const std::string file(block.Get("file"));
                 if (!IsLiteral(file) && !file.empty()) return false;
                 if (IsScript(file, boot) && !IsLiteral(block.Get("label"))) return false;
             }
@@ -152,8 +153,8 @@ private:
     }
 
     void CheckPlace(const std::string& script, const CScriptBlock& block) {
-        std::string file = block.Get("file");
-        const std::string& label = block.Get("label");
+        std::string file(block.Get("file"));
+        const std::string label(block.Get("label"));
         if (!file.empty() && file[0] == '$') return;
         const CParsedScript* target = nullptr;
         if (file.empty()) {
@@ -163,14 +164,14 @@ private:
             target = Find(file);
             if (!target) {
                 Add(script, block.line, true,
-                    "[" + block.name + "] script " + platform::ToUtf8(asWritten, m_encoding) + " not found");
+                    "[" + block.name.Str() + "] script " + platform::ToUtf8(asWritten, m_encoding) + " not found");
                 return;
             }
         }
         if (label.empty() || label[0] == '$') return;
         if (!target->labels.count(label))
             Add(script, block.line, true,
-                "[" + block.name + "] label " + platform::ToUtf8(label, m_encoding) + " not found in " +
+                "[" + block.name.Str() + "] label " + platform::ToUtf8(label, m_encoding) + " not found in " +
                     platform::ToUtf8(file.empty() ? script : file, m_encoding));
     }
 
@@ -195,22 +196,22 @@ private:
     // extension the loaders try.
     void CheckDataFile(const std::string& script, const CScriptBlock& block, const char* key,
                        const std::vector<std::string>& extensions, const char* kind) {
-        const std::string& name = block.Get(key);
+        const std::string name(block.Get(key));
         if (!IsLiteral(name) || Opens(name)) return;
         for (const std::string& extension : extensions)
             if (Opens(name + "." + extension)) return;
         Add(script, block.line, true,
-            "[" + block.name + " " + key + "=" + platform::ToUtf8(name, m_encoding) + "] " + kind + " not found");
+            "[" + block.name.Str() + " " + key + "=" + platform::ToUtf8(name, m_encoding) + "] " + kind + " not found");
     }
 
     // A font file named by a literal face; "@" asks for the vertical forms
     // of the file named without it.
     void CheckFontFile(const std::string& script, const CScriptBlock& block, const char* key) {
-        const std::string& face = block.Get(key);
+        const std::string face(block.Get(key));
         if (!IsLiteral(face) || !NamesFontFile(face)) return;
         if (Opens(face) || (face[0] == '@' && Opens(face.substr(1)))) return;
         Add(script, block.line, true,
-            "[" + block.name + " " + key + "=" + platform::ToUtf8(face, m_encoding) + "] font not found");
+            "[" + block.name.Str() + " " + key + "=" + platform::ToUtf8(face, m_encoding) + "] font not found");
     }
 
     void CheckData(const std::string& script, const CScriptBlock& block) {
@@ -238,13 +239,13 @@ private:
             if (block.name == "jump" || block.name == "call" || block.name == "link") {
                 CheckPlace(script, block);
             } else if ((block.name == "if" || block.name == "elseif") && unset) {
-                Add(script, block.line, true, "[" + block.name + "] without [/if]");
+                Add(script, block.line, true, "[" + block.name.Str() + "] without [/if]");
             } else if (block.name == "loop" && unset) {
                 Add(script, block.line, true, "[loop] without [/loop]");
             } else if (block.name == kGotoTag && unset) {
                 // The jump over an else branch: its [if] was never closed.
                 Add(script, BranchLine(parsed, i), true, "[if] without [/if]");
-            } else if (!m_tags.count(block.name) && !m_macros.count(block.name)) {
+            } else if (!m_tags.count(block.name.Str()) && !m_macros.count(block.name.Str())) {
                 Add(script, block.line, true, "unknown tag [" + platform::ToUtf8(block.name, m_encoding) + "]");
             }
         }

@@ -38,7 +38,7 @@ bool IsLayoutParam(std::string_view key) {
 // the script with its tag filter.
 bool RunsLua(std::string_view tag) { return tag == "lua" || tag == "calllua"; }
 
-bool IsComputed(const std::string& value) { return !value.empty() && value[0] == '$'; }
+bool IsComputed(std::string_view value) { return !value.empty() && value[0] == '$'; }
 
 // Tags after which the script may go on in a state that this walk cannot
 // follow: jumps and branches, calls, code, loading, and what works on
@@ -104,7 +104,7 @@ void CPageCheck::Survey(const CParsedScript& parsed) {
         if (tag == "/ruby") rubyOpen = false;
         if (tag == "font" || tag == "fontdefault") {
             for (const auto& [key, value] : block.params)
-                if (IsLayoutParam(key)) m_mutable.insert(key);
+                if (IsLayoutParam(key)) m_mutable.insert(std::string(key));
         }
         m_usesIndent |= tag == "indent";
         m_usesProhibit |= tag == "prohibit";
@@ -118,7 +118,7 @@ void CPageCheck::Survey(const CParsedScript& parsed) {
         // A macro tag enters the label of its name.
         m_enteredLabels.insert(tag);
         if (block.Has("label")) {
-            const std::string& label = block.Get("label");
+            const std::string label(block.Get("label"));
             if (IsComputed(label))
                 m_anyLabelEntered = true;
             else
@@ -198,16 +198,16 @@ void CPageCheck::PageUnknown(SLayer& layer) const {
 }
 
 void CPageCheck::Apply(SProperty& property, const CScriptBlock& block) const {
-    std::map<std::string, std::string> given;
+    CTagParams given;
     for (const auto& [key, value] : block.params) {
         if (!IsLayoutParam(key)) continue;
         if (IsComputed(value)) {
-            property.unknown.insert(key);
+            property.unknown.insert(std::string(key));
             continue;
         }
-        given[key] = value;
+        given.Set(key, value);
         // Style words are added to the style, so an unknown one stays so.
-        if (key != "style") property.unknown.erase(key);
+        if (key != "style") property.unknown.erase(std::string(key));
     }
     property.value.Apply(given);
 }
@@ -253,7 +253,7 @@ void CPageCheck::AfterText(SLayer& layer, int result, const std::string& script,
 }
 
 void CPageCheck::Print(const std::string& script, const CScriptBlock& block) {
-    const std::string& data = block.Get("data");
+    const std::string data(block.Get("data"));
     SLayer& layer = Current();
     if (m_ruby == ERuby::ON && !IsComputed(data)) {
         m_rubyBase += data;
@@ -351,14 +351,14 @@ void CPageCheck::Run(const std::string& script, const CScriptBlock& block) {
     } else if (tag == "fontdefault") {
         Apply(m_default, block);
     } else if (tag == "chgmsg") {
-        const std::string& stack = block.Get("stack");
+        const std::string stack(block.Get("stack"));
         if (IsComputed(stack)) {
             m_chgmsgStack.clear();
             m_chgmsgBottomless = true;
         } else if (block.GetBool("stack", true)) {
             m_chgmsgStack.push_back(m_current);
         }
-        std::string name = block.Get("id");
+        std::string name(block.Get("id"));
         if (!block.Has("id")) name = m_fresh ? std::to_string(m_chgmsgCounter++) : kUnknownLayer;
         ChangeLayer(IsComputed(name) ? kUnknownLayer : name);
     } else if (tag == "/chgmsg") {
@@ -380,7 +380,7 @@ void CPageCheck::Check(const std::string& script, const CParsedScript& parsed, b
     for (const auto& [label, index] : parsed.labels)
         if (m_anyLabelEntered || m_enteredLabels.count(label)) entries.insert(static_cast<size_t>(index));
     for (const CScriptBlock& block : parsed.blocks)
-        if (block.Has(kIndexParam)) entries.insert(static_cast<size_t>(std::atoi(block.Get(kIndexParam).c_str())));
+        if (block.Has(kIndexParam)) entries.insert(static_cast<size_t>(CScriptBlock::ReadInt(block.Get(kIndexParam))));
     Start();
     if (!gameStart) Forget();
     for (size_t i = 0; i < parsed.blocks.size(); ++i) {
