@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -62,9 +63,13 @@ const char* CTagParams::LowerBound(std::string_view key, bool& found) const {
 }
 
 CTagParams::CIterator CTagParams::Find(std::string_view key) const {
-    bool found;
-    const char* at = LowerBound(key, found);
-    return found ? CIterator(at) : end();
+    // Lengths first: most keys differ in length, and no call for those.
+    for (auto it = begin(); it != end(); ++it) {
+        const char* at = it.Position();
+        if (ReadLength(at) == key.size() && (key.empty() || std::memcmp(at + kHeader, key.data(), key.size()) == 0))
+            return it;
+    }
+    return end();
 }
 
 char* CTagParams::Splice(size_t at, size_t oldLength, size_t newLength) {
@@ -84,9 +89,33 @@ char* CTagParams::Splice(size_t at, size_t oldLength, size_t newLength) {
     return m_data.get() + at;
 }
 
+bool CTagParams::Holds(std::string_view text) const {
+    const char* data = m_data.get();
+    return data && !text.empty() && std::less_equal<>()(data, text.data()) && std::less<>()(text.data(), data + m_size);
+}
+
+CTagParams::CIterator CTagParams::SetValue(CIterator at, std::string_view value) {
+    if (value.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("tag parameter too long");
+    if (Holds(value)) return SetValue(at, std::string(value));
+    const size_t offset = size_t(at.Position() - m_data.get());
+    const size_t keyLength = ReadLength(at.Position());
+    const size_t valueAt = offset + kHeader + keyLength;
+    char* out = Splice(valueAt, ReadLength(at.Position() + 4), value.size());
+    const auto valueLength = static_cast<uint32_t>(value.size());
+    std::memcpy(m_data.get() + offset + 4, &valueLength, 4);
+    if (!value.empty()) std::memcpy(out, value.data(), value.size());
+    return CIterator(m_data.get() + offset);
+}
+
 void CTagParams::Set(std::string_view key, std::string_view value) {
     if (key.size() > std::numeric_limits<uint32_t>::max() || value.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("tag parameter too long");
+    // A key or value read from these parameters would move under the write.
+    if (Holds(key) || Holds(value)) return Set(std::string(key), std::string(value));
+    if (const auto it = Find(key); it != end()) {
+        SetValue(it, value);
+        return;
+    }
     bool found;
     const size_t at = size_t(LowerBound(key, found) - m_data.get());
     const size_t oldLength = found ? kHeader + key.size() + ReadLength(m_data.get() + at + 4) : 0;

@@ -63,6 +63,9 @@ public:
     bool Has(std::string_view key) const { return Find(key) != end(); }
     // Adds the key or replaces its value.
     void Set(std::string_view key, std::string_view value);
+    // Replaces the value of the entry at (from Find or a walk); returns where
+    // that entry is now. value must not point into these parameters.
+    CIterator SetValue(CIterator at, std::string_view value);
     // Replaces everything by entries given in any order, a later entry
     // winning over an earlier one with the same key.
     void Assign(std::span<const std::pair<std::string, std::string>> entries);
@@ -85,6 +88,8 @@ private:
         std::memcpy(&n, at, 4);
         return n;
     }
+    // Whether text lies inside the buffer.
+    bool Holds(std::string_view text) const;
     // Writes one entry (lengths already checked); returns its end.
     static char* WriteEntry(char* out, std::string_view key, std::string_view value);
     // Where key is, or where it would go (its iterator's position).

@@ -2,9 +2,34 @@
 
 namespace velmora {
 
+CVariables& CVariables::operator=(const CVariables& other) {
+    if (this == &other) return *this;
+    m_values = other.m_values;
+    ForgetLookups();
+    return *this;
+}
+
+CVariables& CVariables::operator=(CVariables&& other) noexcept {
+    if (this == &other) return *this;
+    m_values = std::move(other.m_values);
+    ForgetLookups();
+    other.ForgetLookups();
+    return *this;
+}
+
+size_t CVariables::LookupSlot(std::string_view name) {
+    // FNV-1a: names differ mostly in their last characters.
+    uint32_t hash = 2166136261u;
+    for (const char ch : name) hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
+    return hash % kLookups;
+}
+
 CVariant* CVariables::Find(std::string_view name) {
+    if (CVariant* value = Remembered(name)) return value;
     auto it = m_values.find(name);
-    return it == m_values.end() ? nullptr : &it->second;
+    if (it == m_values.end()) return nullptr;
+    Remember(it);
+    return &it->second;
 }
 
 int32_t CVariables::GetInt(std::string_view name) {
@@ -18,8 +43,10 @@ std::string CVariables::GetString(std::string_view name) {
 }
 
 CVariant& CVariables::Slot(std::string_view name) {
+    if (CVariant* value = Remembered(name)) return *value;
     auto it = m_values.find(name);
     if (it == m_values.end()) it = m_values.emplace(std::string(name), CVariant()).first;
+    Remember(it);
     return it->second;
 }
 
@@ -28,6 +55,7 @@ void CVariables::SetInt(std::string_view name, int32_t number) { Slot(name).SetI
 void CVariables::SetString(std::string_view name, std::string_view text) { Slot(name).SetString(std::string(text)); }
 
 void CVariables::Delete(std::string_view name) {
+    ForgetLookups();
     if (name.empty()) {
         m_values.clear();
         return;

@@ -117,6 +117,7 @@ void CVelmoraVariables::LoadValues(CArchive& archive) {
             InsertInKeyOrder(values, std::move(node));
         }
         m_values.swap(values);
+        ForgetLookups();
     }
 }
 
@@ -142,14 +143,11 @@ std::string ExpandDollar(CCompute& variables, std::string_view value) {
 }
 
 void ExpandDollarParameters(CCompute& variables, CScriptBlock& block) {
-    std::string key;
     for (auto it = block.params.begin(); it != block.params.end(); ++it) {
-        const auto [name, value] = *it;
+        const std::string_view value = (*it).second;
         if (value.empty() || value[0] != '$') continue;
-        key.assign(name);
-        block.params.Set(key, ExpandDollar(variables, value));
         // A value of another length moves the entries after it.
-        it = block.params.Find(key);
+        it = block.params.SetValue(it, ExpandDollar(variables, value));
     }
 }
 

@@ -112,6 +112,15 @@ TEST(TagParams, EqualityIsByContent) {
     EXPECT_EQ(b, CTagParams());
 }
 
+TEST(TagParams, ValuesReadFromTheSameParametersCanBeWritten) {
+    // The buffer grows under the write: what was read from it must not be
+    // read after it moved.
+    CTagParams params{{"a", std::string(64, 'a')}, {"k", "key"}};
+    params.Set((*params.Find("k")).second, (*params.Find("a")).second);
+    params.SetValue(params.Find("a"), (*params.Find("key")).second);
+    EXPECT_EQ(Entries(params), (Map{{"a", std::string(64, 'a')}, {"k", "key"}, {"key", std::string(64, 'a')}}));
+}
+
 TEST(TagName, SameTextIsOneSharedName) {
     const CTagName a("print"), b(std::string("pr") + "int"), c("wait");
     EXPECT_EQ(a, b);

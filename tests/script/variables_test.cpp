@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "file/archive.h"
 #include "script/velmora_variables.h"
 
@@ -52,6 +57,72 @@ TEST(Variables, DeleteOneAllOrBelowAName) {
     EXPECT_NE(vars.Find("f.a.b"), nullptr);
     vars.Delete("");
     EXPECT_TRUE(vars.All().empty());
+}
+
+// Random edits against std::map, looking every name up after each one, so
+// that remembered look-ups meet deletions, copies, moves and loads.
+TEST(Variables, LookUpsAgreeWithTheStoreAfterEveryChange) {
+    const std::vector<std::string> names = {"a", "b", "f.list", "f.list.0", "f.list.1", "f.lister", "x.y.z", ""};
+    std::mt19937 random(11);
+    CVelmoraVariables vars(ENCODING_UTF8);
+    std::map<std::string, std::string> model;
+    // Loads bring back an earlier state, so that they change what is there.
+    std::vector<uint8_t> snapshot;
+    std::map<std::string, std::string> snapshotModel;
+    for (int step = 0; step < 3000; ++step) {
+        const std::string& name = names[random() % names.size()];
+        switch (random() % 6) {
+        case 0:
+        case 1: {
+            const std::string value = std::to_string(random() % 100);
+            vars.SetString(name, value);
+            model[name] = value;
+            break;
+        }
+        case 2: {
+            vars.Delete(name);
+            if (name.empty()) {
+                model.clear();
+            } else if (model.erase(name) == 0) {
+                const std::string prefix = name + ".";
+                std::erase_if(model, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+            }
+            break;
+        }
+        case 3: {
+            CVelmoraVariables copy(ENCODING_UTF8);
+            copy.SetString("stale", "1");
+            (void)copy.Find("stale");
+            copy = vars;
+            vars = std::move(copy);
+            break;
+        }
+        case 4: {
+            CArchive writer;
+            writer.WriteObject(1, vars);
+            std::vector<uint8_t> bytes = writer.Finish();
+            if (!snapshot.empty()) {
+                CArchive reader(snapshot);
+                ASSERT_FALSE(reader.ReadObject(1, vars));
+            }
+            std::swap(snapshot, bytes);
+            std::swap(snapshotModel, model);
+            if (bytes.empty()) model = snapshotModel;
+            break;
+        }
+        default: {
+            CVelmoraVariables moved(std::move(vars));
+            vars = std::move(moved);
+        }
+        }
+        for (const std::string& n : names) {
+            const CVariant* found = vars.Find(n);
+            ASSERT_EQ(found != nullptr, model.count(n) == 1) << "step " << step << " name " << n;
+            if (found) {
+                ASSERT_EQ(found->ToString(), model[n]) << "step " << step << " name " << n;
+            }
+        }
+    }
 }
 
 TEST(Variables, LocalScopes) {
