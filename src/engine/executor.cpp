@@ -19,7 +19,8 @@ bool CVelmora::DecideTriggered() {
 
 void CVelmora::RunAlreadyReadStep(const CLoadedScript& script, int position) {
     if (!m_alreadyRead.tracking) return;
-    if (script.blocks[static_cast<size_t>(position)].name == "alreadyread") return;
+    static const CTagName kAlreadyRead("alreadyread");
+    if (script.blocks[static_cast<size_t>(position)].name == kAlreadyRead) return;
     std::set<int>& read = m_alreadyRead.blocks[m_caret.script];
     if (read.insert(position).second) {
         if (!m_modeSettings.skipUnread) SetCommandSkip(false, false);
@@ -31,6 +32,16 @@ void CVelmora::RunAlreadyReadStep(const CLoadedScript& script, int position) {
         m_alreadyRead.status = true;
         m_variables.SetInt("s.status.alreadyread", 1);
     }
+}
+
+const CVelmora::CLoadedScript* CVelmora::RunningScript() {
+    if (m_caret.script.empty()) return nullptr;
+    if (m_runningScript && m_runningScriptName == m_caret.script) return m_runningScript;
+    auto it = m_scripts.find(m_caret.script);
+    if (it == m_scripts.end()) return nullptr;
+    m_runningScriptName = m_caret.script;
+    m_runningScript = &it->second;
+    return m_runningScript;
 }
 
 void CVelmora::RunExecutor() {
@@ -50,19 +61,18 @@ void CVelmora::RunExecutor() {
                 m_caret.pendingBlocks.pop_front();
                 ExecuteBlock(block, false);
             } else {
-                auto it = m_caret.script.empty() ? m_scripts.end() : m_scripts.find(m_caret.script);
-                if (it == m_scripts.end() || m_caret.position < 0 ||
-                    static_cast<size_t>(m_caret.position) >= it->second.blocks.size()) {
+                const CLoadedScript* script = RunningScript();
+                if (!script || m_caret.position < 0 || static_cast<size_t>(m_caret.position) >= script->blocks.size()) {
                     if (Return()) {
                         SetStatus(STATUS_ENDED);
                         return;
                     }
                     continue;
                 }
-                RunAlreadyReadStep(it->second, m_caret.position);
+                RunAlreadyReadStep(*script, m_caret.position);
                 // ExecuteBlock copies the block before its handler runs, so a
                 // reload inside a tag leaves nothing dangling.
-                const CScriptBlock& block = it->second.blocks[static_cast<size_t>(m_caret.position)];
+                const CScriptBlock& block = script->blocks[static_cast<size_t>(m_caret.position)];
                 ++m_caret.position;
                 ExecuteBlock(block, false);
             }
@@ -254,8 +264,16 @@ void CVelmora::ExecuteBlock(const CScriptBlock& source, bool internal) {
         std::string traceText;
         for (const auto& [key, raw] : source.params) {
             if (key.empty() || key[0] == '\v' || IsSecretParameter(block, key)) continue;
-            traceText += " " + ToUtf8(key) + "=\"" + ToUtf8(raw) + "\"";
-            if (!raw.empty() && raw[0] == '$') traceText += "(" + ToUtf8(block.Get(key)) + ")";
+            traceText += ' ';
+            traceText += ToUtf8(key);
+            traceText += "=\"";
+            traceText += ToUtf8(raw);
+            traceText += '"';
+            if (!raw.empty() && raw[0] == '$') {
+                traceText += '(';
+                traceText += ToUtf8(block.Get(key));
+                traceText += ')';
+            }
         }
         if (block.line < 1)
             Log(3, "%s%s", ToUtf8(block.name).c_str(), traceText.c_str());

@@ -13,6 +13,7 @@ void CVelmora::ReloadScripts() {
     // Files may have been added since they were last looked for.
     platform::ClearPathCache();
     m_scripts.clear();
+    m_runningScript = nullptr;
     for (const CCaret& entry : m_callStack) {
         std::string name = entry.script;
         if (!name.empty() && LoadScript(name)) Log(1, "%s: script not found", ToUtf8(name).c_str());

@@ -181,6 +181,8 @@ private:
     void RunExecutor();
     bool RunWaitStatus();
     void RunAlreadyReadStep(const CLoadedScript& script, int position);
+    // The loaded script the caret is in, or nullptr.
+    const CLoadedScript* RunningScript();
     void EnterHide();
     void LeaveHide();
     bool EnterBacklog();
@@ -217,6 +219,10 @@ private:
     int m_encoding = 0;
     // Scripts.
     std::map<std::string, CLoadedScript> m_scripts;
+    // The caret's script as last found, so that each block does not search
+    // for it again; forgotten when the scripts are cleared.
+    std::string m_runningScriptName;
+    const CLoadedScript* m_runningScript = nullptr;
     // Names no script was found for (unknown tags look for macro files each
     // time they run), while the game data stays the same.
     CMissingNames m_missingScripts;
