@@ -129,8 +129,14 @@ void CTagParams::Assign(std::span<const std::pair<std::string, std::string>> ent
     if (entries.size() > few.size()) many.resize(entries.size());
     const std::span<uint32_t> order = many.empty() ? std::span(few).first(entries.size()) : std::span(many);
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return entries[a].first < entries[b].first; });
+    const auto before = [&](uint32_t a, uint32_t b) { return entries[a].first < entries[b].first; };
+    if (many.empty()) {
+        // A tag's few parameters: an insertion sort, stable like the other.
+        for (size_t i = 1; i < order.size(); ++i)
+            for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+    } else {
+        std::stable_sort(order.begin(), order.end(), before);
+    }
     size_t size = 0;
     size_t kept = 0;
     for (size_t i = 0; i < order.size(); ++i) {
