@@ -1,6 +1,9 @@
 #include "save/save_records.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "save/saved_tags.h"
 
@@ -10,6 +13,19 @@ namespace {
 bool HoldsParam(const CScriptBlock& block, std::string_view key, std::string_view value) {
     auto it = block.params.Find(key);
     return it != block.params.end() && (*it).second == value;
+}
+// The block's values over the recorded ones. A long tag is merged through
+// one sort, so that its cost stays n log n.
+void Merge(CTagParams& recorded, const CTagParams& block) {
+    constexpr size_t kFew = 16;
+    if (block.Count() <= kFew) {
+        for (const auto& [key, value] : block) recorded.Set(key, value);
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, value] : recorded) entries.emplace_back(key, value);
+    for (const auto& [key, value] : block) entries.emplace_back(key, value);
+    recorded.Assign(entries);
 }
 }  // namespace
 
@@ -23,7 +39,7 @@ void CSaveRecords::RecordById(const CScriptBlock& block, std::span<const std::st
             return block.Has(key) && HoldsParam(recorded, key, block.Get(key));
         });
         if (!agree) continue;
-        for (const auto& [key, value] : block.params) recorded.params.Set(key, value);
+        Merge(recorded.params, block.params);
         return;
     }
     if (append) list.push_back(block);

@@ -273,6 +273,25 @@ std::vector<uint8_t> SavedRecords(const CSaveRecords& records) {
     return archive.Finish();
 }
 
+// A long tag merges into its record as a short one does: its values win,
+// the record's other keys stay.
+TEST(SaveRecords, LongTagsMergeIntoTheirRecord) {
+    for (const int count : {3, 40}) {
+        CSaveRecords records;
+        CScriptBlock first("lyc");
+        std::map<std::string, std::string> want = {{"id", "bg"}, {"old", "kept"}, {"k0", "first"}};
+        first.params = CTagParams::FromMap(want);
+        records.RecordById(first, {}, true);
+        CScriptBlock again("lyc");
+        again.params.Set("id", "bg");
+        for (int i = 0; i < count; ++i) again.params.Set("k" + std::to_string(i), std::to_string(i));
+        for (const auto& [key, value] : again.params) want[std::string(key)] = value;
+        records.RecordById(again, {}, true);
+        ASSERT_EQ(records.recordsById["bg"].size(), 1u) << count;
+        EXPECT_EQ(records.recordsById["bg"].front().params.ToMap(), want) << count;
+    }
+}
+
 TEST(SaveRecords, RecordById) {
     CSaveRecords records;
     auto block = [](std::string name, std::map<std::string, std::string> params) {
