@@ -11,8 +11,7 @@ namespace velmora {
 
 namespace {
 bool HoldsParam(const CScriptBlock& block, std::string_view key, std::string_view value) {
-    auto it = block.params.Find(key);
-    return it != block.params.end() && (*it).second == value;
+    return block.Has(key) && block.Get(key) == value;
 }
 // The block's values over the recorded ones. A long tag is merged through
 // one sort, so that its cost stays n log n.

@@ -116,10 +116,10 @@ void CTagParams::Set(std::string_view key, std::string_view value) {
         SetValue(it, value);
         return;
     }
+    // A new key: inserted where the order puts it.
     bool found;
     const size_t at = size_t(LowerBound(key, found) - m_data.get());
-    const size_t oldLength = found ? kHeader + key.size() + ReadLength(m_data.get() + at + 4) : 0;
-    WriteEntry(Splice(at, oldLength, kHeader + key.size() + value.size()), key, value);
+    WriteEntry(Splice(at, 0, kHeader + key.size() + value.size()), key, value);
 }
 
 void CTagParams::Assign(std::span<const std::pair<std::string, std::string>> entries) {
