@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/glyph_info.h"
+#include "engine/read_blocks.h"
 #include "save/tween_info_serializer.h"
 #include "script/script_block.h"
 
@@ -110,7 +111,7 @@ struct SLayerEventState {
 
 // Scripts read so far, for skipping read text.
 struct SAlreadyRead {
-    std::map<std::string, std::set<int>> blocks;
+    CReadBlocks blocks;
     bool tracking = true;
     // The value of s.status.alreadyread.
     bool status = false;

@@ -21,8 +21,7 @@ void CVelmora::RunAlreadyReadStep(const CLoadedScript& script, int position) {
     if (!m_alreadyRead.tracking) return;
     static const CTagName kAlreadyRead("alreadyread");
     if (script.blocks[static_cast<size_t>(position)].name == kAlreadyRead) return;
-    std::set<int>& read = m_alreadyRead.blocks[m_caret.script];
-    if (read.insert(position).second) {
+    if (m_alreadyRead.blocks.MarkRead(m_caret.script, position)) {
         if (!m_modeSettings.skipUnread) SetCommandSkip(false, false);
         if (m_alreadyRead.status) {
             m_alreadyRead.status = false;

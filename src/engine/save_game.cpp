@@ -118,7 +118,7 @@ int EventActionId(int slot) { return slot == EVENT_DIRECTION_CHANGE ? kDirection
 }  // namespace
 
 CVelmoraVariables& CSaveGame::Variables() { return m_engine.Variables(); }
-std::map<std::string, std::set<int>>& CSaveGame::AlreadyRead() { return m_engine.AlreadyRead().blocks; }
+std::map<std::string, std::set<int>>& CSaveGame::AlreadyRead() { return m_engine.AlreadyRead().blocks.Change(); }
 std::string& CSaveGame::LuaHandler(const std::string& event) { return m_engine.LuaHandlers()[event]; }
 
 template <class Fields>
