@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "base/slot_hash.h"
+
 namespace velmora {
 
 namespace {
@@ -20,11 +22,7 @@ struct SNameCache {
     static constexpr size_t kSlots = 64;
     std::array<const std::string*, kSlots> slots{};
 
-    static size_t Slot(std::string_view text) {
-        size_t h = text.size();
-        for (const char ch : text) h = h * 31 + static_cast<unsigned char>(ch);
-        return h % kSlots;
-    }
+    static size_t Slot(std::string_view text) { return SlotHash(text) % kSlots; }
 };
 
 }  // namespace

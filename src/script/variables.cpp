@@ -1,5 +1,7 @@
 #include "script/variables.h"
 
+#include "base/slot_hash.h"
+
 namespace velmora {
 
 CVariables& CVariables::operator=(const CVariables& other) {
@@ -17,12 +19,7 @@ CVariables& CVariables::operator=(CVariables&& other) noexcept {
     return *this;
 }
 
-size_t CVariables::LookupSlot(std::string_view name) {
-    // FNV-1a: names differ mostly in their last characters.
-    uint32_t hash = 2166136261u;
-    for (const char ch : name) hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
-    return hash % kLookups;
-}
+size_t CVariables::LookupSlot(std::string_view name) { return SlotHash(name) % kLookups; }
 
 CVariant* CVariables::Find(std::string_view name) {
     if (CVariant* value = Remembered(name)) return value;
