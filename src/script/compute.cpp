@@ -1,30 +1,44 @@
 #include "script/compute.h"
 
+#include "base/slot_hash.h"
 #include "script/expression_program.h"
 
 namespace velmora {
 
 void CCompute::AddQuote(char quote) {
-    if (m_quotes.insert(quote).second) m_programs.clear();
+    if (m_quotes.insert(quote).second) ForgetPrograms();
 }
 
 void CCompute::SetQuotes(std::set<char> quotes) {
     m_quotes = std::move(quotes);
-    m_programs.clear();
+    ForgetPrograms();
 }
 
 void CCompute::SetEncoding(int encoding) {
     if (encoding == m_encoding) return;
     m_encoding = encoding;
+    ForgetPrograms();
+}
+
+void CCompute::ForgetPrograms() {
     m_programs.clear();
+    for (SRecent& recent : m_recent) recent.program.reset();
 }
 
 const SExpressionProgram& CCompute::Program(std::string_view expression) {
-    if (auto it = m_programs.find(expression); it != m_programs.end()) return *it->second;
-    // Texts built at run time can be new every time: keep the cache bounded.
-    if (m_programs.size() >= kMaxKeptPrograms) m_programs.clear();
-    std::shared_ptr<const SExpressionProgram> program = Scan(expression);
-    return *m_programs.emplace(std::string(expression), std::move(program)).first->second;
+    SRecent& recent = m_recent[SlotHash(expression) % kRecent];
+    if (recent.program && recent.text == expression) return *recent.program;
+    std::shared_ptr<const SExpressionProgram> program;
+    if (auto it = m_programs.find(expression); it != m_programs.end()) {
+        program = it->second;
+    } else {
+        // Texts built at run time can be new every time: keep the cache bounded.
+        if (m_programs.size() >= kMaxKeptPrograms) ForgetPrograms();
+        program = m_programs.emplace(std::string(expression), Scan(expression)).first->second;
+    }
+    recent.text.assign(expression);
+    recent.program = std::move(program);
+    return *recent.program;
 }
 
 std::unique_ptr<SExpressionProgram> CCompute::Scan(std::string_view expression) const {

@@ -3,6 +3,7 @@
 // * / % + - < > <= >= == != && ||, in six precedence levels.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,10 +59,21 @@ private:
     const SExpressionProgram& Program(std::string_view expression);
     std::unique_ptr<SExpressionProgram> Scan(std::string_view expression) const;
 
+    // Dropping what is kept.
+    void ForgetPrograms();
+
     std::set<char> m_quotes;
     int m_encoding = ENCODING_SJIS;
     // Shared: copies of a store keep using the programs, which never change.
     std::unordered_map<std::string, std::shared_ptr<const SExpressionProgram>, SHash, std::equal_to<>> m_programs;
+    // The programs found last, by a hash of their text, in front of the
+    // table: a loop evaluates the same few texts over and over.
+    struct SRecent {
+        std::string text;
+        std::shared_ptr<const SExpressionProgram> program;
+    };
+    static constexpr size_t kRecent = 32;
+    std::array<SRecent, kRecent> m_recent;
 };
 
 }  // namespace velmora

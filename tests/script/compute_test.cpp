@@ -125,6 +125,26 @@ TEST(Compute, EncodingChangeScansAgain) {
     EXPECT_EQ(vars.Evaluate(expression), "0");
 }
 
+// Kept scans are found again after the table overflowed, and each copy of
+// a store keeps the scans of its own quotes.
+TEST(Compute, KeptScansSurviveOverflowAndCopies) {
+    CVelmoraVariables vars;
+    vars.AddQuote('\'');
+    vars.SetInt("x", 1);
+    for (size_t round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < CCompute::kMaxKeptPrograms + 40; i += round + 1) {
+            ASSERT_EQ(vars.Evaluate(std::to_string(i) + "+x"), std::to_string(i + 1)) << i;
+        }
+    }
+    EXPECT_EQ(vars.Evaluate("'a'"), "a");
+    CVelmoraVariables copy = vars;
+    vars.SetQuotes({});
+    EXPECT_EQ(vars.Evaluate("'a'"), "0");
+    EXPECT_EQ(copy.Evaluate("'a'"), "a");
+    copy = std::move(vars);
+    EXPECT_EQ(copy.Evaluate("'a'"), "0");
+}
+
 TEST(Compute, LongExpressionsAreEvaluatedUnkept) {
     CVelmoraVariables vars;
     std::string sum = "1";
