@@ -70,10 +70,11 @@ int OperatorAt(const char* p, const char* end, int& length) {
 
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
-// Applies op to left and right, leaving the result in left. True on failure.
-bool Apply(int op, CVariant& left, const CVariant& right) {
+// Applies op to left and right, leaving the result in out, which may be
+// left itself. True on failure.
+bool Apply(int op, const CVariant& left, const CVariant& right, CVariant& out) {
     const auto ints = [&](auto f) {
-        left.SetInt(f(static_cast<int64_t>(left.ToInt()), static_cast<int64_t>(right.ToInt())));
+        out.SetInt(f(static_cast<int64_t>(left.ToInt()), static_cast<int64_t>(right.ToInt())));
     };
     switch (op) {
     case kOpMul: ints([](int64_t a, int64_t b) { return Wrap(a * b); }); return false;
@@ -81,7 +82,7 @@ bool Apply(int op, CVariant& left, const CVariant& right) {
     case kOpMod: {
         const int64_t a = left.ToInt(), b = right.ToInt();
         if (b == 0) return true;
-        left.SetInt(Wrap(op == kOpDiv ? a / b : a % b));
+        out.SetInt(Wrap(op == kOpDiv ? a / b : a % b));
         return false;
     }
     case kOpAdd:
@@ -94,7 +95,7 @@ bool Apply(int op, CVariant& left, const CVariant& right) {
             std::string joined;
             joined.reserve(a.size() + b.size());
             joined.append(a).append(b);
-            left.SetString(std::move(joined));
+            out.SetString(std::move(joined));
         }
         return false;
     case kOpSub: ints([](int64_t a, int64_t b) { return Wrap(a - b); }); return false;
@@ -110,7 +111,7 @@ bool Apply(int op, CVariant& left, const CVariant& right) {
         } else {
             equal = left.ToString() == right.ToString();
         }
-        left.SetInt((op == kOpEqual) == equal ? 1 : 0);
+        out.SetInt((op == kOpEqual) == equal ? 1 : 0);
         return false;
     }
     case kOpAnd: ints([](int64_t a, int64_t b) { return a != 0 && b != 0; }); return false;
@@ -324,6 +325,18 @@ std::optional<CVariant> Operand(const SExpressionStep& step, CVariables& variabl
     }
 }
 
+// The step's value where it already is (a literal, a variable named
+// plainly), so that it need not be copied; else computed into scratch.
+// Null when running it fails.
+const CVariant* OperandInPlace(const SExpressionStep& step, CVariables& variables, std::optional<CVariant>& scratch) {
+    if (step.kind == SExpressionStep::kValue) return &step.value;
+    if (step.kind == SExpressionStep::kVariable && step.parts.empty() && !step.nameInvalid) {
+        if (CVariant* v = variables.Find(step.name)) return v;
+    }
+    scratch = Operand(step, variables);
+    return scratch ? &*scratch : nullptr;
+}
+
 std::optional<CVariant> Reduce(std::span<Token> tokens) {
     size_t n = tokens.size();
     if (n == 0) return std::nullopt;
@@ -332,7 +345,8 @@ std::optional<CVariant> Reduce(std::span<Token> tokens) {
         for (size_t r = 0; r < n; ++r) {
             if (tokens[r].op & mask) {
                 if (w == 0 || tokens[w - 1].op != 0 || r + 1 >= n || tokens[r + 1].op != 0) return std::nullopt;
-                if (Apply(tokens[r].op, tokens[w - 1].value, tokens[r + 1].value)) return std::nullopt;
+                if (Apply(tokens[r].op, tokens[w - 1].value, tokens[r + 1].value, tokens[w - 1].value))
+                    return std::nullopt;
                 ++r;
             } else {
                 if (w != r) tokens[w] = std::move(tokens[r]);
@@ -355,11 +369,16 @@ std::optional<CVariant> RunExpression(const SExpressionProgram& program, CVariab
         return Operand(steps[0], variables);
     if (!program.failed && steps.size() == 3 && steps[0].kind != SExpressionStep::kOperator &&
         steps[1].kind == SExpressionStep::kOperator && steps[2].kind != SExpressionStep::kOperator) {
-        std::optional<CVariant> left = Operand(steps[0], variables);
+        // The operands are read where they are: a variable's value stays
+        // put while the other operand runs, which can only add variables.
+        std::optional<CVariant> leftScratch;
+        std::optional<CVariant> rightScratch;
+        const CVariant* left = OperandInPlace(steps[0], variables, leftScratch);
         if (!left) return std::nullopt;
-        const std::optional<CVariant> right = Operand(steps[2], variables);
-        if (!right || Apply(steps[1].op, *left, *right)) return std::nullopt;
-        return left;
+        const CVariant* right = OperandInPlace(steps[2], variables, rightScratch);
+        std::optional<CVariant> result(std::in_place);
+        if (!right || Apply(steps[1].op, *left, *right, *result)) return std::nullopt;
+        return result;
     }
     // Most others are a few tokens: those need no heap.
     constexpr size_t kInline = 8;

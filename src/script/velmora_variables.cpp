@@ -137,8 +137,8 @@ std::string ExpandDollar(CCompute& variables, std::string_view value) {
     size_t count = 0;
     while (count < value.size() && value[count] == '$') ++count;
     if (count == 0) return std::string(value);
-    std::string result(value.substr(count));
-    for (size_t i = 0; i < count; ++i) result = variables.Evaluate(result);
+    std::string result = variables.Evaluate(value.substr(count));
+    for (size_t i = 1; i < count; ++i) result = variables.Evaluate(result);
     return result;
 }
 

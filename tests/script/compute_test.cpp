@@ -81,6 +81,10 @@ TEST(Compute, OperandsAreNotModified) {
     vars.SetString("b", "x");
     EXPECT_EQ(vars.Evaluate("a+1"), "4");
     EXPECT_EQ(vars.Evaluate("b+'y'"), "xy");
+    EXPECT_EQ(vars.Evaluate("b+b"), "xx");
+    EXPECT_EQ(vars.Evaluate("a*a"), "9");
+    // The right operand creates a variable while the left is being read.
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(vars.Evaluate("a+n" + std::to_string(i)), "3");
     EXPECT_EQ(vars.GetInt("a"), 3);
     EXPECT_EQ(vars.GetString("b"), "x");
 }
