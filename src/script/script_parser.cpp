@@ -165,8 +165,10 @@ bool CScriptParser::SkipIgnorableRun(bool skipSpaces, bool skipNewlines) {
             break;
         } else {
             bool comment = false;
+            // The first byte is compared before the call: most characters
+            // of the class start no comment ("[/if]").
             for (const auto& prefix : m_lineComments) {
-                if (!prefix.empty() && StartsWith(prefix)) {
+                if (!prefix.empty() && prefix[0] == c && StartsWith(prefix)) {
                     SkipPlain(kNewline, ByteSet{});
                     comment = true;
                     break;
@@ -174,9 +176,10 @@ bool CScriptParser::SkipIgnorableRun(bool skipSpaces, bool skipNewlines) {
             }
             if (!comment) {
                 for (const auto& [open, close] : m_blockComments) {
-                    if (open.empty() || !StartsWith(open)) continue;
+                    if (open.empty() || open[0] != c || !StartsWith(open)) continue;
                     Skip(open.size());
-                    while (m_cursor < m_end && !(close.empty() || StartsWith(close))) AdvanceChar();
+                    while (m_cursor < m_end && !(close.empty() || (*m_cursor == close[0] && StartsWith(close))))
+                        AdvanceChar();
                     Skip(close.size());
                     comment = true;
                     break;
@@ -197,7 +200,8 @@ void CScriptParser::ReadToken(std::string_view delimiters, std::string& out) {
     ReadRun(MakeByteSet(delimiters), out, true);
 }
 
-void CScriptParser::ReadRun(const ByteSet& delimiterSet, std::string& out, bool stopAtIgnorable) {
+template <class Sink>
+void CScriptParser::ScanRun(const ByteSet& delimiterSet, bool stopAtIgnorable, Sink&& sink) {
     const uint8_t stop = kEscape | kNewline | (stopAtIgnorable ? kTabOrReturn | kCommentStart : 0);
     const char* run = m_cursor;
     while (m_cursor < m_end) {
@@ -208,13 +212,13 @@ void CScriptParser::ReadRun(const ByteSet& delimiterSet, std::string& out, bool 
         if (stopAtIgnorable) {
             const char* before = m_cursor;
             if (SkipIgnorable(false, false)) {
-                AppendPiece(out, run, before);
+                sink(run, before);
                 return;
             }
         }
         const char c = *m_cursor;
         if (c == m_escape) {
-            AppendPiece(out, run, m_cursor);
+            sink(run, m_cursor);
             Advance();
             run = m_cursor;
             AdvanceChar();  // taken literally, never a delimiter
@@ -223,7 +227,39 @@ void CScriptParser::ReadRun(const ByteSet& delimiterSet, std::string& out, bool 
         if (InSet(delimiterSet, c)) break;
         AdvanceChar();
     }
-    AppendPiece(out, run, m_cursor);
+    sink(run, m_cursor);
+}
+
+void CScriptParser::ReadRun(const ByteSet& delimiterSet, std::string& out, bool stopAtIgnorable) {
+    ScanRun(delimiterSet, stopAtIgnorable,
+            [&out](const char* first, const char* last) { AppendPiece(out, first, last); });
+}
+
+std::string_view CScriptParser::ReadRunView(const ByteSet& delimiterSet, bool stopAtIgnorable) {
+    std::string_view first;
+    std::string* joined = nullptr;
+    bool any = false;
+    ScanRun(delimiterSet, stopAtIgnorable, [&](const char* from, const char* to) {
+        const std::string_view piece(from, static_cast<size_t>(to - from));
+        if (!any) {
+            first = piece;
+            any = true;
+            return;
+        }
+        if (!joined) {
+            joined = &KeptPiece();
+            joined->assign(first);
+        }
+        joined->append(piece);
+    });
+    return joined ? std::string_view(*joined) : first;
+}
+
+std::string& CScriptParser::KeptPiece() {
+    if (m_keptPiecesUsed == m_keptPieces.size()) m_keptPieces.emplace_back();
+    std::string& piece = m_keptPieces[m_keptPiecesUsed++];
+    piece.clear();
+    return piece;
 }
 
 void CScriptParser::Parse() {
@@ -321,8 +357,10 @@ void CScriptParser::ParseTag(char openChar) {
     static constexpr ByteSet kQuote = MakeByteSet("\"");
 
     SkipIgnorable(true, false);
-    std::string name;
-    ReadRun(nameDelims, name, true);
+    // Views taken for the last tag are no longer needed: its parameters
+    // were copied before its hook ran.
+    m_keptPiecesUsed = 0;
+    const std::string name(ReadRunView(nameDelims, true));
     Params params;
     if (m_cursor < m_end && *m_cursor == close) {
         Advance();
@@ -330,21 +368,21 @@ void CScriptParser::ParseTag(char openChar) {
         return;
     }
     // A hook may parse inserted text, and with it tags of its own.
-    std::vector<std::pair<std::string, std::string>> entries = std::move(m_tagEntries);
+    std::vector<std::pair<std::string_view, std::string_view>> entries = std::move(m_tagEntries);
     entries.clear();
     const auto finish = [&] {
         params.Assign(entries);
         m_tagEntries = std::move(entries);
         OnTag(openChar, close, name, params);
     };
+    const auto numbered = [this](int position) -> std::string_view { return KeptPiece() = std::to_string(position); };
     SkipIgnorable(true, true);
     int position = 0;
     while (m_cursor < m_end) {
-        std::string key;
-        ReadRun(keyDelims, key, true);
+        const std::string_view key = ReadRunView(keyDelims, true);
         if (m_cursor >= m_end) break;
         if (*m_cursor == close) {
-            if (!key.empty()) entries.emplace_back(std::to_string(position), std::move(key));
+            if (!key.empty()) entries.emplace_back(numbered(position), key);
             Advance();
             return finish();
         }
@@ -352,23 +390,23 @@ void CScriptParser::ParseTag(char openChar) {
         if (m_cursor < m_end && *m_cursor == '=') {
             Advance();
             SkipIgnorable(true, true);
-            std::string value;
+            std::string_view value;
             if (m_cursor < m_end && *m_cursor == '"') {
                 Advance();
-                ReadRun(kQuote, value, false);
+                value = ReadRunView(kQuote, false);
                 Advance();
             } else {
-                ReadRun(nameDelims, value, true);
+                value = ReadRunView(nameDelims, true);
                 if (m_cursor < m_end && *m_cursor == close) {
-                    if (!key.empty()) entries.emplace_back(std::move(key), std::move(value));
+                    if (!key.empty()) entries.emplace_back(key, value);
                     Advance();
                     return finish();
                 }
             }
-            if (!key.empty()) entries.emplace_back(std::move(key), std::move(value));
+            if (!key.empty()) entries.emplace_back(key, value);
             SkipIgnorable(true, true);
         } else if (!key.empty()) {
-            entries.emplace_back(std::to_string(position++), std::move(key));
+            entries.emplace_back(numbered(position++), key);
         }
     }
     m_tagEntries = std::move(entries);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -122,6 +123,14 @@ private:
     bool SkipIgnorableRun(bool skipSpaces, bool skipNewlines);
     // ReadUntil, and ReadToken when stopAtIgnorable.
     void ReadRun(const ByteSet& delimiters, std::string& out, bool stopAtIgnorable);
+    // The same run as a view: into the text unless an escape split it, then
+    // into a kept piece.
+    std::string_view ReadRunView(const ByteSet& delimiters, bool stopAtIgnorable);
+    // The scan of both: the run's pieces between escapes, in order.
+    template <class Sink>
+    void ScanRun(const ByteSet& delimiters, bool stopAtIgnorable, Sink&& sink);
+    // A string that stays where it is until the next tag begins.
+    std::string& KeptPiece();
     // Moves the cursor by n bytes (clamped), counting lines like Advance.
     void Skip(size_t n);
     bool StartsWith(std::string_view text) const;
@@ -129,7 +138,11 @@ private:
     void CallLineCommand(char headChar, int endLine, const std::string& name, const std::vector<std::string>& args);
 
     // A tag's parameters as written, kept between tags for their capacity.
-    std::vector<std::pair<std::string, std::string>> m_tagEntries;
+    std::vector<std::pair<std::string_view, std::string_view>> m_tagEntries;
+    // Text a tag's views need that is not in the source as it stands: runs
+    // joined across escapes, numbered keys. A deque, so that none moves.
+    std::deque<std::string> m_keptPieces;
+    size_t m_keptPiecesUsed = 0;
     std::string m_source;
     const char* m_cursor = nullptr;
     const char* m_end = nullptr;

@@ -122,7 +122,8 @@ void CTagParams::Set(std::string_view key, std::string_view value) {
     WriteEntry(Splice(at, 0, kHeader + key.size() + value.size()), key, value);
 }
 
-void CTagParams::Assign(std::span<const std::pair<std::string, std::string>> entries) {
+template <class Entry>
+void CTagParams::AssignEntries(std::span<const Entry> entries) {
     // Sorting indexes keeps a tag with many parameters at n log n.
     std::array<uint32_t, 16> few;
     std::vector<uint32_t> many;
@@ -158,6 +159,12 @@ void CTagParams::Assign(std::span<const std::pair<std::string, std::string>> ent
         out = WriteEntry(out, entries[order[i]].first, entries[order[i]].second);
     }
     m_size = static_cast<uint32_t>(size);
+}
+
+void CTagParams::Assign(std::span<const std::pair<std::string, std::string>> entries) { AssignEntries(entries); }
+
+void CTagParams::Assign(std::span<const std::pair<std::string_view, std::string_view>> entries) {
+    AssignEntries(entries);
 }
 
 bool CTagParams::Erase(std::string_view key) {

@@ -69,6 +69,8 @@ public:
     // Replaces everything by entries given in any order, a later entry
     // winning over an earlier one with the same key.
     void Assign(std::span<const std::pair<std::string, std::string>> entries);
+    // The same from views, which must not point into these parameters.
+    void Assign(std::span<const std::pair<std::string_view, std::string_view>> entries);
     // True when the key was there.
     bool Erase(std::string_view key);
     // Keeps the buffer for the next entries.
@@ -90,6 +92,8 @@ private:
     }
     // Whether text lies inside the buffer.
     bool Holds(std::string_view text) const;
+    template <class Entry>
+    void AssignEntries(std::span<const Entry> entries);
     // Writes one entry (lengths already checked); returns its end.
     static char* WriteEntry(char* out, std::string_view key, std::string_view value);
     // Where key is, or where it would go (its iterator's position).
