@@ -13,19 +13,6 @@ namespace {
 bool HoldsParam(const CScriptBlock& block, std::string_view key, std::string_view value) {
     return block.Has(key) && block.Get(key) == value;
 }
-// The block's values over the recorded ones. A long tag is merged through
-// one sort, so that its cost stays n log n.
-void Merge(CTagParams& recorded, const CTagParams& block) {
-    constexpr size_t kFew = 16;
-    if (block.Count() <= kFew) {
-        for (const auto& [key, value] : block) recorded.Set(key, value);
-        return;
-    }
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const auto& [key, value] : recorded) entries.emplace_back(key, value);
-    for (const auto& [key, value] : block) entries.emplace_back(key, value);
-    recorded.Assign(entries);
-}
 }  // namespace
 
 void CSaveRecords::RecordById(const CScriptBlock& block, std::span<const std::string> matchKeys, bool append) {
@@ -38,7 +25,7 @@ void CSaveRecords::RecordById(const CScriptBlock& block, std::span<const std::st
             return block.Has(key) && HoldsParam(recorded, key, block.Get(key));
         });
         if (!agree) continue;
-        Merge(recorded.params, block.params);
+        recorded.params.Merge(block.params);
         return;
     }
     if (append) list.push_back(block);

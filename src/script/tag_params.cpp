@@ -167,6 +167,34 @@ void CTagParams::Assign(std::span<const std::pair<std::string_view, std::string_
     AssignEntries(entries);
 }
 
+void CTagParams::Merge(const CTagParams& other) {
+    if (other.IsEmpty() || &other == this) return;
+    // Both are in key order: walked side by side twice, to size the result
+    // and to write it.
+    const auto walk = [&](auto&& take) {
+        CIterator mine = begin();
+        CIterator theirs = other.begin();
+        while (mine != end() || theirs != other.end()) {
+            if (theirs == other.end() || (mine != end() && (*mine).first < (*theirs).first)) {
+                take(*mine);
+                ++mine;
+                continue;
+            }
+            if (mine != end() && (*mine).first == (*theirs).first) ++mine;
+            take(*theirs);
+            ++theirs;
+        }
+    };
+    size_t size = 0;
+    walk([&size](const SEntry& entry) { size += kHeader + entry.first.size() + entry.second.size(); });
+    if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("tag parameters too long");
+    auto data = std::make_unique_for_overwrite<char[]>(size);
+    char* out = data.get();
+    walk([&out](const SEntry& entry) { out = WriteEntry(out, entry.first, entry.second); });
+    m_data = std::move(data);
+    m_size = m_capacity = static_cast<uint32_t>(size);
+}
+
 bool CTagParams::Erase(std::string_view key) {
     bool found;
     const char* at = LowerBound(key, found);

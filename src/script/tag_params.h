@@ -71,6 +71,9 @@ public:
     void Assign(std::span<const std::pair<std::string, std::string>> entries);
     // The same from views, which must not point into these parameters.
     void Assign(std::span<const std::pair<std::string_view, std::string_view>> entries);
+    // Takes every entry of other, over an entry of the same key here: one
+    // pass over both.
+    void Merge(const CTagParams& other);
     // True when the key was there.
     bool Erase(std::string_view key);
     // Keeps the buffer for the next entries.

@@ -44,7 +44,7 @@ TEST(TagParams, BehavesLikeAMapOfStrings) {
     Map model;
     for (int step = 0; step < 4000; ++step) {
         const std::string& key = keys[random() % keys.size()];
-        switch (random() % 4) {
+        switch (random() % 5) {
         case 0:
         case 1: {
             const std::string& value = values[random() % values.size()];
@@ -53,6 +53,21 @@ TEST(TagParams, BehavesLikeAMapOfStrings) {
             break;
         }
         case 2: EXPECT_EQ(params.Erase(key), model.erase(key) == 1); break;
+        case 3: {
+            // Another set of entries taken over these, some keys shared.
+            CTagParams other;
+            Map otherModel;
+            for (size_t n = random() % 6; n > 0; --n) {
+                const std::string& k = keys[random() % keys.size()];
+                const std::string& v = values[random() % values.size()];
+                other.Set(k, v);
+                otherModel[k] = v;
+            }
+            params.Merge(other);
+            for (const auto& [k, v] : otherModel) model[k] = v;
+            params.Merge(params);
+            break;
+        }
         default: {
             CTagParams copy = params;
             EXPECT_EQ(copy, params);
