@@ -52,7 +52,7 @@ std::optional<CVariant> CCompute::Compute(std::string_view expression) {
 
 std::string CCompute::Evaluate(std::string_view expression) {
     std::optional<CVariant> result = Compute(expression);
-    return result ? result->ToString() : std::string();
+    return result ? std::move(*result).TakeString() : std::string();
 }
 
 }  // namespace velmora

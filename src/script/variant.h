@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmora {
 
@@ -15,6 +16,11 @@ public:
 
     // "%d" of an integer; the text of a string.
     const std::string& ToString() const;
+    // The same, taken out of a value that is no longer needed.
+    std::string TakeString() && {
+        ToString();
+        return std::move(m_text);
+    }
     // Strings convert like an unsigned 32-bit strtoul (base 16 after "0x"),
     // read back as signed, so "-5" gives -5.
     int32_t ToInt() const;

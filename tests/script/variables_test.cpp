@@ -38,6 +38,8 @@ TEST(Variant, Conversions) {
     EXPECT_EQ(n.ToInt(), 8);
     n.SetInt(9);
     EXPECT_EQ(n.ToString(), "9");  // the cached text of the old value is gone
+    EXPECT_EQ(CVariant(-7).TakeString(), "-7");
+    EXPECT_EQ(CVariant(std::string("0x1f")).TakeString(), "0x1f");
 }
 
 TEST(Variables, DeleteOneAllOrBelowAName) {
