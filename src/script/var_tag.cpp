@@ -283,8 +283,8 @@ bool IVarTagHost::GameFileExists(const std::string& name, bool inSaveDirectory) 
 
 void VarTag(IVarTagHost& host, CScriptBlock& block) {
     CVelmoraVariables& vars = host.Variables();
-    if (block.Has("data")) {
-        vars.SetString(block.Get("name"), block.Get("data"));
+    if (const auto data = block.params.Find("data"); data != block.params.end()) {
+        vars.SetString(block.Get("name"), (*data).second);
         return;
     }
     if (!block.Has("system")) return;
