@@ -112,14 +112,14 @@ void CTagParams::Set(std::string_view key, std::string_view value) {
         throw std::length_error("tag parameter too long");
     // A key or value read from these parameters would move under the write.
     if (Holds(key) || Holds(value)) return Set(std::string(key), std::string(value));
-    if (const auto it = Find(key); it != end()) {
-        SetValue(it, value);
+    // One search: the entry to replace, or where a new key goes.
+    bool found;
+    const char* at = LowerBound(key, found);
+    if (found) {
+        SetValue(CIterator(at), value);
         return;
     }
-    // A new key: inserted where the order puts it.
-    bool found;
-    const size_t at = size_t(LowerBound(key, found) - m_data.get());
-    WriteEntry(Splice(at, 0, kHeader + key.size() + value.size()), key, value);
+    WriteEntry(Splice(size_t(at - m_data.get()), 0, kHeader + key.size() + value.size()), key, value);
 }
 
 template <class Entry>
