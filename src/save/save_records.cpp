@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "save/saved_tags.h"
 
@@ -11,7 +9,8 @@ namespace velmora {
 
 namespace {
 bool HoldsParam(const CScriptBlock& block, std::string_view key, std::string_view value) {
-    return block.Has(key) && block.Get(key) == value;
+    const auto it = block.params.Find(key);
+    return it != block.params.end() && (*it).second == value;
 }
 }  // namespace
 
@@ -22,7 +21,8 @@ void CSaveRecords::RecordById(const CScriptBlock& block, std::span<const std::st
     for (CScriptBlock& recorded : list) {
         if (recorded.name != block.name) continue;
         bool agree = std::all_of(matchKeys.begin(), matchKeys.end(), [&](const std::string& key) {
-            return block.Has(key) && HoldsParam(recorded, key, block.Get(key));
+            const auto wanted = block.params.Find(key);
+            return wanted != block.params.end() && HoldsParam(recorded, key, (*wanted).second);
         });
         if (!agree) continue;
         recorded.params.Merge(block.params);
