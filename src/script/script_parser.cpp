@@ -236,14 +236,13 @@ void CScriptParser::ReadRun(const ByteSet& delimiterSet, std::string& out, bool 
 }
 
 std::string_view CScriptParser::ReadRunView(const ByteSet& delimiterSet, bool stopAtIgnorable) {
+    // The first piece, as a view; pieces always point into text.
     std::string_view first;
     std::string* joined = nullptr;
-    bool any = false;
     ScanRun(delimiterSet, stopAtIgnorable, [&](const char* from, const char* to) {
         const std::string_view piece(from, static_cast<size_t>(to - from));
-        if (!any) {
+        if (first.data() == nullptr) {
             first = piece;
-            any = true;
             return;
         }
         if (!joined) {
