@@ -289,52 +289,54 @@ struct Token {
     CVariant value;
 };
 
-// The variable's value; an absent variable is created as 0.
-CVariant ReadVariable(CVariables& variables, std::string_view name) {
-    CVariant* v = variables.Find(name);
-    if (!v) {
-        variables.SetInt(name, 0);
-        v = variables.Find(name);
-        if (!v) return CVariant(0);
-    }
-    return *v;
+// The variable's value, where it is; an absent variable is created as 0.
+const CVariant* ReadVariable(CVariables& variables, std::string_view name, std::optional<CVariant>& scratch) {
+    if (CVariant* v = variables.Find(name)) return v;
+    variables.SetInt(name, 0);
+    if (CVariant* v = variables.Find(name)) return v;
+    return &scratch.emplace(0);
 }
 
-// The step's value; nullopt when running it fails.
-std::optional<CVariant> Operand(const SExpressionStep& step, CVariables& variables) {
-    switch (step.kind) {
-    case SExpressionStep::kValue: return step.value;
-    case SExpressionStep::kGroup: return RunExpression(*step.group, variables);
-    case SExpressionStep::kVariable: {
-        if (step.parts.empty()) {
-            if (step.nameInvalid) return std::nullopt;
-            return ReadVariable(variables, step.name);
-        }
-        std::string name;
-        for (const SExpressionNamePart& part : step.parts) {
-            name += part.text;
-            if (!part.group) continue;
-            std::optional<CVariant> inner = RunExpression(*part.group, variables);
-            if (!inner) return std::nullopt;
-            name += inner->ToString();
-        }
-        if (step.nameInvalid) return std::nullopt;
-        return ReadVariable(variables, name);
+// A group, or a variable whose name has "(...)" parts: computed into scratch,
+// or for the variable read where it is. Null when running it fails.
+const CVariant* ComputedOperand(const SExpressionStep& step, CVariables& variables, std::optional<CVariant>& scratch) {
+    if (step.kind == SExpressionStep::kGroup) {
+        scratch = RunExpression(*step.group, variables);
+        return scratch ? &*scratch : nullptr;
     }
-    default: return std::nullopt;
+    std::string name;
+    for (const SExpressionNamePart& part : step.parts) {
+        name += part.text;
+        if (!part.group) continue;
+        std::optional<CVariant> inner = RunExpression(*part.group, variables);
+        if (!inner) return nullptr;
+        name += inner->ToString();
     }
+    if (step.nameInvalid) return nullptr;
+    return ReadVariable(variables, name, scratch);
 }
 
-// The step's value where it already is (a literal, a variable named
-// plainly), so that it need not be copied; else computed into scratch.
-// Null when running it fails.
+// The step's value where it already is (a literal, a variable), so that it
+// need not be copied; else computed into scratch. Null when running it fails.
 const CVariant* OperandInPlace(const SExpressionStep& step, CVariables& variables, std::optional<CVariant>& scratch) {
-    if (step.kind == SExpressionStep::kValue) return &step.value;
-    if (step.kind == SExpressionStep::kVariable && step.parts.empty() && !step.nameInvalid) {
-        if (CVariant* v = variables.Find(step.name)) return v;
+    switch (step.kind) {
+    case SExpressionStep::kValue: return &step.value;
+    case SExpressionStep::kVariable:
+        if (!step.parts.empty()) return ComputedOperand(step, variables, scratch);
+        if (step.nameInvalid) return nullptr;
+        return ReadVariable(variables, step.name, scratch);
+    case SExpressionStep::kGroup: return ComputedOperand(step, variables, scratch);
+    default: return nullptr;
     }
-    scratch = Operand(step, variables);
-    return scratch ? &*scratch : nullptr;
+}
+
+// The step's value as a copy; nullopt when running it fails.
+std::optional<CVariant> Operand(const SExpressionStep& step, CVariables& variables) {
+    std::optional<CVariant> scratch;
+    const CVariant* value = OperandInPlace(step, variables, scratch);
+    if (!value) return std::nullopt;
+    if (scratch && value == &*scratch) return scratch;
+    return *value;
 }
 
 std::optional<CVariant> Reduce(std::span<Token> tokens) {
