@@ -169,10 +169,11 @@ void RunAvx2(const CTransformJob& job) {
     }
 }
 
-// The AVX2 path works on 32-bit positions and gather offsets (the
-// compositor reports AVX2 only when the processor has it).
+// The AVX2 path works on 32-bit positions and indices, found from 16-bit
+// columns, rows and pitch (the compositor reports AVX2 only when the
+// processor has it).
 bool FitsAvx2(const CTransformJob& job) {
-    return job.smooth && job.srcPitch % 4 == 0 && job.x1 < 32767 && job.y1 < 32767 &&
+    return job.smooth && job.srcPitch % 4 == 0 && job.srcPitch / 4 < 32768 && job.x1 < 32767 && job.y1 < 32767 &&
            int64_t(job.y1 + 2) * (job.srcPitch / 4) < INT32_MAX;
 }
 

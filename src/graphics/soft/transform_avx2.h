@@ -11,7 +11,8 @@ namespace velmora {
 // count (a multiple of 8) unmasked bilinear pixels of one row, the first at
 // source position (sx, sy) in 16.16, stepping by the job's dxx and dxy. Every
 // pixel must have all four taps inside the source window without an edge
-// clamp, and the positions must fit 32 bits. Only call with AVX2 present.
+// clamp, the positions and indices must fit 32 bits, and the pitch must be
+// under 32768 pixels. Only call with AVX2 present.
 void BilinearRunAvx2(const CTransformJob& job, int32_t sx, int32_t sy, int count, uint8_t* out);
 
 }  // namespace velmora
