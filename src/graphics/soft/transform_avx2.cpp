@@ -2,6 +2,7 @@
 // processor has been asked whether it has AVX2.
 #include "graphics/soft/transform_avx2.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include <immintrin.h>
@@ -81,6 +82,9 @@ inline void Bilinear8(const uint8_t* src, const uint8_t* below, __m256i pitch, _
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
 }
 
+// How many rows below the current one the source is fetched ahead.
+constexpr int kAheadRows = 4;
+
 }  // namespace
 
 void BilinearRunAvx2(const CTransformJob& job, int32_t sx, int32_t sy, int count, uint8_t* out) {
@@ -95,7 +99,21 @@ void BilinearRunAvx2(const CTransformJob& job, int32_t sx, int32_t sy, int count
     __m256i x = _mm256_add_epi32(_mm256_set1_epi32(sx), _mm256_mullo_epi32(lanes, stepX));
     __m256i y = _mm256_add_epi32(_mm256_set1_epi32(sy), _mm256_mullo_epi32(lanes, stepY));
     const __m256i eightX = _mm256_slli_epi32(stepX, 3), eightY = _mm256_slli_epi32(stepY, 3);
+    // A new source line would otherwise be waited for at its first tap: the
+    // slanted walk defeats the hardware prefetcher. The walk ahead may leave
+    // the picture (a prefetch never faults); a row step too large to share
+    // lines is cut short.
+    const int64_t far = int64_t(1) << 24;
+    int64_t aheadX = sx + kAheadRows * std::clamp(job.dyx, -far, far);
+    int64_t aheadY = sy + kAheadRows * std::clamp(job.dyy, -far, far);
+    const int64_t aheadStepX = job.dxx * 8, aheadStepY = job.dxy * 8;
+    const auto source = reinterpret_cast<uintptr_t>(src);
     for (int i = 0; i < count; i += 8, out += 32) {
+        const uintptr_t ahead = source + uintptr_t((aheadY >> 16) * srcPitch + (aheadX >> 16) * 4);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + uintptr_t(srcPitch)), _MM_HINT_T0);
+        aheadX += aheadStepX;
+        aheadY += aheadStepY;
         Bilinear8(src, below, pitch, x, y, out);
         x = _mm256_add_epi32(x, eightX);
         y = _mm256_add_epi32(y, eightY);
