@@ -45,56 +45,63 @@ inline void MixSse2(const uint8_t* p00, const uint8_t* p01, const CWeights& w, u
     std::memcpy(out, &v, 4);
 }
 
+// count pixels of one row into out, the first at source position (sx, sy).
+// Returns the columns the source covers, begin < 0 when none.
+template <bool Masked, bool Vector>
+CRowSpan RunRow(const CTransformJob& job, int64_t sx, int64_t sy, int count, uint8_t* out) {
+    const int64_t left = int64_t(job.x0) << 16, top = int64_t(job.y0) << 16;
+    CRowSpan span{-1, 0};
+    for (int x = 0; x < count; ++x, sx += job.dxx, sy += job.dxy, out += 4) {
+        // Up to half a pixel before the window still shows its edge.
+        const int64_t cx = sx < left && sx >= left - 0x8000 ? left : sx;
+        const int64_t cy = sy < top && sy >= top - 0x8000 ? top : sy;
+        const int64_t ix = cx >> 16, iy = cy >> 16;
+        if (ix < job.x0 || ix > job.x1 || iy < job.y0 || iy > job.y1) {
+            std::memset(out, 0, 4);
+            continue;
+        }
+        if (span.begin < 0) span.begin = x;
+        span.end = x + 1;
+        const uint8_t* p00 = job.src + size_t(iy) * size_t(job.srcPitch) + size_t(ix) * 4;
+        if (job.smooth && ix + 1 <= job.x1 && iy + 1 <= job.y1) {
+            const uint8_t* p10 = p00 + 4;
+            const uint8_t* p01 = p00 + job.srcPitch;
+            const uint8_t* p11 = p01 + 4;
+            const CWeights w = Weights(cx, cy);
+            if constexpr (Vector && !Masked) {
+                MixSse2(p00, p01, w, out);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) out[c] = uint8_t(Mix(p00[c], p10[c], p01[c], p11[c], w));
+            if constexpr (Masked) {
+                const int a =
+                    job.srcOpaque ? Mix(255, 255, 255, 255, w) & 255 : Mix(p00[3], p10[3], p01[3], p11[3], w) & 255;
+                const uint8_t* m = job.mask + size_t(iy) * size_t(job.maskPitch) + size_t(ix);
+                const int mv = Mix(m[0], m[1], m[job.maskPitch], m[job.maskPitch + 1], w) & 255;
+                out[3] = uint8_t((a * (mv + 1)) >> 8);
+            } else {
+                out[3] = uint8_t(Mix(p00[3], p10[3], p01[3], p11[3], w));
+            }
+        } else {
+            std::memcpy(out, p00, 3);
+            if constexpr (Masked) {
+                const int a = job.srcOpaque ? 255 : p00[3];
+                const int mv = job.mask[size_t(iy) * size_t(job.maskPitch) + size_t(ix)];
+                out[3] = uint8_t((a * (mv + 1)) >> 8);
+            } else {
+                out[3] = p00[3];
+            }
+        }
+    }
+    return span;
+}
+
 template <bool Masked, bool Vector>
 void Run(const CTransformJob& job) {
     int64_t rowX = job.sx, rowY = job.sy;
-    const int64_t left = int64_t(job.x0) << 16, top = int64_t(job.y0) << 16;
     for (int y = 0; y < job.height; ++y, rowX += job.dyx, rowY += job.dyy) {
-        uint8_t* out = job.dst + size_t(y) * size_t(job.dstPitch);
-        int64_t sx = rowX, sy = rowY;
-        CRowSpan span{-1, 0};
-        for (int x = 0; x < job.width; ++x, sx += job.dxx, sy += job.dxy, out += 4) {
-            // Up to half a pixel before the window still shows its edge.
-            const int64_t cx = sx < left && sx >= left - 0x8000 ? left : sx;
-            const int64_t cy = sy < top && sy >= top - 0x8000 ? top : sy;
-            const int64_t ix = cx >> 16, iy = cy >> 16;
-            if (ix < job.x0 || ix > job.x1 || iy < job.y0 || iy > job.y1) {
-                std::memset(out, 0, 4);
-                continue;
-            }
-            if (span.begin < 0) span.begin = x;
-            span.end = x + 1;
-            const uint8_t* p00 = job.src + size_t(iy) * size_t(job.srcPitch) + size_t(ix) * 4;
-            if (job.smooth && ix + 1 <= job.x1 && iy + 1 <= job.y1) {
-                const uint8_t* p10 = p00 + 4;
-                const uint8_t* p01 = p00 + job.srcPitch;
-                const uint8_t* p11 = p01 + 4;
-                const CWeights w = Weights(cx, cy);
-                if constexpr (Vector && !Masked) {
-                    MixSse2(p00, p01, w, out);
-                    continue;
-                }
-                for (int c = 0; c < 3; ++c) out[c] = uint8_t(Mix(p00[c], p10[c], p01[c], p11[c], w));
-                if constexpr (Masked) {
-                    const int a =
-                        job.srcOpaque ? Mix(255, 255, 255, 255, w) & 255 : Mix(p00[3], p10[3], p01[3], p11[3], w) & 255;
-                    const uint8_t* m = job.mask + size_t(iy) * size_t(job.maskPitch) + size_t(ix);
-                    const int mv = Mix(m[0], m[1], m[job.maskPitch], m[job.maskPitch + 1], w) & 255;
-                    out[3] = uint8_t((a * (mv + 1)) >> 8);
-                } else {
-                    out[3] = uint8_t(Mix(p00[3], p10[3], p01[3], p11[3], w));
-                }
-            } else {
-                std::memcpy(out, p00, 3);
-                if constexpr (Masked) {
-                    const int a = job.srcOpaque ? 255 : p00[3];
-                    const int mv = job.mask[size_t(iy) * size_t(job.maskPitch) + size_t(ix)];
-                    out[3] = uint8_t((a * (mv + 1)) >> 8);
-                } else {
-                    out[3] = p00[3];
-                }
-            }
-        }
+        const CRowSpan span =
+            RunRow<Masked, Vector>(job, rowX, rowY, job.width, job.dst + size_t(y) * size_t(job.dstPitch));
         if (job.spans) job.spans[y] = span.begin < 0 ? CRowSpan{} : span;
     }
 }
@@ -120,7 +127,8 @@ CColumns Intersect(CColumns a, CColumns b) { return {std::max(a.first, b.first),
 
 // The smooth unmasked path with AVX2: per row, the columns the source covers
 // are found in closed form, the columns around them cleared at once, and
-// the inner run whose four taps need no edge rule goes eight pixels at a time.
+// the inner run whose four taps need no edge rule goes eight pixels at a
+// time when it has eight.
 // The pixels and spans are those of the plain path.
 void RunAvx2(const CTransformJob& job) {
     const int64_t left = int64_t(job.x0) << 16, top = int64_t(job.y0) << 16;
@@ -144,27 +152,17 @@ void RunAvx2(const CTransformJob& job) {
         const CColumns inner = Intersect(covered, Intersect(Solve(rowX, job.dxx, left, (int64_t(job.x1) << 16) - 1),
                                                             Solve(rowY, job.dxy, top, (int64_t(job.y1) << 16) - 1)));
         int innerBegin = end, innerCount = 0;
-        if (inner.first <= inner.last) {
+        if (inner.first <= inner.last && inner.last - inner.first + 1 >= 8) {
             innerBegin = int(inner.first);
-            innerCount = int(inner.last - inner.first + 1) / 8 * 8;
+            innerCount = int(inner.last - inner.first + 1);
         }
-        CTransformJob part = job;
-        part.height = 1;
-        part.spans = nullptr;
-        part.dst = row + size_t(begin) * 4;
-        part.width = innerBegin - begin;
-        part.sx = rowX + begin * job.dxx;
-        part.sy = rowY + begin * job.dxy;
-        Run<false, true>(part);
+        RunRow<false, true>(job, rowX + begin * job.dxx, rowY + begin * job.dxy, innerBegin - begin,
+                            row + size_t(begin) * 4);
         if (innerCount > 0)
             BilinearRunAvx2(job, int32_t(rowX + innerBegin * job.dxx), int32_t(rowY + innerBegin * job.dxy), innerCount,
                             row + size_t(innerBegin) * 4);
         const int rest = innerBegin + innerCount;
-        part.dst = row + size_t(rest) * 4;
-        part.width = end - rest;
-        part.sx = rowX + rest * job.dxx;
-        part.sy = rowY + rest * job.dxy;
-        Run<false, true>(part);
+        RunRow<false, true>(job, rowX + rest * job.dxx, rowY + rest * job.dxy, end - rest, row + size_t(rest) * 4);
         if (job.spans) job.spans[y] = CRowSpan{begin, end};
     }
 }

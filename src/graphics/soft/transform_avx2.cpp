@@ -108,7 +108,8 @@ void BilinearRunAvx2(const CTransformJob& job, int32_t sx, int32_t sy, int count
     int64_t aheadY = sy + kAheadRows * std::clamp(job.dyy, -far, far);
     const int64_t aheadStepX = job.dxx * 8, aheadStepY = job.dxy * 8;
     const auto source = reinterpret_cast<uintptr_t>(src);
-    for (int i = 0; i < count; i += 8, out += 32) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8, out += 32) {
         const uintptr_t ahead = source + uintptr_t((aheadY >> 16) * srcPitch + (aheadX >> 16) * 4);
         _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(ahead + uintptr_t(srcPitch)), _MM_HINT_T0);
@@ -117,6 +118,13 @@ void BilinearRunAvx2(const CTransformJob& job, int32_t sx, int32_t sy, int count
         Bilinear8(src, below, pitch, x, y, out);
         x = _mm256_add_epi32(x, eightX);
         y = _mm256_add_epi32(y, eightY);
+    }
+    // The last eight end at count: the pixels done twice come out the same.
+    if (i < count) {
+        const __m256i column = _mm256_add_epi32(lanes, _mm256_set1_epi32(count - 8));
+        Bilinear8(src, below, pitch, _mm256_add_epi32(_mm256_set1_epi32(sx), _mm256_mullo_epi32(column, stepX)),
+                  _mm256_add_epi32(_mm256_set1_epi32(sy), _mm256_mullo_epi32(column, stepY)),
+                  out - size_t(i + 8 - count) * 4);
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-// count (a multiple of 8) unmasked bilinear pixels of one row, the first at
+// count (at least 8) unmasked bilinear pixels of one row, the first at
 // source position (sx, sy) in 16.16, stepping by the job's dxx and dxy. Every
 // pixel must have all four taps inside the source window without an edge
 // clamp, the positions and indices must fit 32 bits, and the pitch must be
