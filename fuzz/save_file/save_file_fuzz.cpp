@@ -32,12 +32,18 @@ public:
     bool LoadGame(velmora::CArchive& archive) override {
         velmora::CSaveRecords records;
         const bool corrupt = records.LoadRecords(archive) || !records.HoldsOnlyRecordedTags();
-        velmora::CVelmoraVariables variables(velmora::ENCODING_UTF8);
-        archive.ReadObject(30, variables);
+        velmora::CVelmoraVariables::CSaved saved;
+        archive.ReadObject(30, saved);
         CBacklogHost host;
         velmora::CBackLog backlog(host);
         const bool backlogCorrupt = velmora::ReadSavedBacklog(archive, 31, backlog);
-        return corrupt || backlogCorrupt || archive.Failed();
+        if (corrupt || backlogCorrupt || archive.Failed()) return true;
+        // Applied over a running game's entries, as a load does.
+        velmora::CVelmoraVariables variables(velmora::ENCODING_UTF8);
+        velmora::CVelmoraVariables running(velmora::ENCODING_UTF8);
+        for (const char* name : {"", "f.a", "f.a.0", "name", "z"}) running.SetString(name, "running");
+        variables.Apply(std::move(saved), running.TakeValues());
+        return false;
     }
     velmora::CVelmoraVariables& Variables() override { return m_variables; }
     std::map<std::string, std::set<int>>& AlreadyRead() override { return m_read; }

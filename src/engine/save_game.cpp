@@ -217,13 +217,17 @@ bool CSaveGame::LoadGame(CArchive& a) {
     // The store of the loaded game: a new one with the engine's encoding.
     CVelmoraVariables variables(e.Encoding());
     variables.AddQuote('\'');
-    a.ReadObject(30, variables);
+    CVelmoraVariables::CSaved savedVariables;
+    a.ReadObject(30, savedVariables);
     std::shared_ptr<CBackLog> backlog = e.MakeBacklog();
     if (ReadSavedBacklog(a, 31, *backlog) || a.Failed() || recordsCorrupt || loader.Corrupt()) return true;
 
     // From here on the saved game replaces the running one. Its own scripts
-    // are loaded below, so a missing boot script does not matter here.
+    // are loaded below, so a missing boot script does not matter here. The
+    // running game's variables are about to go: their entries are reused.
+    CVariables::Map spare = e.Variables().TakeValues();
     (void)e.Init();
+    variables.Apply(std::move(savedVariables), std::move(spare));
     loader.Apply();
     static_cast<CSaveRecords&>(e.SaveData()) = std::move(records);
     e.SetBacklog(std::move(backlog));

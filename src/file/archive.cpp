@@ -35,38 +35,50 @@ CArchive::CArchive(std::span<const uint8_t> bytes)
     }
 }
 
-std::vector<uint8_t> CArchive::Finish() const {
-    if (m_hasVerbatim) return m_verbatim;
-    const uint32_t tableSize = 4 + 8 * static_cast<uint32_t>(m_table.size());
-    std::vector<uint8_t> out(tableSize);
-    Store32(out.data(), static_cast<uint32_t>(m_table.size()));
+void CArchive::StoreTable(uint8_t* out) const {
+    const uint32_t tableSize = TableSize();
+    Store32(out, static_cast<uint32_t>(m_table.size()));
     size_t at = 4;
     for (const auto& [id, pos] : m_table) {
-        Store32(out.data() + at, static_cast<uint32_t>(id));
-        Store32(out.data() + at + 4, pos + tableSize);
+        Store32(out + at, static_cast<uint32_t>(id));
+        Store32(out + at + 4, pos + tableSize);
         at += 8;
     }
-    // Copy the chunks without disturbing the writer.
-    auto& stream = const_cast<CBinaryStream&>(m_data);
-    int size = stream.WrittenSize();
-    if (size > 0) {
-        const uint8_t* flat = stream.Flatten();
-        out.insert(out.end(), flat, flat + size);
-    }
+}
+
+std::vector<uint8_t> CArchive::Finish() const& {
+    if (m_hasVerbatim) return m_verbatim;
+    std::vector<uint8_t> out;
+    out.reserve(TableSize() + WrittenSize());
+    out.resize(TableSize());
+    StoreTable(out.data());
+    out.insert(out.end(), m_out->begin() + static_cast<std::ptrdiff_t>(m_base), m_out->end());
     return out;
 }
 
+std::vector<uint8_t> CArchive::Finish() && {
+    if (m_hasVerbatim || m_out != &m_own) return static_cast<const CArchive&>(*this).Finish();
+    // The table goes in front of the values already in place.
+    m_own.insert(m_own.begin(), TableSize(), 0);
+    StoreTable(m_own.data());
+    m_table.clear();
+    return std::move(m_own);
+}
+
 void CArchive::Mark(int id) {
-    if (id != 0) m_table[id] = static_cast<uint32_t>(m_data.WrittenSize());
+    if (id != 0) m_table[id] = WrittenSize();
 }
 
 void CArchive::WriteRaw4(uint32_t v) {
     uint8_t b[4];
     Store32(b, v);
-    m_data.Write(b, 4);
+    m_out->insert(m_out->end(), b, b + 4);
 }
 
-void CArchive::WriteRaw(const void* data, size_t size) { m_data.Write(data, static_cast<int>(size)); }
+void CArchive::WriteRaw(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_out->insert(m_out->end(), bytes, bytes + size);
+}
 
 void CArchive::WriteInt(int id, int32_t value) { Write(id, value); }
 void CArchive::WriteBool(int id, bool value) { Write(id, value); }
@@ -75,17 +87,28 @@ void CArchive::WriteByte(int id, uint8_t value) { Write(id, value); }
 void CArchive::WriteString(int id, std::string_view value) {
     Mark(id);
     WriteRaw4(static_cast<uint32_t>(value.size()));
-    if (!value.empty()) m_data.Write(value.data(), static_cast<int>(value.size()));
+    WriteRaw(value.data(), value.size());
 }
 
 void CArchive::WriteObject(int id, const ISerializable& object) {
+    Mark(id);
+    // The size is known once the object is written: it goes in then.
+    const size_t sizeAt = m_out->size();
+    WriteRaw4(0);
     CArchive nested;
+    nested.m_out = m_out;
+    nested.m_base = m_out->size();
     nested.m_extensions = m_extensions;
     object.Save(nested);
-    std::vector<uint8_t> bytes = nested.Finish();
-    Mark(id);
-    WriteRaw4(static_cast<uint32_t>(bytes.size()));
-    m_data.Write(bytes.data(), static_cast<int>(bytes.size()));
+    if (nested.m_hasVerbatim) {
+        m_out->resize(nested.m_base);
+        m_out->insert(m_out->end(), nested.m_verbatim.begin(), nested.m_verbatim.end());
+    } else {
+        // The nested table in front of the nested values.
+        m_out->insert(m_out->begin() + static_cast<std::ptrdiff_t>(nested.m_base), nested.TableSize(), 0);
+        nested.StoreTable(m_out->data() + nested.m_base);
+    }
+    Store32(m_out->data() + sizeAt, static_cast<uint32_t>(m_out->size() - sizeAt - 4));
 }
 
 bool CArchive::Has(int id) const { return m_offsets.count(id) != 0; }
@@ -139,12 +162,39 @@ bool CArchive::ReadCount(uint32_t& count, size_t minSize) {
     return false;
 }
 
-bool CArchive::ReadValue(std::string& v) {
+bool CArchive::ReadValue(std::string_view& v) {
     uint32_t n;
     if (ReadValue(n)) return true;
     if (n > Remaining()) return Fail();
-    v.assign(reinterpret_cast<const char*>(m_bytes.data() + m_position), n);
+    v = {reinterpret_cast<const char*>(m_bytes.data() + m_position), n};
     m_position += n;
+    return false;
+}
+
+bool CArchive::ReadValue(std::string& v) {
+    std::string_view view;
+    if (ReadValue(view)) return true;
+    v.assign(view);
+    return false;
+}
+
+std::string_view CStringPairs::Take(size_t& at) const {
+    const uint32_t n = Load32(m_bytes.data() + at);
+    const std::string_view text(reinterpret_cast<const char*>(m_bytes.data() + at + 4), n);
+    at += 4 + size_t{n};
+    return text;
+}
+
+bool CArchive::Read(int id, CStringPairs& pairs) {
+    if (!Seek(id)) return m_failed;
+    uint32_t count;
+    if (ReadCount(count, SArchiveMinSize<std::pair<std::string, std::string>>::kValue)) return true;
+    const size_t start = m_position;
+    std::string_view skipped;
+    for (uint32_t i = 0; i < count; ++i)
+        if (ReadValue(skipped) || ReadValue(skipped)) return true;
+    pairs.m_bytes = m_bytes.subspan(start, m_position - start);
+    pairs.m_count = count;
     return false;
 }
 
@@ -163,7 +213,7 @@ bool CArchive::ReadValue(ISerializable& v) {
 }
 
 bool CArchive::WriteAny(int id, const std::any& value) {
-    uint32_t at = static_cast<uint32_t>(m_data.WrittenSize());
+    const uint32_t at = WrittenSize();
     for (const auto& extension : m_extensions) {
         if (extension->Save(*this, value)) {
             if (id != 0) m_table[id] = at;

@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "file/binary_stream.h"
-
 namespace velmora {
 
 // Inserts into a sorted map that is filled in key order, as maps are
@@ -67,6 +65,31 @@ struct SArchiveMinSize<std::pair<A, B>> {
     static constexpr size_t kValue = SArchiveMinSize<A>::kValue + SArchiveMinSize<B>::kValue;
 };
 
+// A map of strings to strings as an archive holds it, checked whole but not
+// copied: its pairs are walked where they lie, in the bytes the archive was
+// read from, which must outlive it.
+class CStringPairs {
+public:
+    size_t Size() const { return m_count; }
+    // f(name, text) for each pair in the order written.
+    template <class F>
+    void ForEach(F f) const {
+        size_t at = 0;
+        for (uint32_t i = 0; i < m_count; ++i) {
+            const std::string_view name = Take(at);
+            f(name, Take(at));
+        }
+    }
+
+private:
+    friend class CArchive;
+    // One string at at, moving at past it; only ever called on checked bytes.
+    std::string_view Take(size_t& at) const;
+
+    std::span<const uint8_t> m_bytes;
+    uint32_t m_count = 0;
+};
+
 class ISerializable {
 public:
     virtual ~ISerializable() = default;
@@ -100,8 +123,10 @@ public:
     // Set once any read ran past the bytes or met an impossible length.
     bool Failed() const { return m_failed; }
 
-    // Writing: table first, then data.
-    std::vector<uint8_t> Finish() const;
+    // Writing: table first, then data. The rvalue form hands over the
+    // archive's own buffer instead of copying it.
+    std::vector<uint8_t> Finish() const&;
+    std::vector<uint8_t> Finish() &&;
 
     // Reading: the whole archive, table included.
     std::span<const uint8_t> Bytes() const { return m_bytes; }
@@ -128,6 +153,12 @@ public:
     void WriteString(int id, std::string_view value);
     void WriteObject(int id, const ISerializable& object);
     void WriteRaw(const void* data, size_t size);
+    // A container written element by element: its count here, then each
+    // element with id 0, as Write of the whole container would.
+    void WriteCount(int id, size_t count) {
+        Mark(id);
+        WriteRaw4(static_cast<uint32_t>(count));
+    }
 
     template <class T>
     void Write(int id, const T& value) {
@@ -136,6 +167,7 @@ public:
     }
 
     // --- reading: true on failure; a missing id is not a failure ---
+    // std::string_view values are read as views of the archive's bytes.
     bool ReadInt(int id, int32_t& value);
     bool ReadBool(int id, bool& value);
     bool ReadByte(int id, uint8_t& value);
@@ -145,6 +177,9 @@ public:
 
     // Plain int fields read and write as the 4-byte int without a cast.
     static_assert(std::is_same_v<int, int32_t>);
+
+    // The same, as Read of a std::map<std::string, std::string> checks it.
+    bool Read(int id, CStringPairs& pairs);
 
     template <class T>
     bool Read(int id, T& value) {
@@ -177,12 +212,9 @@ private:
     // Encodings of each value type (id 0 inside containers).
     void WriteValue(int32_t v) { WriteRaw4(static_cast<uint32_t>(v)); }
     void WriteValue(uint32_t v) { WriteRaw4(v); }
-    void WriteValue(bool v) {
-        uint8_t b = v ? 1 : 0;
-        m_data.Write(&b, 1);
-    }
-    void WriteValue(uint8_t v) { m_data.Write(&v, 1); }
-    void WriteValue(const std::string& v) { WriteString(0, v); }
+    void WriteValue(bool v) { m_out->push_back(v ? 1 : 0); }
+    void WriteValue(uint8_t v) { m_out->push_back(v); }
+    void WriteValue(std::string_view v) { WriteString(0, v); }
     void WriteValue(const ISerializable& v) { WriteObject(0, v); }
     template <class A, class B>
     void WriteValue(const std::pair<A, B>& v) {
@@ -219,12 +251,19 @@ private:
         }
     }
     void WriteRaw4(uint32_t v);
+    // Where the next value goes, counted from this archive's first value.
+    uint32_t WrittenSize() const { return static_cast<uint32_t>(m_out->size() - m_base); }
+    // The table as Finish writes it, into exactly TableSize() bytes.
+    uint32_t TableSize() const { return 4 + 8 * static_cast<uint32_t>(m_table.size()); }
+    void StoreTable(uint8_t* out) const;
 
     bool ReadValue(int32_t& v);
     bool ReadValue(uint32_t& v);
     bool ReadValue(bool& v);
     bool ReadValue(uint8_t& v);
     bool ReadValue(std::string& v);
+    // A view of the archive's bytes, which the caller keeps alive.
+    bool ReadValue(std::string_view& v);
     bool ReadValue(ISerializable& v);
     template <class A, class B>
     bool ReadValue(std::pair<A, B>& v) {
@@ -284,8 +323,11 @@ private:
 
     bool m_reading = false;
     bool m_failed = false;
-    // Writing.
-    CBinaryStream m_data;
+    // Writing. A nested object writes into its parent's buffer, after the
+    // parent's values, so that the whole save is built in one buffer.
+    std::vector<uint8_t> m_own;
+    std::vector<uint8_t>* m_out = &m_own;
+    size_t m_base = 0;                // where this archive's values begin in *m_out
     std::map<int, uint32_t> m_table;  // id -> data position (before the table)
     std::vector<uint8_t> m_verbatim;
     bool m_hasVerbatim = false;

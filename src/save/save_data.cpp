@@ -44,7 +44,7 @@ bool CSaveData::WriteFile(const std::string& name, uint8_t kind, std::span<const
 std::vector<uint8_t> CSaveData::BuildSaveGame(bool withBacklog) {
     CArchive archive;
     if (m_host) m_host->SaveGameFields(archive, withBacklog);
-    return archive.Finish();
+    return std::move(archive).Finish();
 }
 
 void CSaveData::SaveGame(const std::string& name, bool withBacklog) {
@@ -59,11 +59,11 @@ void CSaveData::WriteSystemData(bool final) {
     CArchive global;
     global.Write(1, m_host->AlreadyRead());
     global.Write(2, VariablesWithPrefix(variables, "g."));
-    WriteFile("saveg.dat", SAVE_KIND_GLOBAL, global.Finish());
+    WriteFile("saveg.dat", SAVE_KIND_GLOBAL, std::move(global).Finish());
     variables.SetGlobalDataChanged(false);
     CArchive system;
     system.Write(1, VariablesWithPrefix(variables, "s."));
-    WriteFile("system.dat", SAVE_KIND_SYSTEM, system.Finish());
+    WriteFile("system.dat", SAVE_KIND_SYSTEM, std::move(system).Finish());
 }
 
 bool CSaveData::LoadGlobal(CArchive& archive) {

@@ -1,10 +1,12 @@
 #include "save/save_file.h"
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "file/byte_order.h"
 #include "platform/charset.h"
 #include "platform/dynamic_variables.h"
 #include "platform/file_system.h"
@@ -18,12 +20,23 @@ constexpr char kSignature[3] = {'B', 'O', 'W'};
 constexpr uintmax_t kMaxSaveFileSize = uintmax_t{1} << 30;
 }  // namespace
 
+namespace {
+
+std::array<uint8_t, kSaveHeaderSize> SaveFileHeader(uint8_t kind) {
+    std::array<uint8_t, kSaveHeaderSize> header{};
+    std::memcpy(header.data(), kSignature, 3);
+    header[3] = kind;
+    Store32(header.data() + 4, static_cast<uint32_t>(kSaveDataVersion));
+    return header;
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodeSaveFile(uint8_t kind, std::span<const uint8_t> archive) {
-    std::vector<uint8_t> out(kSaveHeaderSize);
-    std::memcpy(out.data(), kSignature, 3);
-    out[3] = kind;
-    uint32_t v = static_cast<uint32_t>(kSaveDataVersion);
-    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(v >> (8 * i));
+    const auto header = SaveFileHeader(kind);
+    std::vector<uint8_t> out;
+    out.reserve(header.size() + archive.size());
+    out.assign(header.begin(), header.end());
     out.insert(out.end(), archive.begin(), archive.end());
     return out;
 }
@@ -58,8 +71,12 @@ bool WriteSaveFile(std::string_view name, uint8_t kind, std::span<const uint8_t>
     // A link inside the save directory must not lead the write out of it.
     if (path.empty() || !platform::StaysInside(path, CDynamicVariables::Instance().GetString("SaveDataPath")))
         return true;
-    std::vector<uint8_t> bytes = EncodeSaveFile(kind, archive);
-    return platform::WriteFileAtomically(path, bytes);
+    // Header and archive go out one after the other, without being joined.
+    const auto header = SaveFileHeader(kind);
+    platform::CAtomicFileWriter writer;
+    if (writer.Open(path) || writer.Write(header.data(), header.size()) || writer.Write(archive.data(), archive.size()))
+        return true;
+    return writer.Commit();
 }
 
 bool ReadSaveFile(std::string_view name, std::vector<uint8_t>& bytes) {

@@ -83,6 +83,12 @@ void CVariant::SetString(std::string text) {
     m_cacheValid = false;
 }
 
+void CVariant::AssignString(std::string_view text) {
+    m_text.assign(text);
+    m_isString = true;
+    m_cacheValid = false;
+}
+
 void CVariant::SetInt(int32_t number) {
     m_number = number;
     m_isString = false;

@@ -25,6 +25,8 @@ public:
     // read back as signed, so "-5" gives -5.
     int32_t ToInt() const;
     void SetString(std::string text);
+    // The same, keeping the memory this value already has.
+    void AssignString(std::string_view text);
     void SetInt(int32_t number);
     bool IsString() const { return m_isString; }
     // Integers; strings "0x" + hex digits or optional "-" + decimal digits.

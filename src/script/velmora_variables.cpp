@@ -1,6 +1,8 @@
 #include "script/velmora_variables.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -14,11 +16,15 @@ namespace {
 
 bool IsGlobalName(std::string_view name) { return name.size() >= 2 && name[0] == 'g' && name[1] == '.'; }
 
+// The variables a slot save leaves out: shared and system ones, and those
+// of the moment.
+constexpr std::string_view kUnsavedPrefixes[] = {"g.", "s.", "t."};
+
 }  // namespace
 
 bool IsSlotVariable(std::string_view name) {
-    if (name.size() < 2 || name[1] != '.') return true;
-    return name[0] != 'g' && name[0] != 's' && name[0] != 't';
+    return std::none_of(std::begin(kUnsavedPrefixes), std::end(kUnsavedPrefixes),
+                        [name](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
 CVariant* CVelmoraVariables::Find(std::string_view name) {
@@ -66,71 +72,136 @@ void CVelmoraVariables::Save(CArchive& archive) const {
     std::set<uint8_t> quotes;
     for (char c : Quotes()) quotes.insert(static_cast<uint8_t>(c));
     archive.Write(1, quotes);
-    // In name order already: written as the map it is read back into,
-    // without building one.
-    std::vector<std::pair<std::string, std::string>> saved;
-    saved.reserve(m_values.size());
-    for (const auto& [name, value] : m_values)
-        if (IsSlotVariable(name)) saved.emplace_back(name, value.ToString());
-    archive.Write(2, saved);
+    // In name order already: written as the map of names to texts that it
+    // is read back into, straight from the store. The names left out sit
+    // together, so they are counted by prefix.
+    size_t unsaved = 0;
+    for (std::string_view prefix : kUnsavedPrefixes)
+        for (auto it = m_values.lower_bound(prefix); it != m_values.end() && it->first.starts_with(prefix); ++it)
+            ++unsaved;
+    archive.WriteCount(2, m_values.size() - unsaved);
+    for (const auto& [name, value] : m_values) {
+        if (!IsSlotVariable(name)) continue;
+        archive.WriteString(0, name);
+        archive.WriteString(0, value.ToString());
+    }
     archive.Write(3, m_scopes);
 }
 
 namespace {
 
-// A scope as stored: scopes never hold scopes of their own, so nested ones
-// in a file are skipped rather than followed.
-class CScopeReader : public ISerializable {
+// A stored scope: scopes never hold scopes of their own, so nested ones in a
+// file are skipped rather than followed.
+class CSavedScope : public CVelmoraVariables::CSaved {
 public:
-    CVelmoraVariables scope;
-    void Save(CArchive& archive) const override { scope.Save(archive); }
-    void Load(CArchive& archive) override { scope.LoadValues(archive); }
+    CSavedScope() : CSaved(false) {}
 };
 
 }  // namespace
 
-void CVelmoraVariables::LoadValues(CArchive& archive) {
+void CVelmoraVariables::CSaved::Save(CArchive& archive) const {
+    if (m_quotes) {
+        std::set<uint8_t> quotes;
+        for (char c : *m_quotes) quotes.insert(static_cast<uint8_t>(c));
+        archive.Write(1, quotes);
+    }
+    if (m_values) {
+        archive.WriteCount(2, m_values->Size());
+        m_values->ForEach([&archive](std::string_view name, std::string_view text) {
+            archive.WriteString(0, name);
+            archive.WriteString(0, text);
+        });
+    }
+    if (m_scopes) archive.Write(3, *m_scopes);
+}
+
+void CVelmoraVariables::CSaved::Load(CArchive& archive) {
     std::set<uint8_t> quotes;
     if (archive.Has(1) && !archive.Read(1, quotes)) {
-        std::set<char> chars;
-        for (uint8_t c : quotes) chars.insert(static_cast<char>(c));
-        SetQuotes(std::move(chars));
+        m_quotes.emplace();
+        for (uint8_t c : quotes) m_quotes->insert(static_cast<char>(c));
     }
-    // Read whole before anything changes: the pairs as written (in name
-    // order, unless a hand-made file says otherwise).
-    std::vector<std::pair<std::string, std::string>> saved;
-    if (archive.Has(2) && !archive.Read(2, saved)) {
+    // The pairs as written: in name order, unless a hand-made file says
+    // otherwise.
+    CStringPairs values;
+    if (archive.Has(2) && !archive.Read(2, values)) m_values = values;
+    if (!m_withScopes) return;
+    std::list<CSavedScope> scopes;
+    if (archive.Has(3) && !archive.Read(3, scopes)) {
+        m_scopes.emplace();
+        for (CSavedScope& saved : scopes) m_scopes->emplace_back().Apply(std::move(saved));
+    }
+}
+
+namespace {
+
+// Whether each name comes after the one before it.
+bool Ascending(const CStringPairs& pairs) {
+    bool ascending = true;
+    std::string_view last;
+    bool first = true;
+    pairs.ForEach([&](std::string_view name, std::string_view) {
+        if (!first && name <= last) ascending = false;
+        first = false;
+        last = name;
+    });
+    return ascending;
+}
+
+// Makes values hold exactly pairs, which are in ascending name order:
+// entries of the same name keep their node and memory, the others go, and
+// only new names are allocated.
+void MergeSorted(CVariables::Map& values, const CStringPairs& pairs) {
+    auto it = values.begin();
+    pairs.ForEach([&](std::string_view name, std::string_view text) {
+        int order = 0;
+        while (it != values.end() && (order = std::string_view(it->first).compare(name)) < 0) it = values.erase(it);
+        if (it != values.end() && order == 0) {
+            it->second.AssignString(text);
+            ++it;
+        } else {
+            values.emplace_hint(it, std::string(name), CVariant(std::string(text)));
+        }
+    });
+    values.erase(it, values.end());
+}
+
+}  // namespace
+
+void CVelmoraVariables::Apply(CSaved&& saved, Map spare) {
+    if (saved.m_quotes) SetQuotes(std::move(*saved.m_quotes));
+    if (saved.m_values) {
         // Straight into this store: the scopes being replaced must not hide
-        // a name from the unchanged-value check. The old entries' nodes take
-        // the new names and values, so a load allocates no map nodes.
-        Map values;
-        for (auto& [name, text] : saved) {
-            CVariant value;
-            value.SetString(std::move(text));
-            if (m_values.empty()) {
-                InsertInKeyOrder(values, std::move(name), std::move(value));
-                continue;
-            }
-            auto node = m_values.extract(m_values.begin());
-            node.key() = std::move(name);
-            node.mapped() = std::move(value);
-            InsertInKeyOrder(values, std::move(node));
+        // a name from the unchanged-value check.
+        const CStringPairs& pairs = *saved.m_values;
+        Map values = spare.empty() ? std::exchange(m_values, {}) : std::move(spare);
+        if (Ascending(pairs)) {
+            MergeSorted(values, pairs);
+        } else {
+            // A hand-made file: sorted here, the last of a name winning.
+            values.clear();
+            pairs.ForEach([&values](std::string_view name, std::string_view text) {
+                InsertInKeyOrder(values, std::string(name), CVariant(std::string(text)));
+            });
         }
         m_values.swap(values);
         ForgetLookups();
     }
+    if (saved.m_scopes) {
+        m_scopes = std::move(*saved.m_scopes);
+        for (CVelmoraVariables& scope : m_scopes) scope.SetEncoding(Encoding());
+    }
+}
+
+CVariables::Map CVelmoraVariables::TakeValues() {
+    ForgetLookups();
+    return std::exchange(m_values, {});
 }
 
 void CVelmoraVariables::Load(CArchive& archive) {
-    LoadValues(archive);
-    std::list<CScopeReader> scopes;
-    if (archive.Has(3) && !archive.Read(3, scopes)) {
-        m_scopes.clear();
-        for (auto& reader : scopes) {
-            m_scopes.push_back(std::move(reader.scope));
-            m_scopes.back().SetEncoding(Encoding());
-        }
-    }
+    CSaved saved;
+    saved.Load(archive);
+    Apply(std::move(saved));
 }
 
 std::string ExpandDollar(CCompute& variables, std::string_view value) {

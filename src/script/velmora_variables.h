@@ -4,6 +4,8 @@
 #pragma once
 
 #include <list>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -41,8 +43,30 @@ public:
     // Loading replaces every variable; restored values are strings.
     void Save(CArchive& archive) const override;
     void Load(CArchive& archive) override;
-    // Ids 1 and 2 only (how a stored scope is read).
-    void LoadValues(CArchive& archive);
+
+    // A saved store read but not yet applied, so that a saved game can be
+    // read whole before anything of the running one changes. Its values are
+    // views of the archive's bytes, which must outlive it. Each part is
+    // kept only when it was there and read whole.
+    class CSaved : public ISerializable {
+    public:
+        explicit CSaved(bool withScopes = true) : m_withScopes(withScopes) {}
+        void Save(CArchive& archive) const override;
+        void Load(CArchive& archive) override;
+
+    private:
+        friend class CVelmoraVariables;
+        bool m_withScopes;
+        std::optional<std::set<char>> m_quotes;
+        std::optional<CStringPairs> m_values;
+        std::optional<std::list<CVelmoraVariables>> m_scopes;
+    };
+    // Takes over what saved holds, as Load would. The entries of spare (or,
+    // without them, this store's own) are reused for the names they share
+    // with the saved values.
+    void Apply(CSaved&& saved, Map spare = {});
+    // Hands this store's own entries over, leaving it empty.
+    Map TakeValues();
 
 private:
     // The top local scope's own entry, or nullptr.

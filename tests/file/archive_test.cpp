@@ -147,8 +147,12 @@ TEST(Archive, CorruptLengthsFailWithoutChangingDestination) {
         r.Read(1, s);
         CArchive r2(c.bytes);
         r2.Read(1, list);
+        CArchive r3(c.bytes);
+        CStringPairs pairs;
+        r3.Read(1, pairs);
         EXPECT_EQ(s, "unchanged") << c.what;
         EXPECT_EQ(list, std::vector<std::string>{"kept"}) << c.what;
+        EXPECT_EQ(pairs.Size(), 0u) << c.what;
     }
 }
 
@@ -201,6 +205,12 @@ TEST(Archive, CountsNeedTheirBytesAndOffsetsLieInside) {
              return a.Read(1, v);
          },
          false},
+        {"4 string pairs in 12",
+         [](CArchive& a) {
+             CStringPairs v;
+             return a.Read(1, v);
+         },
+         true},
     };
     for (const auto& c : cases) {
         CArchive archive(four);
@@ -240,4 +250,100 @@ TEST(Archive, ElementsPerArchiveAreCapped) {
     EXPECT_TRUE(reader.Read(2, second));
     EXPECT_EQ(first.size(), many.size());
     EXPECT_TRUE(second.empty());
+}
+
+// Objects are written into their parent's buffer, their tables put in front
+// afterwards: the bytes must be those of an object written on its own and
+// copied in, however deep, and whether the archive is finished by copy or
+// handed over.
+TEST(Archive, NestedObjectsAndFinishingGiveTheSameBytes) {
+    class CObject : public ISerializable {
+    public:
+        CObject(int depth, bool verbatim) : m_depth(depth), m_verbatim(verbatim) {}
+        void Save(CArchive& a) const override {
+            a.Write(5, std::string("before"));
+            if (m_depth > 0) a.WriteObject(2, CObject(m_depth - 1, m_verbatim));
+            a.Write(1, std::vector<int32_t>(3, m_depth));
+            if (m_verbatim && m_depth == 1) a.SetVerbatim(Bytes{0, 0, 0, 0, 7});
+        }
+        void Load(CArchive&) override {}
+
+    private:
+        int m_depth;
+        bool m_verbatim;
+    };
+    // The same object, finished apart and copied in as its parent would.
+    std::function<Bytes(int, bool)> expected = [&](int depth, bool verbatim) {
+        if (verbatim && depth == 1) return Bytes{0, 0, 0, 0, 7};
+        Bytes data;
+        auto put32 = [&data](uint32_t v) {
+            for (int i = 0; i < 4; ++i) data.push_back(uint8_t(v >> (8 * i)));
+        };
+        std::map<int, uint32_t> table;
+        table[5] = uint32_t(data.size());
+        put32(6);
+        data.insert(data.end(), {'b', 'e', 'f', 'o', 'r', 'e'});
+        if (depth > 0) {
+            table[2] = uint32_t(data.size());
+            const Bytes inner = expected(depth - 1, verbatim);
+            put32(uint32_t(inner.size()));
+            data.insert(data.end(), inner.begin(), inner.end());
+        }
+        table[1] = uint32_t(data.size());
+        put32(3);
+        for (int i = 0; i < 3; ++i) put32(uint32_t(depth));
+        Bytes out;
+        std::swap(out, data);
+        put32(uint32_t(table.size()));
+        for (const auto& [id, at] : table) {
+            put32(uint32_t(id));
+            put32(at + 4 + 8 * uint32_t(table.size()));
+        }
+        data.insert(data.end(), out.begin(), out.end());
+        return data;
+    };
+    for (bool verbatim : {false, true}) {
+        for (int depth : {0, 1, 3}) {
+            CArchive copied, handed;
+            for (CArchive* a : {&copied, &handed}) {
+                a->Write(3, true);
+                a->WriteObject(4, CObject(depth, verbatim));
+            }
+            const Bytes bytes = copied.Finish();
+            EXPECT_EQ(std::move(handed).Finish(), bytes) << depth << verbatim;
+            // Outer table of two, the bool, the object's size, the object.
+            Bytes inner(bytes.begin() + 4 + 16 + 1 + 4, bytes.end());
+            EXPECT_EQ(inner, expected(depth, verbatim)) << depth << verbatim;
+            const uint32_t size = uint32_t(bytes[21]) | uint32_t(bytes[22]) << 8 | uint32_t(bytes[23]) << 16;
+            EXPECT_EQ(size, inner.size()) << depth << verbatim;
+        }
+    }
+}
+
+// A container written element by element is the container written whole;
+// string pairs read in place are the map read whole.
+TEST(Archive, ElementByElementAndInPlace) {
+    const std::map<std::string, std::string> map = {
+        {"", "empty"}, {"a", ""}, {std::string("b\0c", 3), std::string("x\0y", 3)}};
+    CArchive whole, parts;
+    whole.Write(2, map);
+    parts.WriteCount(2, map.size());
+    for (const auto& [name, text] : map) {
+        parts.WriteString(0, name);
+        parts.WriteString(0, text);
+    }
+    const Bytes bytes = whole.Finish();
+    ASSERT_EQ(parts.Finish(), bytes);
+
+    CArchive reader(bytes);
+    CStringPairs pairs;
+    ASSERT_FALSE(reader.Read(2, pairs));
+    std::map<std::string, std::string> back;
+    pairs.ForEach([&back](std::string_view name, std::string_view text) { back.emplace(name, text); });
+    EXPECT_EQ(pairs.Size(), map.size());
+    EXPECT_EQ(back, map);
+    // A missing id reads as no pairs and is no failure.
+    CStringPairs none;
+    EXPECT_FALSE(reader.Read(9, none));
+    EXPECT_EQ(none.Size(), 0u);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -209,6 +210,72 @@ TEST(Variables, SerialisationRoundTrip) {
     EXPECT_EQ(loaded.GetString("0"), "arg");
     EXPECT_EQ(loaded.TopLocalScope()->Find("t.x"), nullptr);
     EXPECT_EQ(loaded.TopLocalScope()->Encoding(), ENCODING_UTF8);
+}
+
+// A saved store applied over entries to reuse (another store's, or its
+// own) holds exactly the saved values afterwards, whatever it held before:
+// in order or not, with repeated names (the last winning), all as strings.
+TEST(Variables, AppliedSaveHoldsExactlyItsValues) {
+    class CPairs : public ISerializable {
+    public:
+        std::vector<std::pair<std::string, std::string>> pairs;
+        void Save(CArchive& a) const override {
+            a.WriteCount(2, pairs.size());
+            for (const auto& [name, text] : pairs) {
+                a.WriteString(0, name);
+                a.WriteString(0, text);
+            }
+        }
+        void Load(CArchive&) override {}
+    };
+    const std::vector<std::string> names = {"",    "a",     "a.b", "b",
+                                            "f.x", "f.x.0", "z",   "a long name past the short buffer"};
+    std::mt19937 random(5);
+    auto fill = [&](CVelmoraVariables& store) {
+        for (int n = int(random() % 6); n > 0; --n) {
+            const std::string& name = names[random() % names.size()];
+            if (random() % 2)
+                store.SetInt(name, int(random() % 50));
+            else
+                store.SetString(name, std::string(random() % 40, 'v'));
+        }
+    };
+    for (int round = 0; round < 400; ++round) {
+        CPairs written;
+        std::map<std::string, std::string> expected;
+        for (int n = int(random() % 7); n > 0; --n) {
+            const std::string& name = names[random() % names.size()];
+            std::string text = std::to_string(random() % 1000) + std::string(random() % 30, 't');
+            written.pairs.emplace_back(name, text);
+            expected[name] = text;
+        }
+        if (random() % 2)
+            std::sort(written.pairs.begin(), written.pairs.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+        CArchive writer;
+        writer.WriteObject(1, written);
+        const std::vector<uint8_t> bytes = writer.Finish();
+        CArchive reader(bytes);
+        CVelmoraVariables::CSaved saved;
+        ASSERT_FALSE(reader.ReadObject(1, saved));
+
+        CVelmoraVariables store(ENCODING_UTF8), other(ENCODING_UTF8);
+        fill(store);
+        fill(other);
+        for (const std::string& name : names) (void)store.Find(name);  // remembered look-ups
+        store.Apply(std::move(saved), other.TakeValues());
+
+        EXPECT_TRUE(other.All().empty());
+        ASSERT_EQ(store.All().size(), expected.size()) << round;
+        for (const auto& [name, value] : store.All()) {
+            EXPECT_TRUE(value.IsString()) << round << name;
+            EXPECT_EQ(value.ToString(), expected[name]) << round << name;
+        }
+        for (const std::string& name : names) {
+            const CVariant* found = store.Find(name);
+            ASSERT_EQ(found != nullptr, expected.count(name) == 1) << round << name;
+        }
+    }
 }
 
 TEST(Variables, CorruptArchiveLeavesAWorkingStore) {
