@@ -284,9 +284,14 @@ void CAtomicFileWriter::Abandon() {
 }
 
 bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> data) {
+    return WriteFileAtomically(path, std::span<const std::span<const uint8_t>>(&data, 1));
+}
+
+bool WriteFileAtomically(std::string_view path, std::span<const std::span<const uint8_t>> parts) {
     CAtomicFileWriter writer;
     if (writer.Open(path)) return true;
-    if (writer.Write(data.data(), data.size())) return true;
+    for (const std::span<const uint8_t> part : parts)
+        if (writer.Write(part.data(), part.size())) return true;
     return writer.Commit();
 }
 

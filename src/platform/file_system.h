@@ -69,6 +69,9 @@ private:
 
 // Whole-file form of the writer above. True on failure.
 [[nodiscard]] bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> data);
+// The same, the file's bytes given in parts that are written one after the
+// other without being joined first.
+[[nodiscard]] bool WriteFileAtomically(std::string_view path, std::span<const std::span<const uint8_t>> parts);
 
 // Hook for tests: makes the next atomic write fail after this many bytes
 // (negative: never).

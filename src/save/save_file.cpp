@@ -18,9 +18,6 @@ constexpr char kSignature[3] = {'B', 'O', 'W'};
 // A save file is small; anything larger is not one of ours and is refused
 // before it is read into memory.
 constexpr uintmax_t kMaxSaveFileSize = uintmax_t{1} << 30;
-}  // namespace
-
-namespace {
 
 std::array<uint8_t, kSaveHeaderSize> SaveFileHeader(uint8_t kind) {
     std::array<uint8_t, kSaveHeaderSize> header{};
@@ -71,12 +68,9 @@ bool WriteSaveFile(std::string_view name, uint8_t kind, std::span<const uint8_t>
     // A link inside the save directory must not lead the write out of it.
     if (path.empty() || !platform::StaysInside(path, CDynamicVariables::Instance().GetString("SaveDataPath")))
         return true;
-    // Header and archive go out one after the other, without being joined.
     const auto header = SaveFileHeader(kind);
-    platform::CAtomicFileWriter writer;
-    if (writer.Open(path) || writer.Write(header.data(), header.size()) || writer.Write(archive.data(), archive.size()))
-        return true;
-    return writer.Commit();
+    const std::span<const uint8_t> parts[] = {header, archive};
+    return platform::WriteFileAtomically(path, parts);
 }
 
 bool ReadSaveFile(std::string_view name, std::vector<uint8_t>& bytes) {

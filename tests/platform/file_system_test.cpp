@@ -82,6 +82,22 @@ TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
     EXPECT_EQ(ReadText(target), second);
 }
 
+TEST_F(TempDir, AtomicWriteInPartsJoinsThem) {
+    const auto target = m_root / "parts.dat";
+    const std::string head = "head:", empty, body(5000, 'b');
+    auto bytes = [](const std::string& text) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    const std::span<const uint8_t> parts[] = {bytes(head), bytes(empty), bytes(body)};
+    ASSERT_FALSE(WriteFileAtomically(target.string(), parts));
+    EXPECT_EQ(ReadText(target), head + body);
+    // A failure in a later part leaves the file as it was.
+    FailAtomicWritesAfter(100);
+    EXPECT_TRUE(WriteFileAtomically(target.string(), parts));
+    FailAtomicWritesAfter(-1);
+    EXPECT_EQ(ReadText(target), head + body);
+}
+
 TEST_F(TempDir, FailedWriteLeavesOldFileAndNoTemporary) {
     const auto target = m_root / "slot.dat";
     Touch(target, "good old data");
